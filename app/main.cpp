@@ -1,0 +1,161 @@
+// build/offroad: the game, and the automation runner that drives it for tests.
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <thread>
+
+#include "engine/automation/automation.h"
+#include "engine/core/asset.h"
+#include "engine/core/engine.h"
+#include "engine/core/layers.h"
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+#include "engine/prefs/pref_store.h"
+#include "options.h"
+#include "systems.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ProgramFolder(const char* argv0) {
+  std::error_code ec;
+  fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) self = fs::absolute(argv0, ec);
+  return self.parent_path().string();
+}
+
+std::string DefaultDataFolder() {
+  char* p = SDL_GetPrefPath("", "offroad-missions");
+  std::string out = p ? p : "";
+  SDL_free(p);
+  if (!out.empty() && out.back() == '/') out.pop_back();
+  return out.empty() ? std::string(".offroad-missions") : out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options opt;
+  std::string error;
+  if (!ParseOptions(argc, argv, opt, error)) {
+    std::fprintf(stderr, "offroad: %s\n", error.c_str());
+    return 2;
+  }
+  if (opt.help) {
+    std::fputs(UsageText(), stdout);
+    return 0;
+  }
+
+  std::string assets = opt.assetsDir.empty() ? ProgramFolder(argv[0]) + "/assets" : opt.assetsDir;
+  if (!fs::exists(fs::path(assets) / "build.json")) {
+    std::fprintf(stderr, "offroad: no game assets in %s (use --assets DIR)\n", assets.c_str());
+    return 2;
+  }
+  engine::Assets::SetRoot(assets);
+
+  std::string data = opt.dataDir.empty() ? DefaultDataFolder() : opt.dataDir;
+  std::error_code ec;
+  fs::create_directories(data, ec);
+  if (ec || !fs::is_directory(data)) {
+    std::fprintf(stderr, "offroad: cannot use data folder %s\n", data.c_str());
+    return 2;
+  }
+  engine::Log::OpenFile(data + "/offroad.log");
+  engine::PrefStore::Open(data + "/prefs.db");
+
+  if (!engine::Layers::Load(error)) engine::Log::Line(error);
+
+  // Headless, offscreen and scripted runs use the fixed frame time so they repeat exactly.
+  bool fixed = opt.headless || opt.offscreen || !opt.script.empty();
+  engine::EngineOptions eo;
+  eo.fixedFrameTime = fixed ? 1.0f / 60.0f : 0.0f;
+  int status = 0;
+  {
+    engine::Engine engine(eo);
+    RegisterAllTypes();
+    if (!AddSystems(engine, opt, error)) {
+      std::fprintf(stderr, "offroad: %s\n", error.c_str());
+      return 1;
+    }
+    if (!engine.LoadBuildList(error)) {
+      std::fprintf(stderr, "offroad: %s\n", error.c_str());
+      return 1;
+    }
+    if (size_t(opt.scene) >= engine.buildScenes().size()) {
+      std::fprintf(stderr, "offroad: --scene %d: there are %zu scenes\n", opt.scene, engine.buildScenes().size());
+      return 2;
+    }
+    if (!engine.LoadSceneNow(opt.scene, &error)) {
+      std::fprintf(stderr, "offroad: %s\n", error.c_str());
+      return 1;
+    }
+
+    long long frameLimit = opt.frames;
+    if (opt.seconds > 0) {
+      long long bySeconds = (long long)std::ceil(opt.seconds * 60.0 - 1e-9);
+      frameLimit = frameLimit > 0 ? std::min(frameLimit, bySeconds) : bySeconds;
+    }
+
+    if (!opt.script.empty()) {
+      engine::AutomationRunner runner(engine);
+      runner.SetFrameLimit(frameLimit);
+      bool loaded;
+      if (opt.script == "-") {
+        loaded = runner.Load(std::cin, error);
+      } else {
+        std::ifstream in(opt.script);
+        if (!in) {
+          std::fprintf(stderr, "offroad: cannot read script %s\n", opt.script.c_str());
+          return 2;
+        }
+        loaded = runner.Load(in, error);
+      }
+      if (!loaded) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 2;
+      }
+      status = runner.Run();
+    } else if (fixed) {
+      // Without a limit a headless run would never end; ten seconds is a sane default.
+      long long frames = frameLimit > 0 ? frameLimit : 600;
+      for (long long f = 0; f < frames && !engine.quitRequested(); ++f) engine.RunFrame();
+    } else {
+      using clock = std::chrono::steady_clock;
+      auto last = clock::now();
+      long long f = 0;
+      double played = 0;
+      while (!engine.quitRequested()) {
+        auto now = clock::now();
+        float dt = std::chrono::duration<float>(now - last).count();
+        last = now;
+        if (dt <= 0) dt = 1e-4f;
+        engine.RunFrame(std::min(dt, 0.25f));
+        played += engine::Time::deltaTime();
+        ++f;
+        if ((opt.frames > 0 && f >= opt.frames) || (opt.seconds > 0 && played >= opt.seconds)) break;
+        // Leave the processor alone when frames come faster than the display can show.
+        auto spent = clock::now() - now;
+        if (spent < std::chrono::milliseconds(4)) std::this_thread::sleep_for(std::chrono::milliseconds(4) - spent);
+      }
+    }
+
+    if (!opt.screenshot.empty()) {
+      if (engine.RequestScreenshot(opt.screenshot, error)) {
+        engine.RunFrame();
+      } else {
+        std::fprintf(stderr, "offroad: --screenshot: %s\n", error.c_str());
+        if (status == 0) status = 2;
+      }
+    }
+  }
+  engine::PrefStore::Close();
+  engine::Log::CloseFile();
+  return status;
+}

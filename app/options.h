@@ -1,0 +1,23 @@
+#pragma once
+#include <string>
+
+/// The command line of build/offroad.
+struct Options {
+  bool windowed = false;
+  int width = 1280, height = 720;
+  bool sizeGiven = false;
+  std::string dataDir;
+  std::string assetsDir;
+  bool headless = false;
+  bool offscreen = false;
+  std::string script;  // "-" reads standard input
+  double seconds = 0;  // stop after this much game time (0: no limit)
+  long long frames = 0;
+  int scene = 0;
+  std::string screenshot;
+  bool help = false;
+};
+
+/// False with a one-line message for an unknown flag or a bad value.
+bool ParseOptions(int argc, char** argv, Options& out, std::string& error);
+const char* UsageText();

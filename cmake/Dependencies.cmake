@@ -1,0 +1,21 @@
+# Every library comes from Debian's packages (tools/setup.sh installs them).
+find_package(Threads REQUIRED)
+find_package(SDL2 CONFIG REQUIRED)
+find_package(SDL2_mixer CONFIG REQUIRED)
+find_package(glm CONFIG REQUIRED)
+find_package(nlohmann_json CONFIG REQUIRED)
+find_package(SQLite3 REQUIRED)
+find_package(Freetype REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
+pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl)
+# Debian's libbullet-dev ships both precisions; we use the double build through its own
+# pkg-config file so the BT_USE_DOUBLE_PRECISION define always matches the libraries.
+pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet-float64)
+pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
+if(OFFROAD_TESTS)
+  find_package(GTest CONFIG REQUIRED)
+endif()
+if(OFFROAD_BENCH)
+  find_package(benchmark CONFIG REQUIRED)
+endif()

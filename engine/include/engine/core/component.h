@@ -1,0 +1,99 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "engine/core/object.h"
+#include "engine/core/routine.h"
+#include "engine/core/value.h"
+
+namespace engine {
+
+class SceneObject;
+class Transform;
+template <class C>
+class TypeBuilder;
+class Camera;
+class Collider;
+struct Collision;
+
+/// Behaviour attached to a scene object. The engine calls the lifecycle hooks in this order:
+/// OnCreate (once), OnEnable (after create and on every re-enable), OnStart (once, before the
+/// first update), then every frame OnPhysicsStep (per fixed step), OnUpdate, OnLateUpdate;
+/// OnDisable when disabled or deactivated, OnDestroy last.
+class Component : public Object {
+ public:
+  ~Component() override;
+
+  SceneObject& object() const { return *object_; }
+  Transform& transform() const;
+
+  bool enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+  /// Enabled and on an object that is active in the hierarchy.
+  bool isActiveAndEnabled() const;
+  /// The registered type name ("GameManager").
+  std::string typeName() const;
+
+  template <class T>
+  T* GetComponent() const;
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const;
+
+  // Routines: owned by this component, ended when it or its object is destroyed.
+  void StartRoutine(std::string name, Routine routine);
+  void StartRoutine(Routine routine) { StartRoutine("", std::move(routine)); }
+  void StopRoutine(std::string_view name);
+  void StopAllRoutines();
+  /// Calls the registered operation `operation` after `seconds` of game time.
+  void Invoke(std::string_view operation, float seconds);
+  void CancelInvoke(std::string_view operation = {});
+  bool IsInvoking(std::string_view operation) const;
+
+ protected:
+  Component() = default;
+
+  virtual void OnCreate() {}
+  virtual void OnEnable() {}
+  virtual void OnStart() {}
+  virtual void OnUpdate() {}
+  virtual void OnLateUpdate() {}
+  virtual void OnPhysicsStep() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+  /// After the physics step that found a new contact with another collider.
+  virtual void OnCollisionBegin(const Collision&) {}
+  /// After the physics step in which `other` entered one of this object's trigger colliders
+  /// (or this object's collider entered another object's trigger).
+  virtual void OnTriggerEnter(Collider& other) { (void)other; }
+  /// Before `camera` renders this object's visible renderer, once per camera per frame.
+  virtual void OnBeforeRender(Camera& camera) { (void)camera; }
+
+ private:
+  friend class Engine;
+  friend class SceneObject;
+  friend class LifecycleDispatch;
+  friend class PhysicsDispatch;  // collision and trigger notifications
+  friend class RenderDispatch;  // the renderer calls OnBeforeRender
+  SceneObject* object_ = nullptr;
+  bool enabled_ = true;
+  bool created_ = false;
+  bool started_ = false;
+  bool enabledCalled_ = false;  // OnEnable ran without a matching OnDisable
+  bool destroyPending_ = false;
+  int liveIndex_ = -1;          // position in the engine's component list
+};
+
+}  // namespace engine
+
+#include "engine/core/scene_object.h"
+
+namespace engine {
+template <class T>
+T* Component::GetComponent() const {
+  return object_->GetComponent<T>();
+}
+template <class T>
+T* Component::GetComponentInChildren(bool includeInactive) const {
+  return object_->GetComponentInChildren<T>(includeInactive);
+}
+}  // namespace engine

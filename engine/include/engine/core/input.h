@@ -1,0 +1,69 @@
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/math.h"
+
+namespace engine {
+
+/// One finger (or the mouse, as finger id -1) on the screen. Positions are in window pixels with
+/// the origin at the bottom left.
+struct Touch {
+  int id = 0;
+  Vec2 position{0};
+  enum class Phase { Began, Moved, Stationary, Ended } phase = Phase::Began;
+};
+
+/// The input state of the current frame. Platform back-ends, tests and the automation runner
+/// all feed it through the same Inject* calls; game code only reads.
+class Input {
+ public:
+  // ---- reading (game code) ----
+  /// Named axes: "Horizontal", "Vertical" (-1..1, keys, gamepad or injected), "Mouse X",
+  /// "Mouse Y" (pointer movement this frame), "Mouse ScrollWheel".
+  static float GetAxis(std::string_view name);
+  /// Named buttons: "Jump" (Space or the gamepad's south button), "Fire1", ...
+  static bool GetButton(std::string_view name);
+  static bool GetButtonDown(std::string_view name);
+  /// Keys by name ("W", "Space", "LeftShift", "Escape", "Up", ...).
+  static bool GetKey(std::string_view key);
+  static bool GetKeyDown(std::string_view key);
+  static bool GetKeyUp(std::string_view key);
+  /// Mouse buttons: 0 left, 1 right, 2 middle.
+  static bool GetMouseButton(int button);
+  static bool GetMouseButtonDown(int button);
+  static bool GetMouseButtonUp(int button);
+  static Vec2 mousePosition();
+  static const std::vector<Touch>& touches();
+  /// Device tilt in g: on a phone the sensor, on desktop emulated from the steering and
+  /// throttle axes unless injected.
+  static Vec3 acceleration();
+
+  // ---- feeding (platform, tests, automation) ----
+  static void InjectKey(std::string_view key, bool down);
+  /// Holds an axis at `value` until cleared with ClearAxisOverride.
+  static void SetAxisOverride(std::string_view axis, float value);
+  static void ClearAxisOverride(std::string_view axis);
+  /// Device axes (gamepad sticks) written by the platform every frame.
+  static void SetDeviceAxis(std::string_view axis, float value);
+  static void InjectMouseButton(int button, bool down);
+  static void InjectMouseMove(Vec2 position);
+  static void InjectScroll(float delta);
+  static void SetAcceleration(Vec3 g);
+  static void ClearAcceleration();
+  static void SetTouches(std::vector<Touch> touches);
+  /// The device a player used last ("keyboard", "gamepad", "touch"): the others step back so they
+  /// never fight.
+  static void NoteDevice(std::string_view device);
+  static const std::string& lastDevice();
+
+  /// Engine: ends the frame (clears "down"/"up" edges and per-frame deltas).
+  static void EndFrame();
+  static void Reset();
+};
+
+/// Canonical key names accepted by InjectKey and the automation runner.
+bool IsKnownKeyName(std::string_view key);
+
+}  // namespace engine

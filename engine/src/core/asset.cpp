@@ -1,0 +1,97 @@
+#include "engine/core/asset.h"
+
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+
+#include "engine/core/log.h"
+
+namespace engine {
+namespace {
+struct AssetState {
+  std::mutex mutex;
+  std::string root = "assets";
+  std::map<std::type_index, Assets::Loader> loaders;
+  std::map<std::pair<std::type_index, std::string>, std::shared_ptr<Asset>> cache;
+};
+AssetState& S() {
+  static AssetState s;
+  return s;
+}
+}  // namespace
+
+void Assets::SetRoot(const std::string& folder) {
+  std::lock_guard lock(S().mutex);
+  S().root = folder;
+}
+const std::string& Assets::Root() { return S().root; }
+
+std::string Assets::FilePath(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  return S().root + "/" + path;
+}
+
+bool Assets::ReadText(const std::string& path, std::string& out, std::string& error) {
+  // Keep asset paths inside the assets folder.
+  if (path.find("..") != std::string::npos) {
+    error = path + ": asset paths may not leave the assets folder";
+    return false;
+  }
+  std::ifstream in(FilePath(path), std::ios::binary);
+  if (!in) {
+    error = path + ": cannot open file";
+    return false;
+  }
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  out = ss.str();
+  return true;
+}
+
+void Assets::RegisterLoader(std::type_index type, Loader loader) {
+  std::lock_guard lock(S().mutex);
+  S().loaders[type] = std::move(loader);
+}
+
+void Assets::Put(std::type_index type, const std::string& path, std::shared_ptr<Asset> asset) {
+  if (asset) asset->path = path;
+  std::lock_guard lock(S().mutex);
+  S().cache[{type, path}] = std::move(asset);
+}
+
+std::shared_ptr<Asset> Assets::TryLoadAs(std::type_index type, const std::string& path, std::string& error) {
+  Loader loader;
+  {
+    std::lock_guard lock(S().mutex);
+    auto it = S().cache.find({type, path});
+    if (it != S().cache.end()) return it->second;
+    auto l = S().loaders.find(type);
+    if (l == S().loaders.end()) {
+      error = path + ": no loader for this kind of asset";
+      return nullptr;
+    }
+    loader = l->second;
+  }
+  // Loaders run outside the lock: a template may load further templates.
+  std::shared_ptr<Asset> asset = loader(path, error);
+  if (!asset) return nullptr;
+  asset->path = path;
+  std::lock_guard lock(S().mutex);
+  auto [it, inserted] = S().cache.emplace(std::make_pair(type, path), asset);
+  return it->second;
+}
+
+std::shared_ptr<Asset> Assets::LoadAs(std::type_index type, const std::string& path) {
+  std::string error;
+  auto a = TryLoadAs(type, path, error);
+  if (!a) Log::Line("Missing asset " + error);
+  return a;
+}
+
+void Assets::ClearCache() {
+  std::lock_guard lock(S().mutex);
+  S().cache.clear();
+}
+
+}  // namespace engine

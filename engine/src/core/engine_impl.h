@@ -1,0 +1,104 @@
+#pragma once
+// Private state of the engine: object ownership, the component list the frame loop walks,
+// destruction queues and the routine scheduler.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/core/math.h"
+#include "engine/core/registry.h"
+#include "engine/core/routine.h"
+
+namespace engine {
+
+struct FieldDesc {
+  const FieldInfo* field = nullptr;
+  Value value;
+  std::string pointer;  // JSON pointer in the file, for messages
+};
+
+struct ComponentDesc {
+  const TypeInfo* type = nullptr;
+  int id = 0;
+  bool enabled = true;
+  std::vector<FieldDesc> fields;
+  std::string pointer;
+};
+
+struct ObjectDesc {
+  int id = 0;
+  std::string name = "Object";
+  std::string tag = "Untagged";
+  int layer = 0;
+  bool active = true;
+  Vec3 position{0};
+  Quat rotation{1, 0, 0, 0};
+  Vec3 scale{1};
+  bool hasName = false, hasPosition = false, hasRotation = false, hasScale = false, hasActive = false,
+       hasTag = false, hasLayer = false;
+  std::shared_ptr<const Template> templ;  // a template instance
+  std::vector<ComponentDesc> components;
+  std::vector<ObjectDesc> children;
+  std::string pointer;
+};
+
+/// A parsed scene or template file.
+struct ObjectTreeDesc {
+  std::string file;
+  std::vector<ObjectDesc> roots;
+  std::vector<std::pair<std::string, Value>> sections;  // "render", "physics", ...
+};
+
+struct RoutineEntry {
+  Routine::Handle handle;
+  Handle<Component> owner;
+  std::string name;
+  bool stopped = false;
+  bool running = false;
+};
+
+struct DelayedCall {
+  Handle<Component> owner;
+  std::string operation;
+  double due = 0;
+  bool cancelled = false;
+};
+
+struct PendingDestroy {
+  Handle<Object> target;
+  double due = 0;
+};
+
+struct Engine::Impl {
+  std::vector<std::unique_ptr<SceneObject>> objects;  // creation order
+  std::vector<Component*> live;                       // creation order; null once destroyed
+  std::vector<Handle<Component>> pendingStart;
+  std::vector<PendingDestroy> destroyQueue;
+  std::vector<std::unique_ptr<SceneObject>> graveyard;
+  std::vector<std::unique_ptr<Component>> componentGraveyard;
+  bool objectsRemoved = false;
+  std::vector<RoutineEntry> routines;
+  std::vector<DelayedCall> delayed;
+  double accumulator = 0;
+  int pendingLoad = -1;
+  std::shared_ptr<class AsyncSceneLoad> asyncLoad;
+  Scene persistentScene;
+  uint32_t nextSceneId = 1;
+
+  // Lifecycle steps, each idempotent.
+  void RunCreate(Component& c);
+  void RunEnable(Component& c);
+  void RunDisable(Component& c);
+  void Register(Component& c);
+  void StopRoutinesOf(const Component& c);
+};
+
+/// Turns scene and template files into descriptions (callable on any thread).
+bool ParseObjectTree(const std::string& file, const std::string& text, ObjectTreeDesc& out, std::string& error);
+/// Loads every asset the description's fields refer to (callable on any thread).
+void PrepareObjectTree(const ObjectTreeDesc& desc, const std::function<void(size_t done, size_t total)>& progress);
+void RegisterTemplateLoader();
+
+}  // namespace engine

@@ -1,0 +1,142 @@
+#include "engine/automation/automation.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/core/registry.h"
+#include "engine/core/time.h"
+#include "engine/core/transform.h"
+#include "engine/core/test_components.h"
+#include "engine/prefs/pref_store.h"
+
+using namespace engine;
+using namespace testing_support;
+
+namespace {
+
+int g_staticLevel = 0;
+
+struct ScriptTest : ::testing::Test {
+  Engine engine;
+  std::vector<std::string> out, err;
+  void SetUp() override {
+    RegisterTestTypes();
+    StaticInfo& s = Registry::AddStatic("Selection");
+    Registry::StaticField(s, "level", &g_staticLevel);
+    g_staticLevel = 0;
+    SceneObject* root = engine.CreateObject("Canvas");
+    SceneObject* menu = engine.CreateObject("Menu", &root->transform());
+    auto* r = menu->AddComponent<Recorder>();
+    r->label = "menu";
+    r->other = root;
+    Take();
+  }
+  int Run(const std::string& script) {
+    AutomationRunner runner(engine);
+    runner.SetOutput([&](const std::string& s) { out.push_back(s); }, [&](const std::string& s) { err.push_back(s); });
+    std::string e;
+    if (!runner.LoadText(script, e)) {
+      err.push_back(e);
+      return 2;
+    }
+    return runner.Run();
+  }
+};
+
+struct SyntaxCase {
+  const char* script;
+  const char* error;
+};
+
+class ScriptSyntax : public ScriptTest, public ::testing::WithParamInterface<SyntaxCase> {};
+
+TEST_P(ScriptSyntax, IsCheckedBeforeAnythingRuns) {
+  EXPECT_EQ(Run(GetParam().script), 2);
+  ASSERT_EQ(err.size(), 1u);
+  EXPECT_EQ(err[0], GetParam().error);
+  EXPECT_EQ(Time::frameCount(), 0) << "nothing ran";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ScriptSyntax,
+    ::testing::Values(SyntaxCase{"frames 1\nfly away\n", "ERROR line 2: unknown command fly"},
+                      SyntaxCase{"# comment\n\nwait soon\n", "ERROR line 3: wait needs a number of seconds >= 0, got soon"},
+                      SyntaxCase{"wait -1", "ERROR line 1: wait needs a number of seconds >= 0, got -1"},
+                      SyntaxCase{"frames 2.5", "ERROR line 1: frames needs a whole number >= 0, got 2.5"},
+                      SyntaxCase{"key down Hyperspace", "ERROR line 1: unknown key Hyperspace"},
+                      SyntaxCase{"key sideways W", "ERROR line 1: usage: key down|up NAME"},
+                      SyntaxCase{"expect @Recorder count ~ 3", "ERROR line 1: unknown comparison ~ (use == != < <= > >=)"},
+                      SyntaxCase{"expect text Canvas \"unterminated", "ERROR line 1: unterminated quoted string"},
+                      SyntaxCase{"set pref Level lots", "ERROR line 1: a preference is a whole number or absent, got lots"},
+                      SyntaxCase{"call @Recorder Add one", "ERROR line 1: call takes an integer argument, got one"},
+                      SyntaxCase{"autopilot maybe", "ERROR line 1: usage: autopilot on|off"},
+                      SyntaxCase{"expect active Canvas yes", "ERROR line 1: usage: expect active TARGET true|false"}));
+
+TEST_F(ScriptTest, ExpectationsPassFailAndReportTheLine) {
+  int status = Run(
+      "call @Recorder Add 3\n"
+      "expect @Recorder count == 3\n"
+      "expect Canvas/Menu count >= 2\n"
+      "expect @Recorder label == \"menu\"\n"
+      "expect @Recorder count == 4\n"
+      "expect active Canvas/Menu true\n"
+      "expect active Canvas false\n"
+      "expect @Recorder.other name == \"Canvas\"\n");
+  EXPECT_EQ(status, 1);
+  ASSERT_EQ(err.size(), 2u);
+  EXPECT_EQ(err[0], "FAIL line 5: expect @Recorder count == 4: got 3");
+  EXPECT_EQ(err[1], "FAIL line 7: expect active Canvas false: got true");
+}
+
+TEST_F(ScriptTest, CommandThatCannotBeCarriedOutStopsTheRun) {
+  int status = Run("call @Recorder Bump\ncall @Recorder Vanish\ncall @Recorder Bump\n");
+  EXPECT_EQ(status, 2);
+  ASSERT_EQ(err.size(), 1u);
+  EXPECT_EQ(err[0], "ERROR line 2: Recorder has no operation Vanish");
+  EXPECT_EQ(engine.FindObjectOfType<Recorder>()->count, 1);
+  err.clear();
+  EXPECT_EQ(Run("click Canvas/Nowhere"), 2);
+  EXPECT_EQ(err[0], "ERROR line 1: click Canvas/Nowhere refused: no object Canvas/Nowhere");
+  err.clear();
+  EXPECT_EQ(Run("click Canvas/Menu"), 2);
+  EXPECT_EQ(err[0], "ERROR line 1: click Canvas/Menu refused: it is not a control");
+  err.clear();
+  EXPECT_EQ(Run("screenshot shot.png"), 2);
+  EXPECT_EQ(err[0], "ERROR line 1: screenshot: no renderer");
+  err.clear();
+  EXPECT_EQ(Run("autopilot on"), 2);
+  EXPECT_EQ(err[0], "ERROR line 1: no autopilot yet");
+}
+
+TEST_F(ScriptTest, WaitAdvancesGameTimeFrameByFrame) {
+  EXPECT_EQ(Run("wait 1\n"), 0);
+  EXPECT_EQ(Time::frameCount(), 60);
+  Time::SetTimeScale(0.2f);
+  EXPECT_EQ(Run("wait 1\nframes 3\n"), 0);
+  EXPECT_EQ(Time::frameCount(), 60 + 300 + 3);
+}
+
+TEST_F(ScriptTest, StaticsPrefsAndPrint) {
+  PrefStore::Open(":memory:");
+  int status = Run(
+      "set static Selection level 4\n"
+      "expect static Selection level == 4\n"
+      "set pref Level 3\n"
+      "expect pref Level 3\n"
+      "print pref Level\n"
+      "set pref Level absent\n"
+      "expect pref Level absent\n"
+      "print pref Level\n"
+      "set @Recorder label \"new name\"\n"
+      "print @Recorder label\n"
+      "set @Recorder other 5\n");
+  PrefStore::Close();
+  EXPECT_EQ(g_staticLevel, 4);
+  EXPECT_EQ(status, 2);
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_EQ(out[0], R"({"pref":"Level","value":3})");
+  EXPECT_EQ(out[1], R"({"pref":"Level","value":null})");
+  EXPECT_EQ(out[2], R"({"label":"new name","target":"@Recorder"})");
+  EXPECT_EQ(err.back(), "ERROR line 11: field other is not a plain value");
+}
+
+}  // namespace

@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "engine/core/asset.h"
+#include "engine/core/layers.h"
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+#include "engine/core/transform.h"
+#include "test_components.h"
+
+using namespace engine;
+using namespace testing_support;
+
+namespace {
+
+const std::string kFixtures = OFFROAD_SOURCE_DIR "/tests/engine/core/fixtures";
+
+struct SceneTest : ::testing::Test {
+  std::string oldRoot;
+  std::unique_ptr<Engine> engine;
+  void SetUp() override {
+    oldRoot = Assets::Root();
+    Assets::SetRoot(kFixtures);
+    Assets::ClearCache();
+    Layers::SetName(8, "Ground");
+    engine = std::make_unique<Engine>();
+    RegisterTestTypes();
+    std::string err;
+    ASSERT_TRUE(engine->LoadBuildList(err)) << err;
+    Take();
+  }
+  void TearDown() override {
+    engine.reset();
+    Assets::ClearCache();
+    Assets::SetRoot(oldRoot);
+  }
+};
+
+TEST_F(SceneTest, LoadsObjectsFieldsReferencesAndTemplates) {
+  std::string err;
+  ASSERT_TRUE(engine->LoadSceneNow(0, &err)) << err;
+  EXPECT_EQ(engine->activeScene().buildIndex, 0);
+  SceneObject* root = engine->FindByPath("Root");
+  ASSERT_TRUE(root);
+  EXPECT_EQ(root->tag(), "MainLight");
+  EXPECT_EQ(root->layer(), 8);
+  EXPECT_NEAR(root->transform().position().y, 2, 1e-6);
+  EXPECT_NEAR(root->transform().eulerAngles().y, 90, 1e-3);
+  auto* r = root->GetComponent<Recorder>();
+  EXPECT_EQ(r->count, 3);
+  SceneObject* child = engine->FindByPath("Root/Child");
+  EXPECT_EQ(r->other.get(), child);
+  EXPECT_EQ(r->peer.get(), child->GetComponent<Recorder>());
+  EXPECT_FALSE(child->activeSelf());
+  EXPECT_FALSE(child->GetComponent<Recorder>()->enabled());
+
+  // Template instances keep their own references, resolved inside each copy.
+  SceneObject* a = engine->FindByPath("Pair A");
+  ASSERT_TRUE(a);
+  EXPECT_NEAR(a->transform().position().z, 5, 1e-6);
+  auto* pa = a->GetComponent<Recorder>();
+  SceneObject* innerA = engine->FindByPath("Pair A/Inner");
+  EXPECT_EQ(pa->peer.get(), innerA->GetComponent<Recorder>());
+  EXPECT_EQ(innerA->GetComponent<Recorder>()->other.get(), a);
+  EXPECT_FALSE(engine->FindByPath("Pair B")->activeSelf());
+
+  // Created and enabled for active components only; the inactive child waits.
+  std::vector<std::string> calls = Take();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "root:Create"), 1);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "child:Create"), 0);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "pair:Create"), 1);
+}
+
+TEST_F(SceneTest, LoadingAnotherSceneKeepsPersistentObjects) {
+  ASSERT_TRUE(engine->LoadSceneNow(0));
+  SceneObject* keep = engine->FindByPath("Pair A");
+  engine->MarkPersistent(*keep);
+  Handle<SceneObject> root(engine->FindByPath("Root"));
+  Handle<SceneObject> kept(keep);
+  ASSERT_TRUE(engine->LoadScene(1));
+  EXPECT_TRUE(root) << "a load is carried out at the end of the frame";
+  engine->RunFrame();
+  EXPECT_FALSE(root);
+  EXPECT_TRUE(kept);
+  EXPECT_EQ(engine->activeScene().buildIndex, 1);
+  EXPECT_TRUE(engine->FindByPath("Second"));
+  EXPECT_TRUE(engine->FindByPath("Pair A/Inner"));
+}
+
+TEST_F(SceneTest, AsyncLoadReportsProgressAndCreatesOnTheMainThread) {
+  ASSERT_TRUE(engine->LoadSceneNow(0));
+  auto op = engine->LoadSceneAsync(1);
+  ASSERT_TRUE(op);
+  std::vector<float> progress;
+  int frames = 0;
+  while (!op->done() && frames < 100) {
+    EXPECT_TRUE(engine->FindByPath("Root")) << "the old scene runs until the new one is ready";
+    engine->RunFrame();
+    progress.push_back(op->progress());
+    ++frames;
+  }
+  ASSERT_TRUE(op->done());
+  EXPECT_FALSE(op->failed());
+  EXPECT_GE(frames, 2) << "one piece of work per frame with the fixed frame time: read, then parse";
+  for (size_t i = 1; i < progress.size(); ++i) EXPECT_GE(progress[i], progress[i - 1]);
+  EXPECT_FLOAT_EQ(progress.back(), 1.0f);
+  EXPECT_EQ(engine->activeScene().buildIndex, 1);
+  EXPECT_FALSE(engine->FindByPath("Root"));
+  EXPECT_TRUE(engine->FindByPath("Second"));
+}
+
+TEST_F(SceneTest, AsyncLoadIsRepeatable) {
+  auto run = [&] {
+    engine = std::make_unique<Engine>();
+    std::string err;
+    engine->LoadBuildList(err);
+    auto op = engine->LoadSceneAsync(1);
+    std::vector<float> p;
+    while (!op->done() && p.size() < 100) {
+      engine->RunFrame();
+      p.push_back(op->progress());
+    }
+    return p;
+  };
+  EXPECT_EQ(run(), run());
+}
+
+TEST_F(SceneTest, BrokenFieldFailsTheLoadAndKeepsTheScene) {
+  ASSERT_TRUE(engine->LoadSceneNow(0));
+  std::string err;
+  EXPECT_FALSE(engine->LoadSceneNow(2, &err));
+  EXPECT_EQ(err, "scenes/broken.json: /objects/0/components/0/fields/count: expected a number");
+  EXPECT_TRUE(engine->FindByPath("Root"));
+  EXPECT_FALSE(engine->FindByPath("Broken"));
+  EXPECT_EQ(engine->activeScene().buildIndex, 0);
+  // An async load of the same file fails the same way and still leaves the scene running.
+  auto op = engine->LoadSceneAsync(2);
+  for (int i = 0; i < 50 && !op->done(); ++i) engine->RunFrame();
+  EXPECT_TRUE(op->failed());
+  EXPECT_TRUE(engine->FindByPath("Root"));
+}
+
+struct BadFile {
+  const char* name;
+  const char* json;
+  const char* error;  // expected message after "<file>: "
+};
+
+class SceneErrors : public SceneTest, public ::testing::WithParamInterface<BadFile> {};
+
+TEST_P(SceneErrors, NameTheFilePositionAndProblem) {
+  ASSERT_TRUE(engine->LoadSceneNow(0));
+  std::string path = ::testing::TempDir() + "/bad_" + GetParam().name + ".json";
+  std::ofstream(path) << GetParam().json;
+  std::string err;
+  Log::SetCapture(true);
+  EXPECT_FALSE(engine->LoadSceneFile(path, 7, &err));
+  Log::SetCapture(false);
+  EXPECT_EQ(err, path + ": " + GetParam().error);
+  EXPECT_TRUE(engine->FindByPath("Root")) << "the current scene stays";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SceneErrors,
+    ::testing::Values(
+        BadFile{"syntax", "{\"format\": 1,\n \"objects\": [ }", "line 2, column 15: syntax error while parsing value - unexpected '}'; expected '[', '{', or a literal"},
+        BadFile{"no_objects", "{\"format\": 1}", "/objects: expected an array of objects"},
+        BadFile{"newer", "{\"format\": 9, \"objects\": []}", "/format: format 9 is newer than this game reads (1)"},
+        BadFile{"type", "{\"objects\": [{\"components\": [{\"type\": \"Nope\"}]}]}", "/objects/0/components/0/type: unknown component type \"Nope\""},
+        BadFile{"ref", "{\"objects\": [{\"id\": 1, \"components\": [{\"type\": \"Recorder\", \"fields\": {\"other\": {\"ref\": 9}}}]}]}",
+                "/objects/0/components/0/fields/other: no object or component has id 9"},
+        BadFile{"dup", "{\"objects\": [{\"id\": 1}, {\"id\": 1}]}", "/objects/1/id: id 1 is used twice"},
+        BadFile{"layer", "{\"objects\": [{\"layer\": \"Lava\"}]}", "/objects/0/layer: unknown layer \"Lava\""},
+        BadFile{"position", "{\"objects\": [{\"position\": [1, 2]}]}", "/objects/0/position: expected [x, y, z]"},
+        BadFile{"template", "{\"objects\": [{\"template\": \"templates/missing.json\"}]}",
+                "/objects/0/template: templates/missing.json: cannot open file"},
+        BadFile{"binding", "{\"objects\": [{\"id\": 1, \"components\": [{\"type\": \"Recorder\", \"fields\": {\"label\": {\"target\": 1, \"component\": \"Recorder\", \"method\": \"Fly\"}}}]}]}",
+                "/objects/0/components/0/fields/label/method: Recorder has no operation \"Fly\""},
+        BadFile{"vector", "{\"objects\": [{\"id\": 1, \"components\": [{\"type\": \"Transform\", \"fields\": {\"localScale\": [1, \"x\", 1]}}]}]}",
+                "/objects/0/components/0/fields/localScale: expected an array of 3 numbers"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SceneTest, UnknownFieldWarnsAndLoads) {
+  std::string path = ::testing::TempDir() + "/unknown_field.json";
+  std::ofstream(path) << R"({"objects": [{"name": "W", "components": [{"type": "Recorder", "fields": {"colour": 1, "count": 2}}]}]})";
+  Log::SetCapture(true);
+  std::string err;
+  EXPECT_TRUE(engine->LoadSceneFile(path, 3, &err)) << err;
+  std::string log = Log::TakeCaptured();
+  Log::SetCapture(false);
+  EXPECT_NE(log.find("object \"W\": Recorder has no field \"colour\""), std::string::npos) << log;
+  EXPECT_EQ(engine->FindByPath("W")->GetComponent<Recorder>()->count, 2);
+}
+
+TEST_F(SceneTest, CloningALiveObjectCopiesFieldsAndRemapsInnerReferences) {
+  ASSERT_TRUE(engine->LoadSceneNow(0));
+  SceneObject* a = engine->FindByPath("Pair A");
+  a->GetComponent<Recorder>()->count = 42;
+  SceneObject* copy = engine->Instantiate(*a, Vec3(0, 9, 0), Quat(1, 0, 0, 0));
+  ASSERT_TRUE(copy);
+  auto* r = copy->GetComponent<Recorder>();
+  EXPECT_EQ(r->count, 42);
+  SceneObject* inner = copy->transform().Find("Inner") ? &copy->transform().Find("Inner")->object() : nullptr;
+  ASSERT_TRUE(inner);
+  EXPECT_EQ(r->peer.get(), inner->GetComponent<Recorder>()) << "a reference inside the tree points into the copy";
+  EXPECT_EQ(inner->GetComponent<Recorder>()->other.get(), copy);
+  EXPECT_NEAR(copy->transform().position().y, 9, 1e-6);
+}
+
+}  // namespace
