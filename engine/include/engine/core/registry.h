@@ -250,8 +250,10 @@ class TypeBuilder {
   template <class B>
   TypeBuilder& base();
 
-  template <class F>
-  TypeBuilder& field(std::string name, F C::*member) {
+  /// A data member of C or of one of its bases.
+  template <class F, class B>
+    requires std::is_base_of_v<B, C>
+  TypeBuilder& field(std::string name, F B::*member) {
     FieldInfo f;
     f.name = std::move(name);
     f.plain = FieldTraits<F>::plain;
@@ -300,21 +302,29 @@ class TypeBuilder {
   }
 
   /// A public operation that scene controls call: no argument, or one int.
-  TypeBuilder& operation(std::string name, void (C::*fn)()) {
+  template <class B>
+    requires std::is_base_of_v<B, C>
+  TypeBuilder& operation(std::string name, void (B::*fn)()) {
     info_.operations.push_back({std::move(name), false, [fn](Component& c, int) { (static_cast<C&>(c).*fn)(); }});
     return *this;
   }
-  TypeBuilder& operation(std::string name, void (C::*fn)(int)) {
+  template <class B>
+    requires std::is_base_of_v<B, C>
+  TypeBuilder& operation(std::string name, void (B::*fn)(int)) {
     info_.operations.push_back({std::move(name), true, [fn](Component& c, int a) { (static_cast<C&>(c).*fn)(a); }});
     return *this;
   }
 
   /// A handler for SendMessage under `name`.
-  TypeBuilder& message(std::string name, void (C::*fn)()) {
+  template <class B>
+    requires std::is_base_of_v<B, C>
+  TypeBuilder& message(std::string name, void (B::*fn)()) {
     info_.messages.push_back({std::move(name), [fn](Component& c, const Value&) { (static_cast<C&>(c).*fn)(); }});
     return *this;
   }
-  TypeBuilder& message(std::string name, void (C::*fn)(const Value&)) {
+  template <class B>
+    requires std::is_base_of_v<B, C>
+  TypeBuilder& message(std::string name, void (B::*fn)(const Value&)) {
     info_.messages.push_back({std::move(name), [fn](Component& c, const Value& v) { (static_cast<C&>(c).*fn)(v); }});
     return *this;
   }

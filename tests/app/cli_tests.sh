@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The executable's command line and exit statuses.
+set -u
+game=$1
+data=$(mktemp -d)
+trap 'rm -rf "$data"' EXIT
+failures=0
+check() {  # name, expected status, expected text in the output ("" for any), command...
+  local name=$1 want=$2 text=$3
+  shift 3
+  local out status
+  out=$("$@" 2>&1)
+  status=$?
+  if [ "$status" != "$want" ]; then
+    echo "FAILED $name: exit $status, wanted $want"; echo "$out" | head -5; failures=$((failures + 1)); return
+  fi
+  if [ -n "$text" ] && ! grep -qF -- "$text" <<<"$out"; then
+    echo "FAILED $name: output lacks '$text'"; echo "$out" | head -5; failures=$((failures + 1)); return
+  fi
+  echo "ok $name"
+}
+
+check headless-600-frames 0 "" "$game" --headless --frames 600 --data-dir "$data"
+check unknown-flag 2 "offroad: unknown flag --bogus (see --help)" "$game" --bogus
+lines=$("$game" --bogus 2>&1 | wc -l)
+[ "$lines" = 1 ] && echo "ok unknown-flag-one-line" || { echo "FAILED unknown-flag-one-line: $lines lines"; failures=$((failures + 1)); }
+check bad-size 2 "--size needs WxH" "$game" --headless --size 12by7
+check bad-frames 2 "--frames needs a positive whole number, got 'ten'" "$game" --headless --frames ten
+check missing-value 2 "--script needs a value" "$game" --headless --script
+check bad-scene 2 "--scene 9: there are" "$game" --headless --scene 9 --data-dir "$data"
+check both-modes 2 "cannot be combined" "$game" --headless --offscreen
+check help 0 "usage: offroad" "$game" --help
+
+script=$(mktemp)
+printf 'frames 2\nexpect scene 0\nexpect scene 1\n' > "$script"
+check failing-expect 1 "FAIL line 3: expect scene 1: got 0" "$game" --headless --data-dir "$data" --script "$script"
+printf 'frames 1\nclick Nowhere\nframes 1\n' > "$script"
+check error-stops 2 "ERROR line 2: click Nowhere refused: no object Nowhere" "$game" --headless --data-dir "$data" --script "$script"
+printf 'frames 1\nteleport home\n' > "$script"
+check syntax-error 2 "ERROR line 2: unknown command teleport" "$game" --headless --data-dir "$data" --script "$script"
+rm -f "$script"
+check stdin-script 0 "" bash -c "printf 'wait 3.1\nexpect scene 1\n' | '$game' --headless --data-dir '$data' --script -"
+
+# A garbage save file is moved aside and the game starts.
+bad=$(mktemp -d)
+head -c 4096 /dev/urandom > "$bad/prefs.db"
+check damaged-save 0 "" "$game" --headless --frames 10 --data-dir "$bad"
+ls "$bad" | grep -q 'prefs.db.damaged-' && echo "ok damaged-save-moved-aside" || { echo "FAILED damaged-save-moved-aside"; failures=$((failures + 1)); }
+grep -q "Saved preferences were damaged" "$bad/offroad.log" && echo "ok damaged-save-logged" || { echo "FAILED damaged-save-logged"; failures=$((failures + 1)); }
+rm -rf "$bad"
+
+# Values written by one run are read by the next.
+printf 'set pref Earning 350\n' > "$data/a.script"
+printf 'expect pref Earning 350\n' > "$data/b.script"
+check persist-write 0 "" "$game" --headless --data-dir "$data" --script "$data/a.script"
+check persist-read 0 "" "$game" --headless --data-dir "$data" --script "$data/b.script"
+
+echo "$((18 - failures)) passed, $failures failed"
+[ "$failures" = 0 ]
