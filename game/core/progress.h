@@ -1,0 +1,26 @@
+#pragma once
+// The saved progress: the preference keys of the game and every change the game makes to them.
+#include <string_view>
+
+namespace progress {
+
+inline constexpr std::string_view kLevel = "Level";                 // unlocked levels, 1 when absent
+inline constexpr std::string_view kEarning = "Earning";             // currency
+inline constexpr std::string_view kCar = "Car";                     // highest owned vehicle
+inline constexpr std::string_view kQuality = "quality";             // 0 low, 1 medium, 2 high
+inline constexpr std::string_view kSettingPanel = "settingpannel";  // 1 once the settings panel was shown
+inline constexpr std::string_view kScore = "Score";                 // running leaderboard score
+
+/// a + b without overflow: the sum saturates at the int limits.
+int SaturatingAdd(int a, int b);
+
+/// Adds `amount` to "Earning" (absent reads 0), saturating at the int maximum; returns the new value.
+int AddEarning(int amount);
+/// "Level" as the readers see it: 1 when absent.
+int UnlockedLevels();
+/// Completing `level` unlocks one more when it was the highest unlocked one (cap 25).
+void UnlockAfterCompleting(int level);
+/// +1 up to `cap`; an absent key becomes 2.
+void IncrementLevel(int cap);
+
+}  // namespace progress

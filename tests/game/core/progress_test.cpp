@@ -1,0 +1,59 @@
+#include "game/core/progress.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "engine/prefs/pref_store.h"
+
+using namespace progress;
+using engine::Prefs::GetInt;
+using engine::Prefs::HasKey;
+using engine::Prefs::SetInt;
+
+namespace {
+
+struct ProgressTest : ::testing::Test {
+  void SetUp() override { engine::PrefStore::Open(":memory:"); }
+  void TearDown() override { engine::PrefStore::Close(); }
+};
+
+struct UnlockCase {
+  int stored;  // 0: absent
+  int completed;
+  int expected;
+};
+
+TEST_F(ProgressTest, CompletingTheHighestLevelUnlocksOneMore) {
+  const UnlockCase cases[] = {{0, 1, 2}, {3, 2, 3}, {5, 3, 5}, {24, 24, 25}, {25, 25, 25}, {4, 6, 5}};
+  for (const auto& c : cases) {
+    engine::PrefStore::Open(":memory:");
+    if (c.stored) SetInt(kLevel, c.stored);
+    UnlockAfterCompleting(c.completed);
+    EXPECT_EQ(UnlockedLevels(), c.expected) << c.stored << " / " << c.completed;
+  }
+}
+
+TEST_F(ProgressTest, IncrementsStopAtTheirCaps) {
+  IncrementLevel(25);
+  EXPECT_EQ(GetInt(kLevel), 2) << "absent becomes 2";
+  SetInt(kLevel, 24);
+  IncrementLevel(25);
+  EXPECT_EQ(GetInt(kLevel), 25);
+  IncrementLevel(25);
+  EXPECT_EQ(GetInt(kLevel), 25);
+  SetInt(kLevel, 15);
+  IncrementLevel(15);
+  EXPECT_EQ(GetInt(kLevel), 15);
+}
+
+TEST_F(ProgressTest, EarningSaturatesInsteadOfWrapping) {
+  EXPECT_FALSE(HasKey(kEarning));
+  EXPECT_EQ(AddEarning(300), 300);
+  SetInt(kEarning, INT_MAX - 10);
+  EXPECT_EQ(AddEarning(50), INT_MAX);
+  EXPECT_EQ(GetInt(kEarning), INT_MAX);
+  EXPECT_EQ(SaturatingAdd(INT_MIN, -1), INT_MIN);
+}
+
+}  // namespace
