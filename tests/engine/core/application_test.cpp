@@ -1,0 +1,49 @@
+#include "engine/core/application.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+
+namespace {
+
+std::vector<std::string> g_opened;
+
+TEST(Application, OpensOnlyWebAndStoreAddresses) {
+  engine::Application::SetOpenRecorder([](const std::string& a) { g_opened.push_back(a); });
+  engine::Log::SetCapture(true);
+  EXPECT_TRUE(engine::Application::OpenURL("https://example.org/privacy"));
+  EXPECT_TRUE(engine::Application::OpenURL("market://details?id=some.game"));
+  EXPECT_FALSE(engine::Application::OpenURL("file:///etc/passwd"));
+  EXPECT_FALSE(engine::Application::OpenURL("https://x.org/\n; rm -rf ~"));
+  EXPECT_FALSE(engine::Application::OpenURL(""));
+  std::string log = engine::Log::TakeCaptured();
+  engine::Log::SetCapture(false);
+  engine::Application::SetOpenRecorder(nullptr);
+  EXPECT_EQ(g_opened, (std::vector<std::string>{"https://example.org/privacy", "market://details?id=some.game"}));
+  EXPECT_NE(log.find("Refused to open address: file:///etc/passwd"), std::string::npos);
+}
+
+TEST(Random, RangesStayInsideAndRepeatFromASeed) {
+  engine::Random::InitState(42);
+  std::vector<int> first;
+  for (int i = 0; i < 200; ++i) {
+    int v = engine::Random::Range(0, 3);
+    ASSERT_GE(v, 0);
+    ASSERT_LT(v, 3);
+    first.push_back(v);
+    float f = engine::Random::Range(-1.0f, 2.0f);
+    ASSERT_GE(f, -1.0f);
+    ASSERT_LE(f, 2.0f);
+  }
+  EXPECT_EQ(engine::Random::Range(5, 5), 5);
+  engine::Random::InitState(42);
+  for (int i = 0; i < 200; ++i) {
+    ASSERT_EQ(engine::Random::Range(0, 3), first[i]);
+    engine::Random::Range(-1.0f, 2.0f);
+  }
+  // All three values occur.
+  for (int v = 0; v < 3; ++v) EXPECT_NE(std::count(first.begin(), first.end(), v), 0);
+}
+
+}  // namespace
