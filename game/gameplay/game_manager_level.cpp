@@ -1,0 +1,175 @@
+// The mission check, the clock, the end of a level and the ways out of it.
+#include "engine/audio/audio.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+#include "engine/core/transform.h"
+#include "engine/ui/ui.h"
+#include "game/core/level_info.h"
+#include "game/core/progress.h"
+#include "game/gameplay/clock_text.h"
+#include "game/gameplay/game_manager.h"
+#include "game/vehicle/suv_state_pattern.h"
+#include "vantor/car_controller.h"
+
+using namespace engine;
+
+namespace {
+constexpr float kMusicVolume = 0.4f;
+constexpr float kPausedMusicVolume = 0.08f;
+constexpr float kEndedTimeScale = 0.2f;
+constexpr float kPausedTimeScale = 0.1f;
+constexpr int kCompletionReward = 300;
+constexpr int kMenuScene = 1;
+constexpr int kGameplayScene = 2;
+
+void Show(const Handle<SceneObject>& o, bool on) {
+  if (o) o->SetActive(on);
+}
+}  // namespace
+
+void GameManager::OnUpdate() {
+  CheckForMissionComplete();
+  TimeControl();
+  GameOver();
+}
+
+void GameManager::CheckForMissionComplete() {
+  SUVStatePattern* s = suvState.get();
+  if (!s) return;
+  double value = 0;
+  int target = 0;
+  switch (Missions) {
+    case MissionType::Travel:
+      value = s->distanceTraveled, target = LevelInfo::distanceToTravel;
+      missionCondition = s->distanceTraveled >= float(target);
+      break;
+    case MissionType::Drift:
+      value = s->driftCount, target = LevelInfo::driftCount;
+      missionCondition = s->driftCount >= target;
+      break;
+    case MissionType::Air:
+      value = s->airTime, target = LevelInfo::airTime;
+      missionCondition = s->airTime >= float(target);
+      break;
+    case MissionType::Speed:
+      value = s->speedTime, target = LevelInfo::speedTime;
+      missionCondition = s->speedTime >= float(target);
+      break;
+    case MissionType::Distruct:
+      value = s->distructionCount, target = LevelInfo::distriction;
+      missionCondition = s->distructionCount >= target;
+      break;
+    default:
+      return;
+  }
+  if (MissionText) MissionText->text = gameplay::ProgressText(value, target);
+}
+
+void GameManager::TimeControl() {
+  if (timeText) timeText->text = gameplay::ClockText(levelTime);
+  // The check uses the value before this frame's decrement: failure shows one frame after zero.
+  if (levelTime <= 0) failCondition = true;
+  levelTime -= Time::deltaTime();
+}
+
+void GameManager::GameOver() {
+  if (missionCondition) {
+    Time::SetTimeScale(kEndedTimeScale);
+    if (ad1) {
+      ad1 = false;
+      // The leaderboard submission joins here once the game services exist.
+    }
+    Show(completepanel, true);
+    return;
+  }
+  if (failCondition) {
+    if (ad1) {
+      ad1 = false;
+      // The failure interstitial joins here once the advertising exists.
+    }
+    Show(failpanel, true);
+    Time::SetTimeScale(kEndedTimeScale);
+  }
+}
+
+void GameManager::PauseGame() {
+  pause = !pause;
+  if (pause) {
+    if (backGroundMusic) backGroundMusic->volume = kPausedMusicVolume;
+    Show(PausePanel, true);
+    Time::SetTimeScale(kPausedTimeScale);
+  } else {
+    if (backGroundMusic) backGroundMusic->volume = kMusicVolume;
+    Show(PausePanel, false);
+    Time::SetTimeScale(1);
+  }
+}
+
+void GameManager::next() {
+  // An interstitial request joins here once the advertising exists.
+  Show(Loading, true);
+  Show(completepanel, false);
+  if (updated) return;
+  progress::UnlockAfterCompleting(LevelInfo::currentlevel);
+  IncreamentEarning(kCompletionReward);
+  updated = true;
+  StartRoutine("ToMenu", ToMenu());
+}
+
+Routine GameManager::ToMenu() {
+  co_await WaitForSeconds{1};
+  Engine::Current().LoadScene(kMenuScene);
+}
+
+void GameManager::IncreamentEarning(int inc) { progress::AddEarning(inc); }
+
+void GameManager::IncreamentLevel() { progress::IncrementLevel(25); }
+
+void GameManager::Restart() {
+  Time::SetTimeScale(1);
+  Show(Loading, true);
+  LoadScene(kGameplayScene, Loading.get());
+}
+
+void GameManager::Menu() {
+  Time::SetTimeScale(1);
+  pause = false;
+  Show(PausePanel, false);
+  // An interstitial request joins here once the advertising exists.
+  Show(Loading, true);
+  LoadScene(kMenuScene, Loading.get());
+}
+
+void GameManager::LoadScene(int level, SceneObject* loadingg) {
+  if (loadingg) {
+    loadingg->SetActive(true);
+    loadingSlider = loadingg->GetComponentInChildren<Slider>();
+  }
+  StartRoutine("LoadAsyncGameplay", LoadAsyncGameplay(level));
+}
+
+Routine GameManager::LoadAsyncGameplay(int lev) {
+  async = Engine::Current().LoadSceneAsync(lev);
+  while (async && !async->done()) {
+    // The bar eases towards the load's progress at 5 per second of game time.
+    if (Slider* s = loadingSlider.get()) {
+      float t = Clamp01(Time::deltaTime() * 5);
+      s->SetValue(s->value() + (async->progress() - s->value()) * t);
+    }
+    co_await NextFrame{};
+  }
+}
+
+void GameManager::SetSteeringWheel(bool on) {
+  SceneObject* player = playerObj.get();
+  auto* control = player ? player->GetComponent<vantor::VantorCarControllerV2>() : nullptr;
+  if (!control) {
+    Log::Line("No vehicle controller to switch the steering of");
+    return;
+  }
+  control->steeringWheelControl = on;
+}
+
+void GameManager::Steering_wheel_on() { SetSteeringWheel(true); }
+void GameManager::Steering_wheel_off() { SetSteeringWheel(false); }

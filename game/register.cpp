@@ -1,0 +1,15 @@
+#include "game/register.h"
+
+#include "engine/core/registry.h"
+#include "game/core/level_info.h"
+#include "game/gameplay/game_manager.h"
+#include "game/vehicle/suv_state_pattern.h"
+#include "game/vehicle/wheel_hook.h"
+
+void RegisterGameTypes() {
+  LevelInfo::Register();
+  engine::Registry::Add<GameManager>("GameManager");
+  engine::Registry::Add<SUVStatePattern>("SUVStatePattern");
+  engine::Registry::Add<WheelDriftHook>("WheelDriftHook");
+  WheelDriftHook::Install();
+}

@@ -1,0 +1,4 @@
+#pragma once
+
+/// Registers every component type and static class of the game.
+void RegisterGameTypes();

@@ -1,0 +1,114 @@
+#pragma once
+// The player vehicle's state machine (normal, fast above 100 km/h, airborne) and the driving
+// statistics the missions are judged on.
+#include <functional>
+#include <memory>
+
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+
+namespace engine {
+class ParticleSystem;
+class RigidBody;
+class Slider;
+}  // namespace engine
+namespace vantor {
+class VantorCarControllerV2;
+}
+
+class SUVStatePattern;
+
+class ISuveState {
+ public:
+  virtual ~ISuveState() = default;
+  virtual void UpdateState() = 0;
+  virtual void ToNormalState() = 0;
+  virtual void ToSuperState() = 0;
+  virtual void ToAirBorn() = 0;
+};
+
+/// On the ground below 100 km/h.
+class NormalState : public ISuveState {
+ public:
+  explicit NormalState(SUVStatePattern& s) : SuvState(s) {}
+  void UpdateState() override;
+  void ToNormalState() override {}
+  void ToSuperState() override;
+  void ToAirBorn() override;
+  SUVStatePattern& SuvState;
+};
+
+/// On the ground above 100 km/h: the speed effect plays and speed time is counted.
+class SuperState : public ISuveState {
+ public:
+  explicit SuperState(SUVStatePattern& s) : SuvState(s) {}
+  void UpdateState() override;
+  void ToNormalState() override;
+  void ToSuperState() override {}
+  void ToAirBorn() override;
+  SUVStatePattern& SuvState;
+};
+
+/// Launched by a jump ramp: the drive is off and tilting turns the vehicle.
+class AirBorn : public ISuveState {
+ public:
+  explicit AirBorn(SUVStatePattern& s) : SuvState(s) {}
+  void UpdateState() override;
+  void ToNormalState() override;
+  void ToSuperState() override {}
+  void ToAirBorn() override {}
+  SUVStatePattern& SuvState;
+};
+
+class SUVStatePattern : public engine::Component {
+ public:
+  using MultiConditionDelegate = std::function<void()>;
+  static void Reflect(engine::TypeBuilder<SUVStatePattern>& t);
+  ~SUVStatePattern() override;
+
+  bool grounded = false;
+  engine::Handle<engine::ParticleSystem> speedParticle;
+  engine::Handle<engine::RigidBody> CarRigidbody;
+  engine::Handle<vantor::VantorCarControllerV2> carControl;
+  float driftValue = 0;
+  int driftCount = 0;
+  float distanceTraveled = 0;
+  float airTime = 0;
+  float speedTime = 0;
+  int distructionCount = 0;
+  ISuveState* currentState = nullptr;
+  std::unique_ptr<NormalState> normalState;
+  std::unique_ptr<SuperState> superState;
+  std::unique_ptr<AirBorn> airBorn;
+  float horiTiltValue = 0;
+  float vertiTiltValue = 0;
+  engine::Handle<engine::Slider> DriftSlider;
+  engine::Handle<engine::Transform> snowFallTransform;
+  engine::Vec3 lasrPos{0};
+  MultiConditionDelegate myConditionDelegate;
+
+  void SetupCondtionUpdate();
+  void UpdateDistanceTraveled();
+  void UpdateAirTime();
+  void UpdateSpeedTime();
+  void UpdateDriftCount();
+  void UpdateDistructionCount();
+  void UpdateSnowfallPosition();
+  void GroundCheck();
+
+  /// The speed of the car controller in km/h (0 without one).
+  float speed() const;
+  /// "Normal", "Super" or "AirBorn", for tests and scripts.
+  const char* stateName() const;
+  /// The jump triggers' entry point (also registered as an operation for scripts).
+  void ToAirBorn();
+
+ protected:
+  void OnCreate() override;
+  void OnStart() override;
+  void OnUpdate() override;
+  void OnDestroy() override;
+
+ private:
+  int sliderListener_ = 0;
+};
