@@ -12,7 +12,7 @@ namespace {
 struct AssetState {
   std::mutex mutex;
   std::string root = "assets";
-  std::map<std::type_index, Assets::Loader> loaders;
+  std::map<std::type_index, std::map<std::string, Assets::Loader>> loaders;  // by path prefix
   std::map<std::pair<std::type_index, std::string>, std::shared_ptr<Asset>> cache;
 };
 AssetState& S() {
@@ -49,9 +49,11 @@ bool Assets::ReadText(const std::string& path, std::string& out, std::string& er
   return true;
 }
 
-void Assets::RegisterLoader(std::type_index type, Loader loader) {
+void Assets::RegisterLoader(std::type_index type, Loader loader) { RegisterLoader(type, "", std::move(loader)); }
+
+void Assets::RegisterLoader(std::type_index type, const std::string& prefix, Loader loader) {
   std::lock_guard lock(S().mutex);
-  S().loaders[type] = std::move(loader);
+  S().loaders[type][prefix] = std::move(loader);
 }
 
 void Assets::Put(std::type_index type, const std::string& path, std::shared_ptr<Asset> asset) {
@@ -67,11 +69,19 @@ std::shared_ptr<Asset> Assets::TryLoadAs(std::type_index type, const std::string
     auto it = S().cache.find({type, path});
     if (it != S().cache.end()) return it->second;
     auto l = S().loaders.find(type);
-    if (l == S().loaders.end()) {
+    size_t best = 0;
+    bool found = false;
+    if (l != S().loaders.end())
+      for (auto& [prefix, fn] : l->second)
+        if (path.compare(0, prefix.size(), prefix) == 0 && (!found || prefix.size() >= best)) {
+          loader = fn;
+          best = prefix.size();
+          found = true;
+        }
+    if (!found) {
       error = path + ": no loader for this kind of asset";
       return nullptr;
     }
-    loader = l->second;
   }
   // Loaders run outside the lock: a template may load further templates.
   std::shared_ptr<Asset> asset = loader(path, error);

@@ -28,6 +28,9 @@ class Assets {
   static bool ReadText(const std::string& path, std::string& out, std::string& error);
 
   static void RegisterLoader(std::type_index type, Loader loader);
+  /// A loader for the paths of one type that start with `prefix` ("landscape:"); the longest
+  /// matching prefix wins over the plain loader of the type.
+  static void RegisterLoader(std::type_index type, const std::string& prefix, Loader loader);
 
   /// Cached load; nullptr (and one log line) when the path cannot be loaded as that type.
   template <class A>
