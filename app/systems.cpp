@@ -1,11 +1,36 @@
 #include "systems.h"
 
 #include "demo_components.h"
+#include "engine/audio/audio.h"
 #include "engine/core/engine.h"
+#include "engine/physics/physics.h"
+#include "engine/physics/physics_world.h"
+#include "engine/render/display.h"
+#include "engine/ui/ui.h"
+#include "game/register.h"
+#include "vantor/vantor.h"
 
-void RegisterAllTypes() { demo::RegisterDemoTypes(); }
+void RegisterAllTypes() {
+  engine::RegisterPhysicsTypes();
+  engine::RegisterRenderTypes();
+  engine::RegisterUiTypes();
+  engine::RegisterAudioTypes();
+  vantor::RegisterVantorTypes();
+  RegisterGameTypes();
+  demo::RegisterDemoTypes();
+}
 
 bool AddSystems(engine::Engine& engine, const Options& options, std::string& error) {
-  (void)engine, (void)options, (void)error;
+  engine::DisplayOptions display;
+  display.mode = options.headless    ? engine::DisplayMode::Headless
+                 : options.offscreen ? engine::DisplayMode::Offscreen
+                                     : engine::DisplayMode::Window;
+  display.width = options.width;
+  display.height = options.height;
+  display.fullscreen = display.mode == engine::DisplayMode::Window && !options.windowed && !options.sizeGiven;
+  // Platform events come first in the frame, so the display goes in before everything else.
+  if (!engine::AddDisplaySystems(engine, display, error)) return false;
+  engine.AddSystem<engine::PhysicsWorld>();
+  engine::AddAudioSystem(engine, options.headless);
   return true;
 }

@@ -97,11 +97,12 @@ std::shared_ptr<TerrainData> Make(Kind kind, const Layout& L) {
       h += (1 - SmoothStep(0, 40, edge)) * 18;
       // Flatten the features: the straight, the drift pad.
       float ds = std::abs(x - L.straightX);
-      float alongStraight = SmoothStep(L.straightStartZ - 30, L.straightStartZ, z) *
-                            (1 - SmoothStep(L.straightEndZ, L.straightEndZ + 30, z));
-      float wStraight = (1 - SmoothStep(L.straightHalfWidth, L.straightHalfWidth + 14, ds)) * alongStraight;
+      float alongStraight = SmoothStep(L.straightStartZ - 33, L.straightStartZ - 3, z) *
+                            (1 - SmoothStep(L.straightEndZ + 3, L.straightEndZ + 33, z));
+      // Level out to a few metres past the edge so the whole width is flat, then blend.
+      float wStraight = (1 - SmoothStep(L.straightHalfWidth + 3, L.straightHalfWidth + 17, ds)) * alongStraight;
       float dp = std::hypot(x - L.padX, z - L.padZ);
-      float wPad = 1 - SmoothStep(L.padRadius, L.padRadius + 20, dp);
+      float wPad = 1 - SmoothStep(L.padRadius + 3, L.padRadius + 23, dp);
       // A road joins the pad to the straight.
       float road = (1 - SmoothStep(6, 16, std::abs(z - L.padZ))) * (x > L.straightX && x < L.padX ? 1.0f : 0.0f);
       float w = std::max({wStraight, wPad, road});
