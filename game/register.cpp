@@ -1,6 +1,7 @@
 #include "game/register.h"
 
 #include "engine/core/registry.h"
+#include "game/cameras/chase_camera_binding.h"
 #include "game/core/level_info.h"
 #include "game/gameplay/game_manager.h"
 #include "game/gameplay/landscape.h"
@@ -13,5 +14,6 @@ void RegisterGameTypes() {
   engine::Registry::Add<GameManager>("GameManager");
   engine::Registry::Add<SUVStatePattern>("SUVStatePattern");
   engine::Registry::Add<WheelDriftHook>("WheelDriftHook");
+  engine::Registry::Add<ChaseCameraBinding>("ChaseCameraBinding");
   WheelDriftHook::Install();
 }

@@ -22,8 +22,12 @@ class Input {
   // ---- reading (game code) ----
   /// Named axes: "Horizontal", "Vertical" (-1..1, keys, gamepad or injected), "Mouse X",
   /// "Mouse Y" (pointer movement this frame), "Mouse ScrollWheel".
+  /// Keys ramp an axis towards +-1 at 3 per second of unscaled time and back to 0 at 3 per
+  /// second (reversing jumps through 0); while the gamepad is the last device used its stick
+  /// gives the value. The mouse axes are 0.1 per pixel and 0.1 per wheel notch.
   static float GetAxis(std::string_view name);
-  /// Named buttons: "Jump" (Space or the gamepad's south button), "Fire1", ...
+  /// Named buttons: "Jump" (Space or the gamepad's south button), "Fire1" (LeftCtrl, mouse 0,
+  /// GamepadWest), "Fire2", "Fire3", "Submit", "Cancel".
   static bool GetButton(std::string_view name);
   static bool GetButtonDown(std::string_view name);
   /// Keys by name ("W", "Space", "LeftShift", "Escape", "Up", ...).
@@ -37,7 +41,8 @@ class Input {
   static Vec2 mousePosition();
   static const std::vector<Touch>& touches();
   /// Device tilt in g: on a phone the sensor, on desktop emulated from the steering and
-  /// throttle axes unless injected.
+  /// throttle axes unless injected: (0.7 Horizontal, -sqrt(1 - x^2 - z^2), 0.7 Vertical), a phone
+  /// held upright, so with no key held it reads (0, -1, 0).
   static Vec3 acceleration();
 
   // ---- feeding (platform, tests, automation) ----
@@ -63,7 +68,9 @@ class Input {
   static void Reset();
 };
 
-/// Canonical key names accepted by InjectKey and the automation runner.
+/// Canonical key names accepted by InjectKey and the automation runner (any case): A-Z, 0-9,
+/// F1-F12, Space, Return, Escape, Tab, Backspace, Up/Down/Left/Right, LeftShift, LeftCtrl, ...,
+/// and the gamepad's buttons GamepadSouth/East/West/North, GamepadStart, GamepadDpadUp, ...
 bool IsKnownKeyName(std::string_view key);
 
 }  // namespace engine
