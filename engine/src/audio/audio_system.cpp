@@ -1,3 +1,5 @@
+#include <cstdlib>
+#include <filesystem>
 #include <SDL.h>
 #include <SDL_mixer.h>
 
@@ -96,6 +98,11 @@ struct AudioSystem::Impl {
   bool warnedFull = false;
 
   bool OpenDevice() {
+    // Without a sound card ALSA's own library prints a screen of errors before it fails; skip it
+    // then (sound servers are still tried) unless the player chose a driver.
+    std::error_code ec;
+    if (!std::getenv("SDL_AUDIODRIVER") && !std::filesystem::exists("/dev/snd", ec))
+      SDL_SetHint(SDL_HINT_AUDIODRIVER, "pipewire,pulseaudio,jack");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       Log::Line(std::string("Audio: no sound device (") + SDL_GetError() + "); sound is muted");
       return false;
