@@ -17,6 +17,7 @@ namespace engine {
 namespace {
 Engine* g_current = nullptr;
 constexpr double kFixedStep = 0.02;  // game seconds per physics step
+constexpr double kStepTolerance = 2e-6;
 constexpr int kMaxDestroyPasses = 16;
 }  // namespace
 
@@ -112,7 +113,9 @@ void Engine::RunFrame(float realDeltaTime) {
 
   // 3. Fixed steps.
   im.accumulator += scaled;
-  while (im.accumulator >= kFixedStep - 1e-9) {
+  // Frame times arrive in single precision: allow for their rounding so that five frames of
+  // 0.02 s are five steps, not four.
+  while (im.accumulator >= kFixedStep - kStepTolerance) {
     im.accumulator -= kFixedStep;
     clock.inPhysicsStep = true;
     for (size_t i = 0; i < im.live.size(); ++i)

@@ -181,3 +181,14 @@ TEST_F(LifecycleTest, DuplicateRemovesItselfDuringItsOwnCreation) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(LifecycleTest, FramesOfExactlyOneStepTakeOneStepEach) {
+  Make("a");
+  Take();
+  for (int i = 0; i < 500; ++i) engine.RunFrame(0.02f);
+  int steps = 0;
+  for (auto& c : Take()) steps += c == "r:PhysicsStep";
+  EXPECT_EQ(steps, 500);
+}
+}  // namespace

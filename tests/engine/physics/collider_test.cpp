@@ -1,0 +1,258 @@
+// Colliders and queries in a real world: terrain, ray and line casts, sphere casts, overlaps,
+// layer masks, shapes on child objects.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine/core/layers.h"
+#include "physics_fixture.h"
+
+namespace engine::test {
+namespace {
+
+using ColliderTest = PhysicsTest;
+
+std::vector<std::string> Names(const std::vector<Collider*>& cs) {
+  std::vector<std::string> out;
+  for (Collider* c : cs) out.push_back(c->object().name);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST_F(ColliderTest, BoxDroppedOnTerrainRestsOnItsSurface) {
+  auto data = Hills(65, 2);
+  const Vec3 origin(-60, -5, -40);  // off the world origin: checks Bullet's centring offset
+  Terrain(data, origin);
+  struct Drop {
+    float x, z;
+  } drops[] = {{20, 30}, {61, 17}, {100, 90}};
+  std::vector<RigidBody*> boxes;
+  for (const Drop& d : drops) {
+    float h = data->HeightAt(d.x, d.z) + origin.y;
+    boxes.push_back(Box("Box", origin + Vec3(d.x, 0, d.z) + Vec3(0, h - origin.y + 3, 0), Vec3(1), 10)
+                        ->GetComponent<RigidBody>());
+  }
+  Steps(300);
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    SCOPED_TRACE(i);
+    Vec3 p = boxes[i]->transform().position();
+    Vec3 local = p - origin;
+    float surface = data->HeightAt(local.x, local.z) + origin.y;
+    // Centre half a box above the ground (a little more on a slope), and at rest.
+    EXPECT_GT(p.y - surface, 0.4f);
+    EXPECT_LT(p.y - surface, 0.85f);
+    EXPECT_LT(glm::length(boxes[i]->velocity()), 0.05f);
+  }
+}
+
+TEST_F(ColliderTest, RayDownFindsTheTerrainHeight) {
+  auto data = Hills(33, 2);
+  const Vec3 origin(10, 2, -30);
+  SceneObject* t = Terrain(data, origin);
+  struct Probe {
+    float x, z, tolerance;  // sample points are exact; inside cells the two triangles differ
+  } probes[] = {{0, 0, 1e-3f}, {2, 4, 1e-3f}, {30, 50, 1e-3f}, {62, 62, 1e-3f}, {13.3f, 41.7f, 0.03f}, {47.1f, 5.5f, 0.03f}};
+  for (const Probe& p : probes) {
+    SCOPED_TRACE(testing::Message() << p.x << ", " << p.z);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(origin + Vec3(p.x, 50, p.z), Vec3(0, -1, 0), hit, 100));
+    EXPECT_NEAR(hit.point.y, data->HeightAt(p.x, p.z) + origin.y, p.tolerance);
+    EXPECT_NEAR(hit.distance, origin.y + 50 - hit.point.y, 1e-3);
+    EXPECT_EQ(hit.collider.get(), t->GetComponent<TerrainCollider>());
+    EXPECT_FALSE(hit.rigidbody);
+    EXPECT_GT(hit.normal.y, 0.9f);
+  }
+  // Beyond the edge there is nothing.
+  EXPECT_FALSE(Physics::Raycast(origin + Vec3(70, 50, 10), Vec3(0, -1, 0), 100));
+
+  // A scaled copy: cells and heights stretch with the object's scale.
+  const Vec3 scaledOrigin(200, 0, 0), scale(1.5f, 2, 0.5f);
+  SceneObject* stretched = Terrain(data, scaledOrigin);
+  stretched->transform().SetLocalScale(scale);
+  for (const Probe& p : probes) {
+    SCOPED_TRACE(testing::Message() << "scaled " << p.x << ", " << p.z);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(scaledOrigin + Vec3(p.x * scale.x, 50, p.z * scale.z), Vec3(0, -1, 0), hit, 100));
+    EXPECT_NEAR(hit.point.y, data->HeightAt(p.x, p.z) * scale.y, 2 * p.tolerance);
+  }
+}
+
+TEST_F(ColliderTest, OverlapSphereUsesTheRealShapes) {
+  Box("Box", Vec3(0), Vec3(2));
+  Sphere("Ball", Vec3(4, 0, 0), 0.5f);
+  SceneObject* trigger = Box("Trigger", Vec3(0, 0, 4), Vec3(2));
+  trigger->GetComponent<BoxCollider>()->SetIsTrigger(true);
+  SceneObject* ground = Box("Ground", Vec3(0, -3, 0), Vec3(10, 1, 10));
+  Layers::SetName(8, "Ground");
+  ground->SetLayer(8);
+
+  // Bounding boxes overlap near the box's corner, the shapes do not.
+  EXPECT_TRUE(Physics::OverlapSphere(Vec3(1.5f, 1.5f, 0), 0.6f).empty());
+  EXPECT_EQ(Names(Physics::OverlapSphere(Vec3(1.5f, 0, 0), 0.6f)), std::vector<std::string>{"Box"});
+  EXPECT_EQ(Names(Physics::OverlapSphere(Vec3(2, 0, 0), 2.1f)), (std::vector<std::string>{"Ball", "Box"}));
+
+  // Triggers: global setting, or the call's own choice.
+  EXPECT_EQ(Names(Physics::OverlapSphere(Vec3(0, 0, 2), 1.2f)), (std::vector<std::string>{"Box", "Trigger"}));
+  EXPECT_EQ(Names(Physics::OverlapSphere(Vec3(0, 0, 2), 1.2f, Layers::kAll, QueryTriggers::Ignore)),
+            std::vector<std::string>{"Box"});
+  Physics::queriesHitTriggers = false;
+  EXPECT_EQ(Names(Physics::OverlapSphere(Vec3(0, 0, 2), 1.2f)), std::vector<std::string>{"Box"});
+  EXPECT_EQ(Names(Physics::OverlapSphere(Vec3(0, 0, 2), 1.2f, Layers::kAll, QueryTriggers::Collide)),
+            (std::vector<std::string>{"Box", "Trigger"}));
+  Physics::queriesHitTriggers = true;
+
+  // Layer masks.
+  EXPECT_EQ(Names(Physics::OverlapSphere(Vec3(0, -2, 0), 1.6f)), (std::vector<std::string>{"Box", "Ground"}));
+  EXPECT_EQ(Names(Physics::OverlapSphere(Vec3(0, -2, 0), 1.6f, Layers::Mask({"Ground"}))),
+            std::vector<std::string>{"Ground"});
+  EXPECT_EQ(Names(Physics::OverlapSphere(Vec3(0, -2, 0), 1.6f, ~Layers::Mask({"Ground"}))),
+            std::vector<std::string>{"Box"});
+}
+
+TEST_F(ColliderTest, LinecastFindsTheFirstColliderItsMaskAllows) {
+  SceneObject* first = Box("First", Vec3(0), Vec3(1));
+  SceneObject* hidden = Box("Hidden", Vec3(2, 0, 0), Vec3(1));
+  hidden->SetLayer(Layers::kIgnoreRaycast);
+  // `first` stands in front of `hidden` along +X; move it aside to see the layer rule.
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Linecast(Vec3(-5, 0, 0), Vec3(5, 0, 0), hit));
+  EXPECT_EQ(hit.collider->object().name, "First");
+  EXPECT_NEAR(hit.distance, 4.5f, 1e-4);
+  EXPECT_NEAR(hit.point.x, -0.5f, 1e-4);
+  EXPECT_NEAR(hit.normal.x, -1, 1e-4);
+
+  first->transform().SetPosition(Vec3(0, 5, 0));
+  EXPECT_FALSE(Physics::Linecast(Vec3(-5, 0, 0), Vec3(5, 0, 0), hit));  // layer 2 is skipped by default
+  ASSERT_TRUE(Physics::Linecast(Vec3(-5, 0, 0), Vec3(5, 0, 0), hit, Layers::kAll));
+  EXPECT_EQ(hit.collider->object().name, "Hidden");
+  EXPECT_FALSE(Physics::Linecast(Vec3(-5, 0, 0), Vec3(1, 0, 0), hit, Layers::kAll));  // stops short
+
+  first->transform().SetPosition(Vec3(0));
+  auto all = Physics::RaycastAll(Vec3(-5, 0, 0), Vec3(1, 0, 0), 20, Layers::kAll);
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0].collider->object().name, "First");
+  EXPECT_EQ(all[1].collider->object().name, "Hidden");
+}
+
+TEST_F(ColliderTest, ChildCollidersBelongToTheAncestorsBody) {
+  SceneObject* car = Object("Car", Vec3(0, 10, 0));
+  RigidBody* rb = engine.AddComponent<RigidBody>(*car);
+  rb->SetUseGravity(false);
+  SceneObject* left = Object("Left", Vec3(-2, 10, 0), &car->transform());
+  engine.AddComponent<BoxCollider>(*left);
+  SceneObject* right = Object("Right", Vec3(2, 10, 0), &car->transform());
+  engine.AddComponent<SphereCollider>(*right);
+
+  EXPECT_EQ(left->GetComponent<BoxCollider>()->attachedRigidbody(), rb);
+  // Volume weighted: a 1 m^3 box at x = -2 and a 0.52 m^3 ball at x = +2.
+  const float ballVolume = 4.18879f * 0.125f;
+  EXPECT_NEAR(rb->centerOfMass().x, (-2 + 2 * ballVolume) / (1 + ballVolume), 1e-3);
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast(Vec3(2, 20, 0), Vec3(0, -1, 0), hit));
+  EXPECT_EQ(hit.collider->object().name, "Right");
+  EXPECT_EQ(hit.rigidbody.get(), rb);
+  EXPECT_NEAR(hit.point.y, 10.5f, 1e-4);
+
+  // The children move with the body.
+  rb->SetVelocity(Vec3(0, 0, 5));
+  Steps(10);
+  EXPECT_NEAR(left->transform().position().z, 1, 1e-3);
+  ASSERT_TRUE(Physics::Raycast(Vec3(-2, 20, 1), Vec3(0, -1, 0), hit));
+  EXPECT_EQ(hit.collider->object().name, "Left");
+
+  // Removing a collider rebuilds the compound.
+  engine.DestroyImmediate(right->GetComponent<SphereCollider>());
+  EXPECT_FALSE(Physics::Raycast(Vec3(2, 20, 1), Vec3(0, -1, 0), hit));
+}
+
+TEST_F(ColliderTest, EnablingAndRemovingPartsRebuildsOwnership) {
+  SceneObject* crate = Box("Crate", Vec3(0, 5, 0), Vec3(1), 2);
+  RigidBody* rb = crate->GetComponent<RigidBody>();
+  auto* box = crate->GetComponent<BoxCollider>();
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast(Vec3(0, 10, 0), Vec3(0, -1, 0), hit));
+  EXPECT_EQ(hit.rigidbody.get(), rb);
+
+  box->SetEnabled(false);
+  EXPECT_FALSE(Physics::Raycast(Vec3(0, 10, 0), Vec3(0, -1, 0), hit));
+  box->SetEnabled(true);
+  ASSERT_TRUE(Physics::Raycast(Vec3(0, 10, 0), Vec3(0, -1, 0), hit));
+
+  // Without its body the collider stays where it is, as static ground.
+  engine.DestroyImmediate(rb);
+  Steps(20);
+  ASSERT_TRUE(Physics::Raycast(Vec3(0, 10, 0), Vec3(0, -1, 0), hit));
+  EXPECT_FALSE(hit.rigidbody);
+  EXPECT_NEAR(hit.point.y, 5.5f, 1e-4);
+  EXPECT_EQ(box->attachedRigidbody(), nullptr);
+}
+
+TEST_F(ColliderTest, ScaleAppliesToShapes) {
+  SceneObject* parent = Object("Parent", Vec3(0));
+  parent->transform().SetLocalScale(Vec3(2, 3, 1));
+  SceneObject* box = Object("Box", Vec3(0), &parent->transform());
+  engine.AddComponent<BoxCollider>(*box);  // 1 m cube, 2 x 3 x 1 m in the world
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast(Vec3(-5, 0, 0), Vec3(1, 0, 0), hit));
+  EXPECT_NEAR(hit.point.x, -1, 1e-4);
+  ASSERT_TRUE(Physics::Raycast(Vec3(0, 5, 0), Vec3(0, -1, 0), hit));
+  EXPECT_NEAR(hit.point.y, 1.5f, 1e-4);
+  Bounds b = box->GetComponent<BoxCollider>()->bounds();
+  EXPECT_NEAR(b.extents.x, 1, 1e-5);
+  EXPECT_NEAR(b.extents.y, 1.5f, 1e-5);
+
+  parent->transform().SetLocalScale(Vec3(1));
+  ASSERT_TRUE(Physics::Raycast(Vec3(-5, 0, 0), Vec3(1, 0, 0), hit));
+  EXPECT_NEAR(hit.point.x, -0.5f, 1e-4);
+}
+
+TEST_F(ColliderTest, SphereCastAndClosestPoints) {
+  SceneObject* wall = Box("Wall", Vec3(5, 0, 0), Vec3(1, 4, 4));
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::SphereCast(Vec3(0), 0.5f, Vec3(1, 0, 0), hit, 10));
+  EXPECT_NEAR(hit.distance, 4, 1e-3);  // the sphere's centre stops 0.5 m before the face
+  EXPECT_NEAR(hit.point.x, 4.5f, 1e-3);
+  EXPECT_EQ(hit.collider->object().name, "Wall");
+
+  struct Case {
+    Collider* collider;
+    Vec3 query, expected;
+  };
+  SceneObject* ball = Sphere("Ball", Vec3(0, 10, 0), 1);
+  SceneObject* pill = Object("Pill", Vec3(0, 20, 0));
+  auto* capsule = engine.AddComponent<CapsuleCollider>(*pill);
+  capsule->SetRadius(0.5f);
+  capsule->SetHeight(3);
+  capsule->SetDirection(0);
+  Case cases[] = {
+      {wall->GetComponent<BoxCollider>(), Vec3(0, 0, 0), Vec3(4.5f, 0, 0)},
+      {wall->GetComponent<BoxCollider>(), Vec3(5, 0, 0.5f), Vec3(5, 0, 0.5f)},  // inside
+      {wall->GetComponent<BoxCollider>(), Vec3(9, 9, 9), Vec3(5.5f, 2, 2)},
+      {ball->GetComponent<SphereCollider>(), Vec3(0, 13, 0), Vec3(0, 11, 0)},
+      {capsule, Vec3(5, 20, 0), Vec3(1.5f, 20, 0)},
+      {capsule, Vec3(0.5f, 22, 0), Vec3(0.5f, 20.5f, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.collider->object().name);
+    EXPECT_NEAR(glm::length(c.collider->ClosestPoint(c.query) - c.expected), 0, 1e-4);
+  }
+  // The capsule's Bullet shape has the same size: 3 m long with its caps, 0.5 m radius.
+  ASSERT_TRUE(Physics::Raycast(Vec3(1.2f, 25, 0), Vec3(0, -1, 0), hit));
+  EXPECT_NEAR(hit.point.y, 20 + std::sqrt(0.25f - 0.04f), 1e-3);
+  EXPECT_FALSE(Physics::Raycast(Vec3(1.55f, 25, 0), Vec3(0, -1, 0), hit, 10));
+}
+
+TEST_F(ColliderTest, MeshColliderIsStaticGround) {
+  auto mesh = std::make_shared<Mesh>();
+  mesh->vertices = {{-10, 0, -10}, {10, 0, -10}, {10, 0, 10}, {-10, 0, 10}};
+  mesh->indices = {0, 2, 1, 0, 3, 2, 0, 1, 99};  // the last triangle is bad and skipped
+  SceneObject* floor = Object("Floor", Vec3(0, 1, 0));
+  engine.AddComponent<MeshCollider>(*floor)->SetMesh(mesh);
+  RigidBody* ball = Sphere("Ball", Vec3(0, 4, 0), 0.5f, 1)->GetComponent<RigidBody>();
+  Steps(150);
+  EXPECT_NEAR(ball->transform().position().y, 1.5f, 0.03f);
+  EXPECT_NEAR(glm::length(floor->GetComponent<MeshCollider>()->ClosestPoint(Vec3(3, 5, 2)) - Vec3(3, 1, 2)), 0, 1e-5);
+}
+
+}  // namespace
+}  // namespace engine::test
