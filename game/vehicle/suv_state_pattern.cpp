@@ -68,6 +68,9 @@ void SUVStatePattern::ToAirBorn() {
 void SUVStatePattern::OnCreate() {
   carControl = GetComponent<vantor::VantorCarControllerV2>();
   CarRigidbody = GetComponent<RigidBody>();
+  // Vehicle templates that do not name their speed effect get the child called "SpeedEffect".
+  if (!speedParticle)
+    if (Transform* fx = transform().Find("SpeedEffect")) speedParticle = fx->object().GetComponent<ParticleSystem>();
   GameManager* gm = GameManager::Instance();
   if (!gm) {
     Log::Line("SUVStatePattern: no level controller; the drift meter is not shown");

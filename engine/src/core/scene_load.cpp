@@ -151,8 +151,6 @@ struct Parser {
       auto t = std::dynamic_pointer_cast<Template>(Assets::TryLoadAs(typeid(Template), path, error));
       if (!t) Fail(ptr + "/template", error);
       o.templ = t;
-      if (j.contains("components") || j.contains("children"))
-        Fail(ptr, "a template instance takes no components or children of its own");
     }
     if (j.contains("name")) {
       if (!j["name"].is_string()) Fail(ptr + "/name", "expected a string");
@@ -375,6 +373,14 @@ SceneObject* Engine::BuildObject(const ObjectDesc& d, Transform* parent, BuildCo
     if (d.hasPosition) obj->transform().SetLocalPosition(d.position);
     if (d.hasRotation) obj->transform().SetLocalRotation(d.rotation);
     if (d.hasScale) obj->transform().SetLocalScale(d.scale);
+    // An instance may add components to the template's root and children below it.
+    for (const auto& cd : d.components) {
+      Component* c = cd.type->create(*obj);
+      LifecycleDispatch::SetEnabledRaw(*c, cd.enabled);
+      if (cd.id) ctx.ids[cd.id] = c;
+      for (const auto& f : cd.fields) ctx.fields.push_back({c, &f});
+    }
+    for (const auto& child : d.children) BuildObject(child, &obj->transform(), ctx);
   } else {
     obj = NewObject(d.name, true);
     LifecycleDispatch::SetTagLayerActive(*obj, d.tag, d.layer, d.active);

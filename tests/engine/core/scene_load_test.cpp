@@ -63,7 +63,14 @@ TEST_F(SceneTest, LoadsObjectsFieldsReferencesAndTemplates) {
   SceneObject* innerA = engine->FindByPath("Pair A/Inner");
   EXPECT_EQ(pa->peer.get(), innerA->GetComponent<Recorder>());
   EXPECT_EQ(innerA->GetComponent<Recorder>()->other.get(), a);
-  EXPECT_FALSE(engine->FindByPath("Pair B")->activeSelf());
+  SceneObject* b = engine->FindByPath("Pair B");
+  EXPECT_FALSE(b->activeSelf());
+  // An instance can add components and children to the template's root.
+  auto extras = b->GetComponents<Recorder>();
+  ASSERT_EQ(extras.size(), 2u);
+  EXPECT_EQ(extras[1]->label, "extra");
+  EXPECT_EQ(extras[1]->other.get(), root);
+  EXPECT_TRUE(engine->FindByPath("Pair B/Added"));
 
   // Created and enabled for active components only; the inactive child waits.
   std::vector<std::string> calls = Take();
