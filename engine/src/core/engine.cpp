@@ -49,6 +49,23 @@ Engine::Engine(EngineOptions options) : options_(options), impl_(std::make_uniqu
     t.create = [](SceneObject& o) -> Component* { return &o.transform(); };
   }
   RegisterTemplateLoader();
+  RegisterTimeStatics();
+}
+
+void Engine::RegisterTimeStatics() {
+  // Scripts read and set the clock as `static Time`.
+  StaticInfo& s = Registry::AddStatic("Time");
+  s.fields.push_back({"timeScale", [] { return Value(double(Time::timeScale())); },
+                      [](const Value& v, std::string& err) {
+                        if (!v.isNumber()) return err = "expected a number", false;
+                        Time::SetTimeScale(float(v.asNumber()));
+                        return true;
+                      }});
+  s.fields.push_back({"time", [] { return Value(Time::timeAsDouble()); }, nullptr});
+  s.fields.push_back({"deltaTime", [] { return Value(double(Time::deltaTime())); }, nullptr});
+  s.fields.push_back({"unscaledDeltaTime", [] { return Value(double(Time::unscaledDeltaTime())); }, nullptr});
+  s.fields.push_back({"fixedDeltaTime", [] { return Value(double(Time::fixedDeltaTime())); }, nullptr});
+  s.fields.push_back({"frameCount", [] { return Value(int64_t(Time::frameCount())); }, nullptr});
 }
 
 Engine::~Engine() {

@@ -205,6 +205,7 @@ class Engine {
   SceneObject* BuildObject(const ObjectDesc& d, Transform* parent, BuildContext& ctx);
   void Activate(const std::vector<SceneObject*>& created);
   void Discard(const std::vector<SceneObject*>& created);
+  static void RegisterTimeStatics();
 
   EngineOptions options_;
   std::vector<std::unique_ptr<EngineSystem>> systems_;
