@@ -1,0 +1,67 @@
+#pragma once
+// The real gameplay scene, loaded headless with real physics, for the game's tests.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/audio/audio.h"
+#include "engine/core/asset.h"
+#include "engine/core/engine.h"
+#include "engine/core/layers.h"
+#include "engine/core/time.h"
+#include "engine/physics/physics.h"
+#include "engine/physics/physics_world.h"
+#include "engine/prefs/pref_store.h"
+#include "engine/render/display.h"
+#include "engine/ui/ui.h"
+#include "game/core/level_info.h"
+#include "game/register.h"
+#include "vantor/vantor.h"
+
+struct GameplayFixture : ::testing::Test {
+  std::unique_ptr<engine::Engine> engine;
+
+  void SetUp() override {
+    engine::PrefStore::Open(":memory:");
+    std::string err;
+    engine::Layers::Load(err);
+    engine = std::make_unique<engine::Engine>();
+    engine::RegisterPhysicsTypes();
+    engine::RegisterRenderTypes();
+    engine::RegisterUiTypes();
+    engine::RegisterAudioTypes();
+    vantor::RegisterVantorTypes();
+    RegisterGameTypes();
+    engine::DisplayOptions d;
+    d.mode = engine::DisplayMode::Headless;
+    ASSERT_TRUE(engine::AddDisplaySystems(*engine, d, err)) << err;
+    engine->AddSystem<engine::PhysicsWorld>();
+    engine::AddAudioSystem(*engine, true);
+    ASSERT_TRUE(engine->LoadBuildList(err)) << err;
+    LevelInfo::Reset();
+    LevelInfo::currentlevel = 1;
+    LevelInfo::levelTime = 300;
+    // Targets out of reach, so no test level ends (and slows time) by itself.
+    LevelInfo::distanceToTravel = 600;
+    LevelInfo::driftCount = 50;
+    LevelInfo::airTime = 60;
+    LevelInfo::speedTime = 60;
+    LevelInfo::distriction = 50;
+    engine::Time::SetTimeScale(1);
+  }
+  void TearDown() override {
+    engine.reset();
+    engine::PrefStore::Close();
+  }
+  /// Loads the gameplay scene and runs `frames` frames so the vehicle stands on the ground.
+  void StartLevel(int envType, int levelType, int frames = 60) {
+    LevelInfo::envType = envType;
+    LevelInfo::levelType = levelType;
+    std::string err;
+    ASSERT_TRUE(engine->LoadSceneNow(2, &err)) << err;
+    Frames(frames);
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) engine->RunFrame();
+  }
+};

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/transform.h"
+#include "engine/physics/rigid_body.h"
+#include "engine/prefs/pref_store.h"
+#include "game/gameplay/game_manager.h"
+#include "game/gameplay_fixture.h"
+#include "game/vehicle/suv_state_pattern.h"
+#include "vantor/car_controller.h"
+#include "vantor/wheel.h"
+
+using namespace engine;
+
+namespace {
+
+struct VehicleTest : GameplayFixture {
+  SUVStatePattern* suv = nullptr;
+  vantor::VantorCarControllerV2* car = nullptr;
+  void Start(int env, GameManager::MissionType mission) {
+    StartLevel(env, int(mission));
+    ASSERT_TRUE(GameManager::Instance());
+    SceneObject* player = GameManager::Instance()->playerObj.get();
+    ASSERT_TRUE(player);
+    suv = player->GetComponent<SUVStatePattern>();
+    car = player->GetComponent<vantor::VantorCarControllerV2>();
+    ASSERT_TRUE(suv && car);
+  }
+  // With the controller off, speed keeps the value written here.
+  void HoldSpeed(float kmh) {
+    car->SetEnabled(false);
+    car->speed = kmh;
+  }
+};
+
+TEST_F(VehicleTest, SpawnsOnTheGroundOfEachLandscape) {
+  for (int env = 0; env < 3; ++env) {
+    Start(env, GameManager::MissionType::Travel);
+    Vec3 p = suv->transform().position();
+    EXPECT_NEAR(p.x, 384, 1) << env;
+    EXPECT_GT(p.y, 4.0f) << "above the ground, not sunk into it";
+    EXPECT_LT(p.y, 12.5f);
+    EXPECT_TRUE(suv->grounded);
+    EXPECT_STREQ(suv->stateName(), "Normal");
+    Vec3 up = suv->transform().up();
+    EXPECT_GT(up.y, 0.98f) << "standing level";
+  }
+}
+
+TEST_F(VehicleTest, FastStateAboveOneHundredStrictly) {
+  Start(2, GameManager::MissionType::Speed);
+  HoldSpeed(100);
+  Frames(2);
+  EXPECT_STREQ(suv->stateName(), "Normal") << "exactly 100 stays";
+  HoldSpeed(100.5f);
+  Frames(1);
+  EXPECT_STREQ(suv->stateName(), "Super");
+  EXPECT_TRUE(suv->speedParticle->isPlaying());
+  HoldSpeed(100);
+  Frames(30);
+  EXPECT_STREQ(suv->stateName(), "Super") << "exactly 100 stays fast too";
+  EXPECT_NEAR(suv->speedTime, 0.5f, 0.05f);
+  HoldSpeed(99.5f);
+  Frames(1);
+  EXPECT_STREQ(suv->stateName(), "Normal");
+  EXPECT_FLOAT_EQ(suv->speedTime, 0) << "falling below 100 while fast resets the speed time";
+  EXPECT_FALSE(suv->speedParticle->isPlaying());
+}
+
+TEST_F(VehicleTest, SpeedTimeSurvivesAFlightAndLandingPaysFifty) {
+  Start(0, GameManager::MissionType::Speed);
+  HoldSpeed(120);
+  Frames(60);
+  float kept = suv->speedTime;
+  EXPECT_NEAR(kept, 1.0f, 0.05f);
+  // As a jump trigger would: controller off, no angular drag, then the airborne state.
+  suv->grounded = false;
+  suv->ToAirBorn();
+  EXPECT_STREQ(suv->stateName(), "AirBorn");
+  int before = Prefs::GetInt("Earning");
+  suv->grounded = true;  // the wheels touch down
+  car->speed = 90;
+  Frames(1);
+  EXPECT_STREQ(suv->stateName(), "Normal");
+  EXPECT_EQ(Prefs::GetInt("Earning"), before + 50);
+  EXPECT_TRUE(car->enabled()) << "landing gives the drive back";
+  EXPECT_FLOAT_EQ(suv->speedTime, kept) << "a landing below 100 keeps the speed time";
+}
+
+TEST_F(VehicleTest, RealFlightLandsOnTheTerrain) {
+  Start(1, GameManager::MissionType::Air);
+  RigidBody* body = suv->CarRigidbody.get();
+  ASSERT_TRUE(body);
+  body->transform().SetPosition(body->transform().position() + Vec3(0, 4, 0));
+  body->SetVelocity({0, 3, 12});
+  car->SetEnabled(false);
+  body->SetAngularDrag(0);
+  float liftedTo = body->transform().position().y;
+  Frames(3);  // the wheels report that they left the ground
+  EXPECT_GT(body->transform().position().y, liftedTo - 0.5f) << "the body was moved up";
+  EXPECT_FALSE(suv->grounded);
+  suv->ToAirBorn();
+  int before = Prefs::GetInt("Earning");
+  Frames(10);
+  EXPECT_STREQ(suv->stateName(), "AirBorn");
+  EXPECT_GT(suv->airTime, 0.1f);
+  Frames(240);
+  EXPECT_STREQ(suv->stateName(), "Normal");
+  EXPECT_EQ(Prefs::GetInt("Earning"), before + 50);
+  EXPECT_GT(suv->airTime, 0.4f);
+  EXPECT_LT(suv->airTime, 3.0f);
+}
+
+TEST_F(VehicleTest, DriftLevelsRiseAtNinetyNineAndFallBelowOne) {
+  Start(2, GameManager::MissionType::Drift);
+  EXPECT_TRUE(GameManager::Instance()->DrifSlider->object().activeSelf()) << "the drift meter shows in Drift";
+  suv->driftValue = 99;
+  suv->UpdateDriftCount();
+  EXPECT_EQ(suv->driftCount, 1);
+  EXPECT_FLOAT_EQ(suv->driftValue, 2);
+  EXPECT_EQ(GameManager::Instance()->DriftCountText->text, "1");
+  suv->driftValue = 1;
+  suv->UpdateDriftCount();
+  EXPECT_EQ(suv->driftCount, 1) << "exactly 1 lowers nothing";
+  suv->driftValue = 0.5f;
+  suv->UpdateDriftCount();
+  EXPECT_EQ(suv->driftCount, 0);
+  EXPECT_FLOAT_EQ(suv->driftValue, 96);
+  suv->driftValue = 0;
+  suv->UpdateDriftCount();
+  EXPECT_EQ(suv->driftCount, 0) << "no negative level";
+}
+
+TEST_F(VehicleTest, SlidingFillsTheDriftMeterOnlyWithASkidMarkDrawer) {
+  auto slide = [&] {
+    RigidBody* body = suv->CarRigidbody.get();
+    float peak = 0;
+    for (int i = 0; i < 40; ++i) {
+      body->SetVelocity(suv->transform().right() * 8.0f);
+      Frames(1);
+      peak = std::max(peak, suv->driftValue);
+    }
+    return peak;
+  };
+  Start(2, GameManager::MissionType::Drift);
+  EXPECT_GT(slide(), 3.0f);
+
+  // The same slide without the scene's skid-mark drawer feeds nothing.
+  LevelInfo::envType = 2;
+  std::string err;
+  ASSERT_TRUE(engine->LoadSceneNow(2, &err)) << err;
+  engine->DestroyImmediate(engine->FindByPath("Skidmarks"));
+  Frames(60);
+  suv = GameManager::Instance()->playerObj->GetComponent<SUVStatePattern>();
+  EXPECT_FLOAT_EQ(slide(), 0.0f);
+  EXPECT_EQ(suv->driftCount, 0);
+}
+
+}  // namespace
