@@ -185,3 +185,22 @@ TEST_F(LevelTest, MissionProgressFollowsTheStatistic) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(LevelTest, OnceFlagIsTakenByWhicheverEndComesFirst) {
+  Build();
+  EXPECT_TRUE(Registry::Of(*gm)->field("ad1")->get(*gm).asBool());
+  // Completion and failure in the same frame: only the completion branch runs.
+  gm->missionCondition = true;
+  gm->failCondition = true;
+  engine->RunFrame();
+  EXPECT_TRUE(completePanel->activeSelf());
+  EXPECT_FALSE(failPanel->activeSelf());
+  EXPECT_FALSE(Registry::Of(*gm)->field("ad1")->get(*gm).asBool());
+  // The panel stays shown and the slow motion stays while the statistic falls back.
+  completePanel->SetActive(false);
+  engine->RunFrame();
+  EXPECT_TRUE(completePanel->activeSelf()) << "shown again on every frame the condition holds";
+  EXPECT_FLOAT_EQ(Time::timeScale(), 0.2f);
+}
+}  // namespace

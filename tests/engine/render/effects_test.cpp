@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/engine.h"
+#include "engine/core/transform.h"
+#include "engine/render/display.h"
+#include "engine/render/particle_system.h"
+#include "engine/render/render_settings.h"
+
+using namespace engine;
+
+namespace {
+
+struct ParticleFixture : ::testing::Test {
+  void SetUp() override {
+    RegisterRenderTypes();
+    savedLevel = Quality::level();
+    Quality::SetLevel(int(Quality::levels().size()) - 1);
+    ps = engine.CreateObject("Fx")->AddComponent<ParticleSystem>();
+    ps->playOnAwake = false;
+    ps->emissionRate = 100;
+    ps->startLifetime = 1;
+    ps->maxParticles = 10000;
+  }
+  void TearDown() override { Quality::SetLevel(savedLevel); }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) engine.RunFrame();
+  }
+  Engine engine;
+  ParticleSystem* ps = nullptr;
+  int savedLevel = 0;
+};
+
+TEST_F(ParticleFixture, EmitsAtRateAndStopKeepsLivingParticles) {
+  Frames(1);
+  EXPECT_FALSE(ps->isPlaying());
+  EXPECT_EQ(ps->particleCount(), 0);
+  ps->Play();
+  Frames(30);  // half a second at 100 per second
+  EXPECT_NEAR(ps->particleCount(), 50, 2);
+  Frames(60);  // steady state: births and deaths balance at rate x lifetime
+  EXPECT_NEAR(ps->particleCount(), 100, 3);
+  ps->Stop();
+  EXPECT_FALSE(ps->isPlaying());
+  int before = ps->particleCount();
+  Frames(6);
+  EXPECT_GT(ps->particleCount(), 0);
+  EXPECT_LT(ps->particleCount(), before);  // the oldest ran out, nothing new came
+  Frames(60);
+  EXPECT_EQ(ps->particleCount(), 0);
+  ps->Play();
+  Frames(10);
+  ps->Clear();
+  EXPECT_EQ(ps->particleCount(), 0);
+  EXPECT_TRUE(ps->isPlaying());
+}
+
+TEST_F(ParticleFixture, BudgetBurstsAndNonLoopingEnd) {
+  ps->maxParticles = 200;
+  ps->emissionRate = 1000;
+  ps->Play();
+  Frames(60);
+  EXPECT_EQ(ps->particleCount(), 200);
+  Quality::SetLevel(0);
+  ASSERT_LT(Quality::current().particleBudget, 200);
+  ps->Clear();
+  ps->Emit(1000);
+  EXPECT_EQ(ps->particleCount(), Quality::current().particleBudget);
+  EXPECT_EQ(ps->effectiveMaxParticles(), Quality::current().particleBudget);
+
+  Quality::SetLevel(int(Quality::levels().size()) - 1);
+  ps->Stop();
+  ps->Clear();
+  ps->maxParticles = 1000;
+  ps->emissionRate = 0;
+  ps->loop = false;
+  ps->duration = 1;
+  ps->bursts = {{0.0f, 30.0f}, {0.5f, 12.0f}};
+  ps->startLifetime = 5;
+  ps->Play();
+  Frames(1);
+  EXPECT_EQ(ps->particleCount(), 30);
+  Frames(30);
+  EXPECT_EQ(ps->particleCount(), 42);
+  Frames(40);
+  EXPECT_FALSE(ps->isPlaying());  // one cycle only
+  EXPECT_EQ(ps->particleCount(), 42);
+}
+
+TEST_F(ParticleFixture, GravityAndSimulationSpace) {
+  ps->startSpeed = 0;
+  ps->startLifetime = 5;
+  ps->gravityModifier = 1;
+  ps->shape = ParticleShape::Box;
+  ps->shapeBox = Vec3(0);
+  ps->object().transform().SetPosition({10, 0, 0});
+  ps->Emit(1);
+  ps->Simulate(1.0f);
+  ASSERT_EQ(ps->particleCount(), 1);
+  EXPECT_NEAR(ps->particles()[0].position.y, -9.81f, 1e-3f);
+  EXPECT_NEAR(ps->particles()[0].position.x, 10, 1e-4f);  // world space: born where the object was
+  ps->object().transform().SetPosition({50, 0, 0});
+  EXPECT_NEAR(ps->worldBounds().center.x, 10, 1.0f);     // and stays there when it moves
+
+  ps->Clear();
+  ps->simulationSpace = SimulationSpace::Local;
+  ps->Emit(1);
+  ps->object().transform().SetPosition({80, 0, 0});
+  EXPECT_NEAR(ps->worldBounds().center.x, 80, 1.0f);     // local particles follow the object
+}
+
+TEST(SkidStrip, AppendsJoinedQuadsAndReusesTheOldest) {
+  Engine engine;
+  RegisterRenderTypes();
+  auto* s = engine.CreateObject("Skids")->AddComponent<SkidStrip>();
+  s->maxSegments = 8;
+  int last = -1;
+  for (int i = 0; i < 5; ++i) last = s->AddSkidMark({float(i), 0, 0}, {0, 1, 0}, 1, last);
+  EXPECT_EQ(s->segmentCount(), 4);
+  EXPECT_EQ(s->AddSkidMark({4, 0, 0}, {0, 1, 0}, 1, last), last);  // no movement, no new point
+  int other = s->AddSkidMark({0, 0, 5}, {0, 1, 0}, 1, -1);          // a second wheel starts
+  EXPECT_EQ(s->segmentCount(), 4);
+  s->AddSkidMark({1, 0, 5}, {0, 1, 0}, 1, other);
+  EXPECT_EQ(s->segmentCount(), 5);
+  for (int i = 5; i < 40; ++i) last = s->AddSkidMark({float(i), 0, 0}, {0, 1, 0}, 1, last);
+  EXPECT_LE(s->segmentCount(), 7);  // bounded: 8 points make at most 7 joins
+  EXPECT_GE(s->segmentCount(), 6);
+  EXPECT_EQ(s->AddSkidMark({0, 0, 0}, {0, 1, 0}, 1, 12345) >= 0, true);  // bad index: logged, new mark
+  std::vector<DrawItem> items;
+  Frustum all;
+  for (auto& p : all.planes) p = Vec4(0, 0, 0, 1);
+  Camera* cam = engine.CreateObject("Cam")->AddComponent<Camera>();
+  s->CollectDraws(*cam, all, items);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].mesh->indices.size(), size_t(s->segmentCount()) * 6);
+  s->Clear();
+  EXPECT_EQ(s->segmentCount(), 0);
+}
+
+TEST(SkidStrip, MarksFadeWithAge) {
+  Engine engine;
+  auto* s = engine.CreateObject("Skids")->AddComponent<SkidStrip>();
+  s->lifeSeconds = 0.5f;
+  int last = s->AddSkidMark({0, 0, 0}, {0, 1, 0}, 1, -1);
+  s->AddSkidMark({1, 0, 0}, {0, 1, 0}, 1, last);
+  Camera* cam = engine.CreateObject("Cam")->AddComponent<Camera>();
+  Frustum all;
+  for (auto& p : all.planes) p = Vec4(0, 0, 0, 1);
+  std::vector<DrawItem> items;
+  s->CollectDraws(*cam, all, items);
+  ASSERT_EQ(items.size(), 1u);
+  float fresh = items[0].mesh->colors[0].a;
+  for (int i = 0; i < 60; ++i) engine.RunFrame();  // one second: past its life
+  items.clear();
+  s->CollectDraws(*cam, all, items);
+  EXPECT_GT(fresh, 0.5f);
+  EXPECT_TRUE(items.empty());
+}
+
+}  // namespace

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
+
+#include "engine/core/engine.h"
+#include "engine/core/transform.h"
+#include "engine/render/display.h"
+#include "engine/render/primitives.h"
+#include "engine/render/render_settings.h"
+#include "engine/render/render_system.h"
+#include "engine/render/renderer.h"
+
+using namespace engine;
+
+namespace {
+
+class GlBasics : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string err;
+    DisplayOptions o;
+    o.mode = DisplayMode::Offscreen;
+    o.width = 160, o.height = 90;
+    ASSERT_TRUE(AddDisplaySystems(engine, o, err)) << err;
+    RenderSettings::Reset();
+    RenderSettings::fog = false;
+    RenderSettings::ambientLight = Color::Black();
+    SceneObject* co = engine.CreateObject("Cam");
+    cam = co->AddComponent<Camera>();
+    cam->clearFlags = ClearFlags::SolidColor;
+    cam->clearColor = {0, 0, 1, 1};
+  }
+  void TearDown() override { RenderSettings::Reset(); }
+
+  // RGB of one pixel (x, y from the top left) of the next frame.
+  Vec3 Pixel(int x, int y) {
+    std::string path = std::string(OFFROAD_BINARY_DIR) + "/gl_basics.png", err;
+    EXPECT_TRUE(engine.system<RenderSystem>()->RequestScreenshot(path, err));
+    engine.RunFrame();
+    int w = 0, h = 0, n = 0;
+    unsigned char* d = stbi_load(path.c_str(), &w, &h, &n, 3);
+    if (!d) return Vec3(-1);
+    Vec3 c(d[(y * w + x) * 3] / 255.0f, d[(y * w + x) * 3 + 1] / 255.0f, d[(y * w + x) * 3 + 2] / 255.0f);
+    stbi_image_free(d);
+    return c;
+  }
+
+  Engine engine;
+  Camera* cam = nullptr;
+};
+
+TEST_F(GlBasics, FrontFacesShowAndBackFacesAreCulled) {
+  SceneObject* q = engine.CreateObject("Quad");
+  q->transform().SetPosition({0, 0, 3});
+  q->transform().SetLocalScale(Vec3(2));
+  auto* r = q->AddComponent<MeshRenderer>();
+  r->mesh = MakeQuad();
+  r->materials = {Assets::Load<Material>("material:unlit")};
+  r->color = {1, 0, 0, 1};
+  EXPECT_NEAR(Pixel(80, 45).x, 1.0f, 0.02f);  // the quad faces the camera
+  EXPECT_NEAR(Pixel(2, 2).z, 1.0f, 0.02f);    // the clear colour around it
+  q->transform().SetEulerAngles({0, 180, 0});
+  Vec3 c = Pixel(80, 45);
+  EXPECT_NEAR(c.x, 0.0f, 0.02f);  // seen from behind: culled
+  EXPECT_NEAR(c.z, 1.0f, 0.02f);
+}
+
+TEST_F(GlBasics, PointAndSunLightColourLitSurfaces) {
+  SceneObject* q = engine.CreateObject("Wall");
+  q->transform().SetPosition({0, 0, 4});
+  q->transform().SetLocalScale(Vec3(4));
+  auto* r = q->AddComponent<MeshRenderer>();
+  r->mesh = MakeQuad();
+  EXPECT_LT(glm::length(Pixel(80, 45)), 0.05f);  // no light, no ambient: black
+
+  SceneObject* lo = engine.CreateObject("Lamp");
+  lo->transform().SetPosition({0, 0, 2});
+  auto* lamp = lo->AddComponent<Light>();
+  lamp->type = LightType::Point;
+  lamp->color = {0, 1, 0, 1};
+  lamp->range = 10;
+  Vec3 lit = Pixel(80, 45);
+  EXPECT_GT(lit.y, 0.4f);
+  EXPECT_LT(lit.x, 0.05f);
+
+  lo->SetActive(false);
+  SceneObject* so = engine.CreateObject("Sun");
+  so->transform().SetEulerAngles({0, 0, 0});  // shining along +Z, onto the wall's front
+  so->AddComponent<Light>()->color = {1, 0.5f, 0, 1};
+  Vec3 sun = Pixel(80, 45);
+  EXPECT_NEAR(sun.x, 1.0f, 0.03f);
+  EXPECT_NEAR(sun.y, 0.5f, 0.03f);
+  RenderSettings::SetSunColor({0, 0, 1, 1});  // the run-time accessor
+  EXPECT_NEAR(Pixel(80, 45).z, 1.0f, 0.03f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GlBasics, CameraRendersIntoATextureThatAnotherCameraShows) {
+  auto target = std::make_shared<Texture2D>(64, 64);
+  SceneObject* eo = engine.CreateObject("Eye");
+  eo->transform().SetPosition({100, 0, 0});
+  auto* eye = eo->AddComponent<Camera>();
+  eye->depth = -1;
+  eye->clearFlags = ClearFlags::SolidColor;
+  eye->clearColor = {1, 0, 0, 1};  // its picture is plain red
+  eye->targetTexture = target;
+
+  SceneObject* screen = engine.CreateObject("Screen");
+  screen->transform().SetPosition({0, 0, 3});
+  screen->transform().SetLocalScale(Vec3(2));
+  auto* r = screen->AddComponent<MeshRenderer>();
+  r->mesh = MakeQuad();
+  auto m = std::make_shared<Material>("unlit");
+  m->SetColor("tint", Color::White());
+  m->EnableKeyword("TEXTURED");
+  m->SetTexture("mainTexture", target);
+  r->materials = {m};
+  Vec3 c = Pixel(80, 45);
+  EXPECT_NEAR(c.x, 1.0f, 0.02f);
+  EXPECT_NEAR(c.z, 0.0f, 0.02f);
+  EXPECT_NEAR(Pixel(2, 2).z, 1.0f, 0.02f);  // the main camera's own clear colour around it
+}
+
+}  // namespace

@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/core/transform.h"
+#include "engine/render/display.h"
+#include "engine/render/particle_system.h"
+#include "engine/render/primitives.h"
+#include "engine/render/render_settings.h"
+#include "engine/render/render_system.h"
+#include "engine/render/renderer.h"
+#include "engine/ui/ui.h"
+
+using namespace engine;
+
+namespace {
+
+// Counts before-rendering callbacks per camera.
+class RenderProbe : public Component {
+ public:
+  std::vector<std::string> calls;
+
+ protected:
+  void OnBeforeRender(Camera& cam) override { calls.push_back(cam.object().name); }
+};
+
+struct HeadlessScene {
+  Engine engine;
+  RenderSystem* render = nullptr;
+  HeadlessScene() {
+    std::string err;
+    DisplayOptions o;
+    o.mode = DisplayMode::Headless;
+    EXPECT_TRUE(AddDisplaySystems(engine, o, err)) << err;
+    render = engine.system<RenderSystem>();
+  }
+  Camera* AddCamera(const char* name, Vec3 pos, float depth) {
+    SceneObject* o = engine.CreateObject(name);
+    o->transform().SetPosition(pos);
+    auto* c = o->AddComponent<Camera>();
+    c->depth = depth;
+    return c;
+  }
+  RenderProbe* AddBox(const char* name, Vec3 pos) {
+    SceneObject* o = engine.CreateObject(name);
+    o->transform().SetPosition(pos);
+    o->AddComponent<MeshRenderer>()->mesh = MakeCube();
+    return o->AddComponent<RenderProbe>();
+  }
+};
+
+TEST(HeadlessRender, BeforeRenderRunsOncePerCameraPerFrameForVisibleRenderers) {
+  HeadlessScene s;
+  ASSERT_TRUE(s.render);
+  EXPECT_FALSE(s.render->hasGpu());
+  s.AddCamera("Back", {0, 0, 0}, 1);
+  Camera* front = s.AddCamera("Front", {0, 0, 0}, 0);
+  RenderProbe* ahead = s.AddBox("Ahead", {0, 0, 10});    // +Z is forward
+  RenderProbe* behind = s.AddBox("Behind", {0, 0, -10});
+  RenderProbe* far = s.AddBox("Far", {0, 0, 5000});      // beyond the far clip
+
+  s.engine.RunFrame();
+  s.engine.RunFrame();
+  EXPECT_EQ(ahead->calls, (std::vector<std::string>{"Front", "Back", "Front", "Back"}));  // depth order
+  EXPECT_TRUE(behind->calls.empty());
+  EXPECT_TRUE(far->calls.empty());
+  EXPECT_EQ(s.render->stats().cameras, 2);
+  EXPECT_EQ(s.render->stats().visibleRenderers, 2);
+
+  // A disabled camera renders nothing; a turned camera sees the other box.
+  front->SetEnabled(false);
+  front->transform().SetEulerAngles({0, 180, 0});
+  ahead->calls.clear();
+  s.engine.RunFrame();
+  EXPECT_EQ(ahead->calls, (std::vector<std::string>{"Back"}));
+  front->SetEnabled(true);
+  s.engine.RunFrame();
+  EXPECT_EQ(behind->calls, (std::vector<std::string>{"Front"}));
+}
+
+TEST(HeadlessRender, CullingMaskAndInactiveRenderers) {
+  HeadlessScene s;
+  Camera* cam = s.AddCamera("Cam", {0, 0, 0}, 0);
+  RenderProbe* box = s.AddBox("Box", {0, 0, 10});
+  box->object().SetLayer(5);
+  cam->layerMask = ~(1u << 5);
+  s.engine.RunFrame();
+  EXPECT_TRUE(box->calls.empty());
+  cam->layerMask = 0xFFFFFFFFu;
+  box->GetComponent<MeshRenderer>()->SetEnabled(false);
+  s.engine.RunFrame();
+  EXPECT_TRUE(box->calls.empty());
+  box->GetComponent<MeshRenderer>()->SetEnabled(true);
+  s.engine.RunFrame();
+  EXPECT_EQ(box->calls.size(), 1u);
+  EXPECT_TRUE(box->GetComponent<MeshRenderer>()->isVisible());
+}
+
+TEST(HeadlessRender, NoScreenshotWithoutRenderer) {
+  HeadlessScene s;
+  std::string err;
+  EXPECT_FALSE(s.render->RequestScreenshot("x.png", err));
+  EXPECT_TRUE(err.empty());
+}
+
+TEST(Camera, LeftHandedViewLooksAlongPlusZ) {
+  Engine engine;
+  SceneObject* o = engine.CreateObject("Cam");
+  auto* c = o->AddComponent<Camera>();
+  c->pixelWidth = 1600, c->pixelHeight = 900;
+  Vec3 p = c->WorldToViewportPoint({0, 0, 10});
+  EXPECT_NEAR(p.x, 0.5f, 1e-4f);
+  EXPECT_NEAR(p.y, 0.5f, 1e-4f);
+  EXPECT_NEAR(p.z, 10, 1e-4f);
+  EXPECT_GT(c->WorldToViewportPoint({1, 0, 10}).x, 0.5f);  // +X is right
+  EXPECT_GT(c->WorldToViewportPoint({0, 1, 10}).y, 0.5f);  // +Y is up
+  Frustum f = c->frustum(c->aspect());
+  EXPECT_TRUE(f.Intersects({{0, 0, 10}, Vec3(0.5f)}));
+  EXPECT_FALSE(f.Intersects({{0, 0, -10}, Vec3(0.5f)}));
+  EXPECT_FALSE(f.Intersects({{100, 0, 10}, Vec3(0.5f)}));
+}
+
+TEST(Terrain, ChunksCullAndUseCoarserMeshesFarAway) {
+  Engine engine;
+  NoiseTerrainSettings ns;
+  ns.samples = 129;
+  ns.cellSize = 4;
+  auto data = MakeNoiseTerrain(ns);
+  SceneObject* t = engine.CreateObject("Terrain");
+  auto* tr = t->AddComponent<TerrainRenderer>();
+  tr->terrain = data;
+  tr->chunkCells = 32;
+  tr->lodDistance = 60;
+  SceneObject* co = engine.CreateObject("Cam");
+  co->transform().SetPosition({256, 60, -20});
+  auto* cam = co->AddComponent<Camera>();
+  std::vector<DrawItem> items;
+  Frustum everything;
+  for (auto& p : everything.planes) p = Vec4(0, 0, 0, 1);  // accepts all
+  tr->CollectDraws(*cam, everything, items);
+  EXPECT_EQ(tr->chunkCount(), 16u);
+  EXPECT_EQ(items.size(), 16u);
+  size_t full = size_t(128) * 128 * 2;
+  EXPECT_LT(tr->lastTriangleCount(), full / 2);  // distant chunks are coarser (skirts included)
+  items.clear();
+  co->transform().SetPosition({256, 60, 256});  // the middle, looking along +Z
+  tr->CollectDraws(*cam, cam->frustum(16.0f / 9.0f), items);
+  EXPECT_LT(items.size(), 16u);  // chunks behind and beside the camera are skipped
+  EXPECT_GT(items.size(), 0u);
+}
+
+TEST(Primitives, WindingIsClockwiseFromOutside) {
+  for (auto mesh : {MakeCube(), MakeSphere(), MakeCylinder(), MakePlane()}) {
+    ASSERT_EQ(mesh->indices.size() % 3, 0u) << mesh->name;
+    Vec3 c = mesh->bounds().center;
+    int outward = 0, total = 0;
+    for (size_t i = 0; i < mesh->indices.size(); i += 3) {
+      Vec3 a = mesh->vertices[mesh->indices[i]], b = mesh->vertices[mesh->indices[i + 1]], d = mesh->vertices[mesh->indices[i + 2]];
+      Vec3 n = glm::cross(b - a, d - a);
+      Vec3 mid = (a + b + d) / 3.0f;
+      Vec3 away = mesh->name == "Plane" ? Vec3(0, 1, 0) : mid - c;
+      outward += glm::dot(n, away) > 0;
+      ++total;
+    }
+    EXPECT_EQ(outward, total) << mesh->name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DemoScene, LoadsHeadlessWithoutWarningsAndDrivesTheUi) {
+  HeadlessScene s;
+  Log::SetCapture(true);
+  Log::TakeCaptured();
+  std::string err;
+  ASSERT_TRUE(s.engine.LoadSceneFile("scenes/demo.json", 2, &err)) << err;
+  for (int i = 0; i < 10; ++i) s.engine.RunFrame();
+  std::string log = Log::TakeCaptured();
+  Log::SetCapture(false);
+  EXPECT_TRUE(log.empty()) << log;
+  EXPECT_TRUE(RenderSettings::fog);
+  EXPECT_NEAR(RenderSettings::fogDensity, 0.012f, 1e-6f);
+  EXPECT_EQ(s.render->stats().cameras, 1);
+  EXPECT_GE(s.render->stats().visibleRenderers, 8);  // terrain, boxes, fountain, spray, skid marks
+
+  auto* spray = s.engine.FindByPath("Fountain/Spray")->GetComponent<ParticleSystem>();
+  ASSERT_TRUE(spray);
+  EXPECT_TRUE(spray->isPlaying());
+  int before = spray->particleCount();
+  auto* play = s.engine.FindByPath("Canvas/Play Button")->GetComponent<Button>();
+  ASSERT_TRUE(play);
+  play->ScriptClick();  // bound to the spray's Emit(80)
+  EXPECT_EQ(spray->particleCount(), std::min(before + 80, spray->effectiveMaxParticles()));
+  auto* garage = s.engine.FindByPath("Canvas/Garage Button")->GetComponent<Button>();
+  EXPECT_EQ(garage->RefusalReason(), "not interactable");
+  auto* slider = s.engine.FindByPath("Canvas/Panel/Quality Slider")->GetComponent<Slider>();
+  EXPECT_FLOAT_EQ(slider->value(), 3);
+  EXPECT_FLOAT_EQ(slider->fillRect->anchorMax.x, 0.5f);
+  for (auto* skids : s.engine.FindObjectsOfType<SkidStrip>()) EXPECT_GT(skids->segmentCount(), 30);
+}
+
+}  // namespace

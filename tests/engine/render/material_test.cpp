@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/asset.h"
+#include "engine/render/display.h"
+#include "engine/render/material.h"
+
+using namespace engine;
+
+TEST(Material, ParametersByNameAndType) {
+  Material m("lit");
+  auto tex = std::make_shared<Texture2D>(2, 2);
+  m.SetFloat("gloss", 0.25f);
+  m.SetVector("offset", {1, 2, 3, 4});
+  m.SetColor("tint", {0.5f, 0.25f, 1, 1});
+  m.SetMatrix("warp", glm::scale(Mat4(1), Vec3(2)));
+  m.SetTexture("mainTexture", tex);
+  EXPECT_FLOAT_EQ(m.GetFloat("gloss"), 0.25f);
+  EXPECT_EQ(m.GetVector("offset"), Vec4(1, 2, 3, 4));
+  EXPECT_EQ(m.GetColor("tint"), Color(0.5f, 0.25f, 1, 1));
+  EXPECT_EQ(m.GetMatrix("warp")[1][1], 2.0f);
+  EXPECT_EQ(m.GetTexture("mainTexture"), tex);
+  // Missing names and names of another type read as neutral values.
+  EXPECT_FLOAT_EQ(m.GetFloat("missing"), 0);
+  EXPECT_FLOAT_EQ(m.GetFloat("offset"), 0);
+  EXPECT_EQ(m.GetMatrix("gloss"), Mat4(1));
+  EXPECT_EQ(m.GetTexture("gloss"), nullptr);
+  EXPECT_TRUE(m.HasParameter("warp"));
+  EXPECT_FALSE(m.HasParameter("missing"));
+}
+
+TEST(Material, VersionGrowsOnlyOnRealChanges) {
+  Material m("lit");
+  uint64_t v0 = m.version();
+  m.SetFloat("gloss", 1);
+  uint64_t v1 = m.version();
+  EXPECT_GT(v1, v0);
+  m.SetFloat("gloss", 1);
+  m.EnableKeyword("TEXTURED");
+  uint64_t v2 = m.version();
+  EXPECT_GT(v2, v1);
+  m.EnableKeyword("TEXTURED");
+  m.DisableKeyword("NOT_THERE");
+  m.SetRenderQueue(m.renderQueue());
+  EXPECT_EQ(m.version(), v2);
+  m.SetShader("unlit");
+  EXPECT_GT(m.version(), v2);
+}
+
+TEST(Material, KeywordsAndInstances) {
+  Material m("lit");
+  m.EnableKeyword("TEXTURED");
+  m.EnableKeyword("SMOOTH");
+  m.DisableKeyword("SMOOTH");
+  EXPECT_TRUE(m.IsKeywordEnabled("TEXTURED"));
+  EXPECT_FALSE(m.IsKeywordEnabled("SMOOTH"));
+  EXPECT_EQ(m.keywords(), (std::set<std::string>{"TEXTURED"}));
+
+  m.SetColor("tint", Color::White());
+  auto copy = m.Clone();
+  copy->SetColor("tint", Color::Black());
+  copy->EnableKeyword("SMOOTH");
+  EXPECT_EQ(m.GetColor("tint"), Color::White());
+  EXPECT_FALSE(m.IsKeywordEnabled("SMOOTH"));
+  EXPECT_EQ(copy->shader(), "lit");
+}
+
+TEST(Material, BuiltinAssets) {
+  RegisterRenderTypes();
+  auto lit = Assets::Load<Material>("material:lit");
+  ASSERT_TRUE(lit);
+  EXPECT_EQ(lit->shader(), "lit");
+  EXPECT_EQ(lit->blend(), BlendMode::Opaque);
+  auto fx = Assets::Load<Material>("material:particle_additive");
+  ASSERT_TRUE(fx);
+  EXPECT_EQ(fx->blend(), BlendMode::Additive);
+  EXPECT_GE(fx->renderQueue(), kQueueTransparent);
+  EXPECT_FALSE(fx->depthWrite);
+  EXPECT_TRUE(fx->GetTexture("mainTexture"));
+  std::string err;
+  EXPECT_FALSE(Assets::TryLoadAs(typeid(Material), "material:nonsense", err));
+  EXPECT_NE(err.find("material:nonsense"), std::string::npos);
+}
+
+TEST(Texture, PixelsAreBoundsChecked) {
+  Texture2D t(4, 2);
+  t.SetPixel(3, 1, {1, 0, 0, 1});
+  EXPECT_EQ(t.GetPixel(3, 1), Color(1, 0, 0, 1));
+  t.SetPixel(4, 0, {1, 1, 1, 1});  // logged, ignored
+  t.SetPixel(-1, 0, {1, 1, 1, 1});
+  EXPECT_EQ(t.GetPixel(4, 0), Color());
+  uint64_t v = t.version();
+  EXPECT_FALSE(t.SetPixelData(std::vector<uint8_t>(3)));
+  EXPECT_EQ(t.version(), v);
+  EXPECT_TRUE(t.SetPixelData(std::vector<uint8_t>(4 * 2 * 4, 255)));
+  EXPECT_GT(t.version(), v);
+  Texture3D n(32, 32, 32);
+  n.SetVoxel(31, 31, 31, {0, 1, 0, 1});
+  EXPECT_EQ(n.GetVoxel(31, 31, 31), Color(0, 1, 0, 1));
+  n.SetVoxel(32, 0, 0, {1, 1, 1, 1});
+  EXPECT_EQ(n.pixels.size(), size_t(32 * 32 * 32 * 4));
+}
+
+TEST(Material, FromJsonFile) {
+  RegisterRenderTypes();
+  auto m = Assets::Load<Material>("materials/checker.json");
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->shader(), "lit");
+  EXPECT_TRUE(m->IsKeywordEnabled("TEXTURED"));
+  EXPECT_EQ(m->GetVector("textureScale"), Vec4(2, 2, 0, 0));
+  EXPECT_EQ(m->GetColor("tint"), Color::White());
+  auto tex = std::dynamic_pointer_cast<Texture2D>(m->GetTexture("mainTexture"));
+  ASSERT_TRUE(tex);
+  EXPECT_EQ(tex->width(), 64);
+  std::string err;
+  EXPECT_FALSE(Assets::TryLoadAs(typeid(Material), "materials/missing.json", err));
+  EXPECT_FALSE(err.empty());
+}
