@@ -16,6 +16,6 @@ run_suite() {
 echo "== release build and tests"
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "== address and undefined-behaviour sanitizer build and tests"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
-  run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DOFFROAD_SANITIZE=ON -DOFFROAD_BENCH=OFF
+export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DOFFROAD_SANITIZE=ON -DOFFROAD_BENCH=OFF
