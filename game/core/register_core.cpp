@@ -1,0 +1,3 @@
+#include "game/core/level_info.h"
+
+void RegisterCoreTypes() { LevelInfo::Register(); }

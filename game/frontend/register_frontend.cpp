@@ -1,0 +1,2 @@
+// The menu, showroom, splash and settings types join here.
+void RegisterFrontendTypes() {}

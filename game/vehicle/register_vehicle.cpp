@@ -1,0 +1,9 @@
+#include "engine/core/registry.h"
+#include "game/vehicle/suv_state_pattern.h"
+#include "game/vehicle/wheel_hook.h"
+
+void RegisterVehicleTypes() {
+  engine::Registry::Add<SUVStatePattern>("SUVStatePattern");
+  engine::Registry::Add<WheelDriftHook>("WheelDriftHook");
+  WheelDriftHook::Install();
+}
