@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <map>
+#include <set>
 #include <mutex>
 #include <sstream>
 
@@ -14,6 +15,7 @@ struct AssetState {
   std::string root = "assets";
   std::map<std::type_index, std::map<std::string, Assets::Loader>> loaders;  // by path prefix
   std::map<std::pair<std::type_index, std::string>, std::shared_ptr<Asset>> cache;
+  std::set<std::pair<std::type_index, std::string>> reported;  // missing assets already logged
 };
 AssetState& S() {
   static AssetState s;
@@ -95,13 +97,21 @@ std::shared_ptr<Asset> Assets::TryLoadAs(std::type_index type, const std::string
 std::shared_ptr<Asset> Assets::LoadAs(std::type_index type, const std::string& path) {
   std::string error;
   auto a = TryLoadAs(type, path, error);
-  if (!a) Log::Line("Missing asset " + error);
+  if (!a) {
+    bool first;
+    {
+      std::lock_guard lock(S().mutex);
+      first = S().reported.insert({type, path}).second;
+    }
+    if (first) Log::Line("Missing asset " + error);
+  }
   return a;
 }
 
 void Assets::ClearCache() {
   std::lock_guard lock(S().mutex);
   S().cache.clear();
+  S().reported.clear();
 }
 
 }  // namespace engine
