@@ -1,0 +1,53 @@
+// Flat-shaded low-poly lighting: one directional sun, a few point lights, ambient, fog.
+in vec3 v_worldPos;
+in vec3 v_normal;
+in vec2 v_uv;
+in vec4 v_color;
+
+uniform vec4 tint;
+uniform vec4 u_instanceTint;
+uniform vec3 u_cameraPos;
+uniform vec3 u_ambient;
+uniform vec3 u_sunDir;
+uniform vec3 u_sunColor;
+uniform int u_pointCount;
+uniform vec3 u_pointPos[4];
+uniform vec3 u_pointColor[4];
+uniform float u_pointRange[4];
+uniform vec3 u_fogColor;
+uniform float u_fogDensity;
+#ifdef TEXTURED
+uniform sampler2D mainTexture;
+uniform vec2 textureScale;
+#endif
+
+out vec4 fragColor;
+
+void main() {
+  vec3 toEye = u_cameraPos - v_worldPos;
+#ifdef SMOOTH
+  vec3 n = normalize(v_normal);
+#else
+  // Face normal from screen-space derivatives: the faceted look without duplicated vertices.
+  vec3 n = normalize(cross(dFdy(v_worldPos), dFdx(v_worldPos)));
+#endif
+  if (dot(n, toEye) < 0.0) n = -n;
+  vec4 albedo = v_color * tint * u_instanceTint;
+#ifdef TEXTURED
+  vec2 scale = textureScale;
+  if (scale.x == 0.0 && scale.y == 0.0) scale = vec2(1.0);
+  albedo *= texture(mainTexture, v_uv * scale);
+#endif
+  vec3 light = u_ambient + u_sunColor * max(dot(n, -u_sunDir), 0.0);
+  for (int i = 0; i < 4; ++i) {
+    if (i >= u_pointCount) break;
+    vec3 d = u_pointPos[i] - v_worldPos;
+    float dist = length(d);
+    float att = clamp(1.0 - dist / u_pointRange[i], 0.0, 1.0);
+    light += u_pointColor[i] * att * att * max(dot(n, d / max(dist, 0.0001)), 0.0);
+  }
+  vec3 color = albedo.rgb * light;
+  float fd = u_fogDensity * length(toEye);
+  float fog = exp(-fd * fd);
+  fragColor = vec4(mix(u_fogColor, color, fog), albedo.a);
+}

@@ -1,0 +1,87 @@
+// Frames per second of the render demo scene per quality level, on whatever GL this machine has
+// (Mesa's software renderer here). Usage:
+//   render_bench [--window] [--size WxH] [--frames N] [--assets DIR] [--screenshot FILE]
+// --window opens a real window (run under an X server); the default is offscreen.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "engine/core/asset.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/render/display.h"
+#include "engine/render/render_settings.h"
+#include "engine/render/render_system.h"
+
+int main(int argc, char** argv) {
+  engine::DisplayOptions display;
+  display.mode = engine::DisplayMode::Offscreen;
+  int frames = 120;
+  std::string assets = OFFROAD_ASSETS_DIR, shot;
+  std::string command = argv[0];
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    command += " " + a;
+    auto next = [&]() -> std::string {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "render_bench: %s needs a value\n", a.c_str());
+        std::exit(2);
+      }
+      command += std::string(" ") + argv[i + 1];
+      return argv[++i];
+    };
+    if (a == "--window") display.mode = engine::DisplayMode::Window;
+    else if (a == "--frames") frames = std::max(1, std::atoi(next().c_str()));
+    else if (a == "--assets") assets = next();
+    else if (a == "--screenshot") shot = next();
+    else if (a == "--size") {
+      std::string v = next();
+      if (std::sscanf(v.c_str(), "%dx%d", &display.width, &display.height) != 2) {
+        std::fprintf(stderr, "render_bench: bad --size %s\n", v.c_str());
+        return 2;
+      }
+    } else {
+      std::fprintf(stderr, "render_bench: unknown flag %s\n", a.c_str());
+      return 2;
+    }
+  }
+  engine::Assets::SetRoot(assets);
+  engine::Log::SetQuiet(true);
+  engine::Engine eng;
+  std::string error;
+  if (!engine::AddDisplaySystems(eng, display, error)) {
+    std::fprintf(stderr, "render_bench: %s\n", error.c_str());
+    return 1;
+  }
+  auto* render = eng.system<engine::RenderSystem>();
+  std::printf("# %s\n", command.c_str());
+  std::printf("# demo scene, %dx%d, %s, %d frames per level\n", render->outputWidth(), render->outputHeight(),
+              display.mode == engine::DisplayMode::Window ? "window" : "offscreen", frames);
+  std::printf("%-7s %-12s %8s %10s %10s %8s\n", "level", "name", "fps", "ms/frame", "triangles", "draws");
+  for (int level = 0; level < int(engine::Quality::levels().size()); ++level) {
+    engine::Quality::SetLevel(level);
+    if (!eng.LoadSceneFile("scenes/demo.json", 2, &error)) {
+      std::fprintf(stderr, "render_bench: %s\n", error.c_str());
+      return 1;
+    }
+    for (int i = 0; i < 20; ++i) eng.RunFrame();  // warm up: uploads, particles reach steady state
+    render->Finish();
+    auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < frames; ++i) {
+      eng.RunFrame();
+      render->Finish();
+    }
+    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const auto& st = render->stats();
+    std::printf("%-7d %-12s %8.1f %10.2f %10zu %8d\n", level, engine::Quality::current().name.c_str(), frames / s,
+                1000.0 * s / frames, st.triangles, st.drawCalls);
+    std::fflush(stdout);
+  }
+  if (!shot.empty()) {
+    if (!render->RequestScreenshot(shot, error)) std::fprintf(stderr, "render_bench: %s\n", error.c_str());
+    eng.RunFrame();
+  }
+  return 0;
+}

@@ -1,0 +1,52 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "engine/core/math.h"
+
+namespace engine {
+
+class Light;
+class Value;
+
+/// Scene-wide look: fog, ambient and sky. Read from the scene's "render" section; game code may
+/// change it at run time (a landscape's fog, a night mission).
+struct RenderSettings {
+  static inline bool fog = true;
+  static inline Color fogColor{0.62f, 0.70f, 0.76f, 1};
+  static inline float fogDensity = 0.008f;  // exponential-squared, per metre
+  static inline Color ambientLight{0.35f, 0.37f, 0.42f, 1};
+  static inline Color skyColor{0.55f, 0.68f, 0.80f, 1};
+
+  /// The first enabled directional light (null when none).
+  static Light* sun();
+  static void SetSunColor(Color c);
+  static void Reset();
+  /// Applies {"fog", "fogColor", "fogDensity", "ambient", "sky"}; unknown keys are logged.
+  static void Apply(const Value& section);
+};
+
+struct QualityLevel {
+  std::string name;
+  float renderScale = 1;       // 3-D resolution factor
+  float drawDistance = 1000;   // metres, far clip cap
+  int particleBudget = 1000;   // max particles per system
+  float terrainLodBias = 1;    // multiplies the terrain's LOD distance
+  bool softParticles = true;
+  bool shadows = false;
+};
+
+/// Presets 0..6 from assets/settings/quality.json, switchable at run time.
+class Quality {
+ public:
+  static int level();
+  /// Out-of-range levels log one line and keep the current one.
+  static void SetLevel(int level);
+  static const QualityLevel& current();
+  static const std::vector<QualityLevel>& levels();
+  static std::vector<std::string> names();
+  /// Reads the presets; false with a message when unusable (built-in presets stay).
+  static bool Load(std::string& error);
+};
+
+}  // namespace engine

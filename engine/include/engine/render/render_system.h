@@ -1,0 +1,55 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/render/renderer.h"
+
+namespace engine {
+
+class RenderBackend;
+
+struct RenderStats {
+  int cameras = 0;
+  int visibleRenderers = 0;
+  int drawCalls = 0;
+  size_t triangles = 0;
+  int64_t framesRendered = 0;
+  // GPU uploads this frame: the backend sends only what changed since the last upload.
+  int meshUploads = 0;
+  int textureUploads = 0;
+  int materialUploads = 0;
+};
+
+/// Step 7 of the frame: cameras in depth order, culling, before-rendering callbacks, drawing
+/// through a backend (GL, or none when headless), then the UI, then a pending screenshot.
+class RenderSystem : public EngineSystem {
+ public:
+  explicit RenderSystem(std::unique_ptr<RenderBackend> backend);
+  ~RenderSystem() override;
+
+  void OnRender() override;
+  bool OnSceneSection(const std::string& key, const Value& section) override;
+  void OnSceneUnload() override;
+  bool RequestScreenshot(const std::string& path, std::string& error) override;
+
+  /// Output size in pixels (the window's drawable size, or the offscreen surface).
+  void SetOutputSize(int w, int h);
+  int outputWidth() const { return width_; }
+  int outputHeight() const { return height_; }
+  bool hasGpu() const;
+  const RenderStats& stats() const { return stats_; }
+  RenderBackend* backend() const { return backend_.get(); }
+  /// Blocks until the frame is really drawn (the offscreen driver's swap does not wait).
+  void Finish();
+
+ private:
+  std::unique_ptr<RenderBackend> backend_;
+  RenderStats stats_;
+  int width_ = 1280, height_ = 720;
+  std::string pendingShot_;
+  std::vector<DrawItem> items_;
+};
+
+}  // namespace engine

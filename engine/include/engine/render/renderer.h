@@ -1,0 +1,87 @@
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/mesh.h"
+#include "engine/render/camera.h"
+#include "engine/render/material.h"
+
+namespace engine {
+
+template <class T>
+class TypeBuilder;
+
+/// One mesh to draw with one material.
+struct DrawItem {
+  std::shared_ptr<const Mesh> mesh;
+  std::shared_ptr<Material> material;
+  Mat4 model{1};
+  Color tint = Color::White();
+  Bounds worldBounds;
+  /// Index range inside the mesh (count 0: all of it).
+  uint32_t firstIndex = 0, indexCount = 0;
+};
+
+/// Base of everything the cameras draw. The render system culls by `worldBounds`, runs the
+/// before-rendering callbacks of visible renderers, then asks for draw items.
+class Renderer : public Component {
+ public:
+  bool castShadows = true;
+  virtual Bounds worldBounds() const = 0;
+  /// Appends what `camera` should draw; `frustum` lets big renderers cull their parts.
+  virtual void CollectDraws(const Camera& camera, const Frustum& frustum, std::vector<DrawItem>& out) = 0;
+  /// Seen by a camera in the last rendered frame.
+  bool isVisible() const { return visible_; }
+
+ private:
+  friend class RenderSystem;
+  bool visible_ = false;
+};
+
+class MeshRenderer : public Renderer {
+ public:
+  static void Reflect(TypeBuilder<MeshRenderer>& t);
+  std::shared_ptr<Mesh> mesh;
+  std::vector<std::shared_ptr<Material>> materials;
+  Color color = Color::White();  // tint multiplied into the material colour
+
+  /// This renderer's own copy of its first material (made on first use).
+  std::shared_ptr<Material> material();
+  std::shared_ptr<Material> sharedMaterial() const { return materials.empty() ? nullptr : materials[0]; }
+
+  Bounds worldBounds() const override;
+  void CollectDraws(const Camera& camera, const Frustum& frustum, std::vector<DrawItem>& out) override;
+
+ private:
+  bool instanced_ = false;
+};
+
+/// Draws a TerrainData as chunks with three levels of detail; chunks outside the view are skipped.
+class TerrainRenderer : public Renderer {
+ public:
+  static void Reflect(TypeBuilder<TerrainRenderer>& t);
+  std::shared_ptr<TerrainData> terrain;
+  std::shared_ptr<Material> material;
+  int chunkCells = 32;        // cells per chunk side
+  float lodDistance = 120;    // metres: beyond this the chunk uses half resolution, beyond 2x a quarter
+
+  Bounds worldBounds() const override;
+  void CollectDraws(const Camera& camera, const Frustum& frustum, std::vector<DrawItem>& out) override;
+  /// Triangles drawn in the last CollectDraws (for tests and benchmarks).
+  size_t lastTriangleCount() const { return lastTriangles_; }
+  size_t chunkCount() const { return chunks_.size(); }
+
+ private:
+  struct Chunk {
+    Bounds localBounds;
+    std::shared_ptr<Mesh> lod[3];
+  };
+  void Build();
+  std::vector<Chunk> chunks_;
+  const TerrainData* builtFrom_ = nullptr;
+  int builtChunkCells_ = 0;
+  size_t lastTriangles_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,270 @@
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/core/registry.h"
+#include "engine/core/transform.h"
+#include "engine/render/camera.h"
+#include "engine/render/render_settings.h"
+#include "engine/render/renderer.h"
+
+namespace engine {
+
+// ---- frustum ----
+
+Frustum Frustum::FromMatrix(const Mat4& m) {
+  auto row = [&](int i) { return Vec4(m[0][i], m[1][i], m[2][i], m[3][i]); };
+  Frustum f;
+  f.planes[0] = row(3) + row(0);
+  f.planes[1] = row(3) - row(0);
+  f.planes[2] = row(3) + row(1);
+  f.planes[3] = row(3) - row(1);
+  f.planes[4] = row(3) + row(2);
+  f.planes[5] = row(3) - row(2);
+  for (auto& p : f.planes) {
+    float len = glm::length(Vec3(p));
+    if (len > 0) p /= len;
+  }
+  return f;
+}
+
+bool Frustum::Intersects(const Bounds& b) const {
+  for (const auto& p : planes) {
+    Vec3 n(p);
+    Vec3 corner = b.center + Vec3(n.x >= 0 ? b.extents.x : -b.extents.x, n.y >= 0 ? b.extents.y : -b.extents.y,
+                                  n.z >= 0 ? b.extents.z : -b.extents.z);
+    if (glm::dot(n, corner) + p.w < 0) return false;
+  }
+  return true;
+}
+
+static Bounds TransformBounds(const Bounds& b, const Mat4& m) {
+  Vec3 lo(1e30f), hi(-1e30f);
+  for (int i = 0; i < 8; ++i) {
+    Vec3 c = b.center + b.extents * Vec3(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1);
+    Vec3 w(m * Vec4(c, 1));
+    lo = glm::min(lo, w), hi = glm::max(hi, w);
+  }
+  return Bounds::FromMinMax(lo, hi);
+}
+
+// ---- camera ----
+
+void Camera::Reflect(TypeBuilder<Camera>& t) {
+  t.field("fieldOfView", &Camera::fieldOfView)
+      .field("nearClip", &Camera::nearClip)
+      .field("farClip", &Camera::farClip)
+      .field("depth", &Camera::depth)
+      .field("clearFlags", &Camera::clearFlags)
+      .field("clearColor", &Camera::clearColor)
+      .field("hdr", &Camera::hdr)
+      .field("depthTexture", &Camera::depthTexture)
+      .field("viewport", &Camera::viewport)
+      .field("targetTexture", &Camera::targetTexture)
+      .field("layerMask", &Camera::layerMask);
+}
+
+Mat4 Camera::viewMatrix() const {
+  Mat4 world = glm::translate(Mat4(1), transform().position()) * glm::mat4_cast(transform().rotation());
+  return glm::inverse(world);
+}
+
+Mat4 Camera::projectionMatrix(float aspectRatio) const {
+  float fov = std::clamp(fieldOfView, 1.0f, 179.0f) * kDegToRad;
+  float n = std::max(0.001f, nearClip);
+  float f = std::max(n + 0.01f, std::min(farClip, Quality::current().drawDistance));
+  return glm::perspectiveLH_NO(fov, std::max(0.01f, aspectRatio), n, f);
+}
+
+float Camera::aspect() const {
+  return pixelHeight > 0 ? float(pixelWidth) / float(pixelHeight) : 16.0f / 9.0f;
+}
+
+Frustum Camera::frustum(float aspectRatio) const {
+  return Frustum::FromMatrix(projectionMatrix(aspectRatio) * viewMatrix());
+}
+
+Vec3 Camera::WorldToViewportPoint(Vec3 world) const {
+  Vec4 clip = projectionMatrix(aspect()) * viewMatrix() * Vec4(world, 1);
+  Vec3 view(viewMatrix() * Vec4(world, 1));
+  if (std::abs(clip.w) < 1e-6f) return {0, 0, view.z};
+  return {clip.x / clip.w * 0.5f + 0.5f, clip.y / clip.w * 0.5f + 0.5f, view.z};
+}
+
+Camera* Camera::main() {
+  if (!Engine::HasCurrent()) return nullptr;
+  for (Camera* c : Engine::Current().FindObjectsOfType<Camera>())
+    if (c->object().CompareTag("MainCamera")) return c;
+  return nullptr;
+}
+
+void Light::Reflect(TypeBuilder<Light>& t) {
+  t.field("type", &Light::type).field("color", &Light::color).field("intensity", &Light::intensity).field("range", &Light::range);
+}
+
+// ---- mesh renderer ----
+
+void MeshRenderer::Reflect(TypeBuilder<MeshRenderer>& t) {
+  t.field("mesh", &MeshRenderer::mesh)
+      .field("materials", &MeshRenderer::materials)
+      .field("color", &MeshRenderer::color)
+      .field("castShadows", &MeshRenderer::castShadows);
+}
+
+std::shared_ptr<Material> MeshRenderer::material() {
+  if (materials.empty()) materials.push_back(Assets::Load<Material>("material:lit"));
+  if (!materials[0]) materials[0] = std::make_shared<Material>("lit");
+  if (!instanced_) {
+    materials[0] = materials[0]->Clone();
+    instanced_ = true;
+  }
+  return materials[0];
+}
+
+Bounds MeshRenderer::worldBounds() const {
+  if (!mesh) return {transform().position(), Vec3(0)};
+  return TransformBounds(mesh->bounds(), transform().localToWorld());
+}
+
+void MeshRenderer::CollectDraws(const Camera&, const Frustum&, std::vector<DrawItem>& out) {
+  if (!mesh) return;
+  static const std::shared_ptr<Material> fallback = [] {
+    auto m = std::make_shared<Material>("lit");
+    m->SetColor("tint", Color::White());
+    return m;
+  }();
+  size_t n = std::max<size_t>(1, materials.size());
+  for (size_t i = 0; i < n; ++i) {
+    DrawItem d;
+    d.mesh = mesh;
+    d.material = i < materials.size() && materials[i] ? materials[i] : fallback;
+    d.model = transform().localToWorld();
+    d.tint = color;
+    d.worldBounds = worldBounds();
+    out.push_back(std::move(d));
+  }
+}
+
+// ---- terrain ----
+
+void TerrainRenderer::Reflect(TypeBuilder<TerrainRenderer>& t) {
+  t.field("terrain", &TerrainRenderer::terrain)
+      .field("material", &TerrainRenderer::material)
+      .field("chunkCells", &TerrainRenderer::chunkCells)
+      .field("lodDistance", &TerrainRenderer::lodDistance)
+      .field("castShadows", &TerrainRenderer::castShadows);
+}
+
+Bounds TerrainRenderer::worldBounds() const {
+  if (!terrain || terrain->samplesX < 2 || terrain->samplesZ < 2) return {transform().position(), Vec3(0)};
+  Bounds local = Bounds::FromMinMax({0, terrain->minHeight(), 0}, {terrain->width(), terrain->maxHeight(), terrain->depth()});
+  return TransformBounds(local, transform().localToWorld());
+}
+
+void TerrainRenderer::Build() {
+  chunks_.clear();
+  builtFrom_ = terrain.get();
+  builtChunkCells_ = std::clamp(chunkCells, 4, 256);
+  if (!terrain || terrain->samplesX < 2 || terrain->samplesZ < 2 ||
+      terrain->heights.size() < size_t(terrain->samplesX) * terrain->samplesZ) {
+    if (terrain) Log::Line("TerrainRenderer: terrain data is empty or too small");
+    return;
+  }
+  const TerrainData& t = *terrain;
+  const int cc = builtChunkCells_;
+  const bool hasColors = t.colors.size() >= t.heights.size();
+  for (int cz = 0; cz < t.samplesZ - 1; cz += cc)
+    for (int cx = 0; cx < t.samplesX - 1; cx += cc) {
+      Chunk ch;
+      int x1 = std::min(cx + cc, t.samplesX - 1), z1 = std::min(cz + cc, t.samplesZ - 1);
+      float lo = 1e30f, hi = -1e30f;
+      for (int j = cz; j <= z1; ++j)
+        for (int i = cx; i <= x1; ++i) lo = std::min(lo, t.sample(i, j)), hi = std::max(hi, t.sample(i, j));
+      float skirt = t.cellSize * 4;
+      ch.localBounds = Bounds::FromMinMax({cx * t.cellSize, lo - skirt, cz * t.cellSize}, {x1 * t.cellSize, hi, z1 * t.cellSize});
+      for (int lod = 0; lod < 3; ++lod) {
+        int step = 1 << lod;
+        auto m = std::make_shared<Mesh>();
+        m->name = "TerrainChunk";
+        std::vector<int> xs, zs;
+        for (int i = cx; i < x1; i += step) xs.push_back(i);
+        xs.push_back(x1);
+        for (int j = cz; j < z1; j += step) zs.push_back(j);
+        zs.push_back(z1);
+        const int nx = int(xs.size()), nz = int(zs.size());
+        auto vertex = [&](int i, int j, float drop) {
+          m->vertices.push_back({i * t.cellSize, t.sample(i, j) - drop, j * t.cellSize});
+          m->normals.push_back(t.NormalAt(i * t.cellSize, j * t.cellSize));
+          m->uv.push_back({float(i) / (t.samplesX - 1), float(j) / (t.samplesZ - 1)});
+          m->colors.push_back(hasColors ? t.colors[size_t(j) * t.samplesX + i] : Color{0.45f, 0.5f, 0.35f, 1});
+          return uint32_t(m->vertices.size() - 1);
+        };
+        for (int b = 0; b < nz; ++b)
+          for (int a = 0; a < nx; ++a) vertex(xs[a], zs[b], 0);
+        auto tri = [&](uint32_t p, uint32_t q, uint32_t r, Vec3 outward) {
+          Vec3 n = glm::cross(m->vertices[q] - m->vertices[p], m->vertices[r] - m->vertices[p]);
+          if (glm::dot(n, outward) < 0) std::swap(q, r);
+          m->indices.insert(m->indices.end(), {p, q, r});
+        };
+        for (int b = 0; b + 1 < nz; ++b)
+          for (int a = 0; a + 1 < nx; ++a) {
+            uint32_t p = b * nx + a, q = p + 1, r = p + nx, s = r + 1;
+            tri(p, q, s, {0, 1, 0});
+            tri(p, s, r, {0, 1, 0});
+          }
+        // Skirts hang below the chunk's edges so that neighbours of another LOD leave no gaps.
+        auto edge = [&](std::vector<uint32_t> top, Vec3 outward) {
+          std::vector<uint32_t> bottom;
+          for (uint32_t v : top) {
+            Vec3 p = m->vertices[v];
+            int i = int(std::lround(p.x / t.cellSize)), j = int(std::lround(p.z / t.cellSize));
+            bottom.push_back(vertex(i, j, skirt));
+          }
+          for (size_t k = 0; k + 1 < top.size(); ++k) {
+            tri(top[k], top[k + 1], bottom[k + 1], outward);
+            tri(top[k], bottom[k + 1], bottom[k], outward);
+          }
+        };
+        std::vector<uint32_t> south, north, west, east;
+        for (int a = 0; a < nx; ++a) south.push_back(a), north.push_back((nz - 1) * nx + a);
+        for (int b = 0; b < nz; ++b) west.push_back(b * nx), east.push_back(b * nx + nx - 1);
+        edge(south, {0, 0, -1});
+        edge(north, {0, 0, 1});
+        edge(west, {-1, 0, 0});
+        edge(east, {1, 0, 0});
+        m->SetBounds(ch.localBounds);
+        ch.lod[lod] = m;
+      }
+      chunks_.push_back(std::move(ch));
+    }
+}
+
+void TerrainRenderer::CollectDraws(const Camera& camera, const Frustum& frustum, std::vector<DrawItem>& out) {
+  if (terrain.get() != builtFrom_ || std::clamp(chunkCells, 4, 256) != builtChunkCells_) Build();
+  lastTriangles_ = 0;
+  if (chunks_.empty()) return;
+  if (!material) {
+    material = std::make_shared<Material>("lit");
+    material->SetColor("tint", Color::White());
+  }
+  const Mat4& model = transform().localToWorld();
+  Vec3 eye = camera.transform().position();
+  float lodStep = std::max(1.0f, lodDistance * Quality::current().terrainLodBias);
+  for (const Chunk& ch : chunks_) {
+    Bounds wb = TransformBounds(ch.localBounds, model);
+    if (!frustum.Intersects(wb)) continue;
+    Vec3 d = glm::max(glm::abs(eye - wb.center) - wb.extents, Vec3(0));
+    float dist = glm::length(Vec2(d.x, d.z));
+    int lod = dist < lodStep ? 0 : dist < 2 * lodStep ? 1 : 2;
+    DrawItem item;
+    item.mesh = ch.lod[lod];
+    item.material = material;
+    item.model = model;
+    item.worldBounds = wb;
+    lastTriangles_ += ch.lod[lod]->indices.size() / 3;
+    out.push_back(std::move(item));
+  }
+}
+
+}  // namespace engine

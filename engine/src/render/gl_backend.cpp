@@ -1,0 +1,632 @@
+#include "render/gl_backend.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+
+#include "engine/core/log.h"
+#include "engine/core/transform.h"
+#include "engine/render/render_settings.h"
+
+namespace engine {
+
+std::string ShaderPreamble(bool es, bool fragment) {
+  if (!es) return "#version 330 core\n";
+  std::string s = "#version 300 es\nprecision highp float;\nprecision highp int;\n";
+  if (fragment) s += "precision highp sampler3D;\nprecision highp sampler2DShadow;\n";
+  return s;
+}
+
+namespace {
+
+struct Program {
+  GLuint id = 0;
+  std::unordered_map<std::string, GLint> locations;
+  const Material* lastMaterial = nullptr;
+  uint64_t lastVersion = 0;
+  GLint Loc(const std::string& name) {
+    auto it = locations.find(name);
+    if (it != locations.end()) return it->second;
+    GLint l = glGetUniformLocation(id, name.c_str());
+    locations.emplace(name, l);
+    return l;
+  }
+};
+
+struct GpuMesh {
+  std::weak_ptr<const Mesh> source;
+  GLuint vao = 0, vbo = 0, ibo = 0;
+  uint64_t version = 0;
+  size_t vboBytes = 0, iboBytes = 0;
+  GLsizei indexCount = 0;
+};
+
+struct GpuTexture {
+  std::weak_ptr<const Texture> source;
+  GLuint id = 0;
+  GLenum target = GL_TEXTURE_2D;
+  uint64_t version = 0;
+};
+
+struct Target {
+  GLuint fbo = 0, color = 0, depth = 0;
+  int w = 0, h = 0;
+  bool depthIsTexture = false;
+};
+
+class GlBackend final : public RenderBackend {
+ public:
+  explicit GlBackend(const GlBackendOptions& o) : opt_(o) {}
+  ~GlBackend() override {
+    for (auto& [k, p] : programs_) glDeleteProgram(p.id);
+    for (auto& [k, m] : meshes_) FreeMesh(m);
+    for (auto& [k, t] : textures_) glDeleteTextures(1, &t.id);
+    FreeTarget(scene_);
+    FreeTarget(final_);
+    for (auto& [k, t] : cameraTargets_) FreeTarget(t.second);
+    if (uiVao_) glDeleteVertexArrays(1, &uiVao_), glDeleteBuffers(1, &uiVbo_);
+    if (emptyVao_) glDeleteVertexArrays(1, &emptyVao_);
+  }
+
+  bool Init(std::string& error) {
+    glGenVertexArrays(1, &emptyVao_);
+    glGenVertexArrays(1, &uiVao_);
+    glGenBuffers(1, &uiVbo_);
+    glBindVertexArray(uiVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
+    const GLsizei stride = sizeof(float) * 13;
+    glEnableVertexAttribArray(0), glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, (void*)0);
+    glEnableVertexAttribArray(1), glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, (void*)(sizeof(float) * 2));
+    glEnableVertexAttribArray(2), glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, (void*)(sizeof(float) * 4));
+    glEnableVertexAttribArray(3), glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, (void*)(sizeof(float) * 8));
+    glEnableVertexAttribArray(4), glVertexAttribPointer(4, 1, GL_FLOAT, GL_FALSE, stride, (void*)(sizeof(float) * 12));
+    glBindVertexArray(0);
+    if (!GetProgram("ui", {}) || !GetProgram("sky", {}) || !GetProgram("lit", {})) {
+      error = "the basic shaders did not compile (see the log)";
+      return false;
+    }
+    return true;
+  }
+
+  bool gpu() const override { return true; }
+
+  void BeginFrame(int w, int h, RenderStats& stats) override {
+    stats_ = &stats;
+    outW_ = std::max(1, w), outH_ = std::max(1, h);
+    float scale = std::clamp(Quality::current().renderScale, 0.25f, 2.0f);
+    EnsureTarget(final_, outW_, outH_, false);
+    sceneDrawn_ = false;
+    sceneW_ = std::max(1, int(outW_ * scale)), sceneH_ = std::max(1, int(outH_ * scale));
+    PurgeDead();
+  }
+
+  void DrawCamera(const Camera& cam, std::vector<DrawItem>& items, const LightSet& lights, RenderStats& stats) override {
+    Target* t;
+    if (cam.targetTexture && cam.targetTexture->width() > 0) {
+      t = &CameraTarget(cam.targetTexture);
+    } else {
+      EnsureTarget(scene_, sceneW_, sceneH_, cam.depthTexture);
+      t = &scene_;
+      sceneDrawn_ = true;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, t->fbo);
+    int vx = int(cam.viewport.x * t->w), vy = int(cam.viewport.y * t->h);
+    int vw = std::max(1, int(cam.viewport.z * t->w)), vh = std::max(1, int(cam.viewport.w * t->h));
+    glViewport(vx, vy, vw, vh);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(vx, vy, vw, vh);
+    glDepthMask(GL_TRUE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    Mat4 view = cam.viewMatrix();
+    Mat4 proj = cam.projectionMatrix(float(vw) / float(vh));
+    Mat4 viewProj = proj * view;
+    Vec3 eye = cam.transform().position();
+    switch (cam.clearFlags) {
+      case ClearFlags::Sky:
+        glClear(GL_DEPTH_BUFFER_BIT);
+        DrawSky(viewProj);
+        break;
+      case ClearFlags::SolidColor:
+        glClearColor(cam.clearColor.r, cam.clearColor.g, cam.clearColor.b, cam.clearColor.a);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        break;
+      case ClearFlags::DepthOnly: glClear(GL_DEPTH_BUFFER_BIT); break;
+      case ClearFlags::Nothing: break;
+    }
+    // Opaque front to back by queue and state, transparent back to front.
+    std::stable_sort(items.begin(), items.end(), [&](const DrawItem& a, const DrawItem& b) {
+      int qa = a.material->renderQueue(), qb = b.material->renderQueue();
+      if (qa != qb) return qa < qb;
+      if (qa >= kQueueTransparent - 500) {
+        return glm::length(a.worldBounds.center - eye) > glm::length(b.worldBounds.center - eye);
+      }
+      return a.material.get() < b.material.get();
+    });
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glFrontFace(GL_CW);  // our triangles are clockwise seen from the front
+    for (const DrawItem& item : items) {
+      if (!item.mesh || item.mesh->indices.empty()) continue;
+      DrawOne(item, view, viewProj, eye, lights, stats);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glBindVertexArray(0);
+  }
+
+  void DrawUi(const std::vector<UiQuad>& quads) override {
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, final_.fbo);
+    glViewport(0, 0, final_.w, final_.h);
+    if (sceneDrawn_) {
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, scene_.fbo);
+      glBlitFramebuffer(0, 0, scene_.w, scene_.h, 0, 0, final_.w, final_.h, GL_COLOR_BUFFER_BIT,
+                        scene_.w == final_.w && scene_.h == final_.h ? GL_NEAREST : GL_LINEAR);
+    } else {
+      glClearColor(0, 0, 0, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, final_.fbo);
+    if (quads.empty()) return;
+    Program* p = GetProgram("ui", {});
+    if (!p) return;
+    glUseProgram(p->id);
+    glUniform2f(p->Loc("u_screen"), float(final_.w), float(final_.h));
+    glUniform1i(p->Loc("u_texture"), 0);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glBindVertexArray(uiVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
+    std::vector<float> v;
+    size_t i = 0;
+    while (i < quads.size()) {
+      // Consecutive quads with the same texture and mode go in one draw.
+      const Texture2D* tex = quads[i].texture.get();
+      bool cov = quads[i].coverage;
+      v.clear();
+      size_t j = i;
+      for (; j < quads.size() && quads[j].texture.get() == tex && quads[j].coverage == cov; ++j) {
+        const UiQuad& q = quads[j];
+        Vec2 half = (q.max - q.min) * 0.5f;
+        const Vec2 pos[6] = {q.min, {q.max.x, q.min.y}, q.max, q.min, q.max, {q.min.x, q.max.y}};
+        const Vec2 uv[6] = {q.uvMin, {q.uvMax.x, q.uvMin.y}, q.uvMax, q.uvMin, q.uvMax, {q.uvMin.x, q.uvMax.y}};
+        for (int k = 0; k < 6; ++k) {
+          Vec2 local = pos[k] - (q.min + half);
+          v.insert(v.end(), {pos[k].x, pos[k].y, uv[k].x, uv[k].y, q.color.r, q.color.g, q.color.b, q.color.a, local.x,
+                             local.y, half.x, half.y, q.radius});
+        }
+      }
+      int mode = 0;
+      if (tex) {
+        mode = cov ? 2 : 1;
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, TextureId(quads[i].texture));
+      }
+      glUniform1i(p->Loc("u_mode"), mode);
+      glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * sizeof(float)), v.data(), GL_STREAM_DRAW);
+      glDrawArrays(GL_TRIANGLES, 0, GLsizei(v.size() / 13));
+      i = j;
+    }
+    glDisable(GL_BLEND);
+    glBindVertexArray(0);
+  }
+
+  bool ReadPixels(std::vector<uint8_t>& rgba, int& w, int& h) override {
+    if (!final_.fbo) return false;
+    w = final_.w, h = final_.h;
+    std::vector<uint8_t> raw(size_t(w) * h * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, final_.fbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+    rgba.resize(raw.size());
+    for (int y = 0; y < h; ++y)
+      std::copy_n(&raw[size_t(h - 1 - y) * w * 4], size_t(w) * 4, &rgba[size_t(y) * w * 4]);
+    for (size_t k = 3; k < rgba.size(); k += 4) rgba[k] = 255;  // screenshots are opaque
+    return glGetError() == GL_NO_ERROR;
+  }
+
+  void Finish() override { glFinish(); }
+
+  void EndFrame() override {
+    if (opt_.presentToWindow) {
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, final_.fbo);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+      glBlitFramebuffer(0, 0, final_.w, final_.h, 0, 0, outW_, outH_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    if (opt_.present) opt_.present();
+    GLenum e = glGetError();
+    if (e != GL_NO_ERROR && !reportedError_) {
+      reportedError_ = true;
+      Log::Line("OpenGL error " + std::to_string(int(e)) + " during a frame");
+    }
+  }
+
+ private:
+  // ---- shaders ----
+  Program* GetProgram(const std::string& name, const std::set<std::string>& keywords) {
+    std::string key = name;
+    for (const auto& k : keywords) key += "|" + k;
+    auto it = programs_.find(key);
+    if (it != programs_.end()) return it->second.id ? &it->second : nullptr;
+    Program& p = programs_[key];
+    std::string vs, fs, err;
+    if (!Assets::ReadText("shaders/" + name + ".vert", vs, err) || !Assets::ReadText("shaders/" + name + ".frag", fs, err)) {
+      Log::Line("shader " + name + ": " + err);
+      return nullptr;
+    }
+    std::string defines;
+    for (const auto& k : keywords) defines += "#define " + k + "\n";
+    GLuint v = Compile(GL_VERTEX_SHADER, ShaderPreamble(opt_.es, false) + defines + "#line 1\n" + vs, name + ".vert");
+    GLuint f = Compile(GL_FRAGMENT_SHADER, ShaderPreamble(opt_.es, true) + defines + "#line 1\n" + fs, name + ".frag");
+    if (!v || !f) {
+      if (v) glDeleteShader(v);
+      if (f) glDeleteShader(f);
+      return nullptr;
+    }
+    GLuint prog = glCreateProgram();
+    glAttachShader(prog, v);
+    glAttachShader(prog, f);
+    glLinkProgram(prog);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(prog, GL_LINK_STATUS, &ok);
+    if (!ok) {
+      char log[2048];
+      glGetProgramInfoLog(prog, sizeof log, nullptr, log);
+      Log::Line("shader " + name + " does not link: " + log);
+      glDeleteProgram(prog);
+      return nullptr;
+    }
+    p.id = prog;
+    return &p;
+  }
+
+  static GLuint Compile(GLenum type, const std::string& src, const std::string& file) {
+    GLuint s = glCreateShader(type);
+    const char* c = src.c_str();
+    glShaderSource(s, 1, &c, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+      char log[2048];
+      glGetShaderInfoLog(s, sizeof log, nullptr, log);
+      Log::Line("shader " + file + " does not compile: " + log);
+      glDeleteShader(s);
+      return 0;
+    }
+    return s;
+  }
+
+  // ---- resources ----
+  static void FreeMesh(GpuMesh& m) {
+    glDeleteVertexArrays(1, &m.vao);
+    glDeleteBuffers(1, &m.vbo);
+    glDeleteBuffers(1, &m.ibo);
+  }
+  static void FreeTarget(Target& t) {
+    if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
+    if (t.color) glDeleteTextures(1, &t.color);
+    if (t.depth) t.depthIsTexture ? glDeleteTextures(1, &t.depth) : glDeleteRenderbuffers(1, &t.depth);
+    t = Target{};
+  }
+
+  void PurgeDead() {
+    for (auto it = meshes_.begin(); it != meshes_.end();)
+      if (it->second.source.expired()) FreeMesh(it->second), it = meshes_.erase(it);
+      else ++it;
+    for (auto it = textures_.begin(); it != textures_.end();)
+      if (it->second.source.expired()) glDeleteTextures(1, &it->second.id), it = textures_.erase(it);
+      else ++it;
+    for (auto it = cameraTargets_.begin(); it != cameraTargets_.end();)
+      if (it->second.first.expired()) FreeTarget(it->second.second), it = cameraTargets_.erase(it);
+      else ++it;
+  }
+
+  GpuMesh* MeshFor(const std::shared_ptr<const Mesh>& mesh) {
+    GpuMesh& g = meshes_[mesh.get()];
+    if (g.source.lock() != mesh) {
+      if (g.vao) FreeMesh(g);
+      g = GpuMesh{};
+      g.source = mesh;
+    }
+    if (!g.vao) {
+      glGenVertexArrays(1, &g.vao);
+      glGenBuffers(1, &g.vbo);
+      glGenBuffers(1, &g.ibo);
+      glBindVertexArray(g.vao);
+      glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+      const GLsizei stride = sizeof(float) * 12;
+      glEnableVertexAttribArray(0), glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, (void*)0);
+      glEnableVertexAttribArray(1), glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, (void*)(sizeof(float) * 3));
+      glEnableVertexAttribArray(2), glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, (void*)(sizeof(float) * 6));
+      glEnableVertexAttribArray(3), glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, (void*)(sizeof(float) * 8));
+    }
+    if (g.version != mesh->version()) {
+      const Mesh& m = *mesh;
+      size_t n = m.vertices.size();
+      std::vector<float> data;
+      data.reserve(n * 12);
+      for (size_t i = 0; i < n; ++i) {
+        Vec3 p = m.vertices[i];
+        Vec3 nr = i < m.normals.size() ? m.normals[i] : Vec3(0, 1, 0);
+        Vec2 uv = i < m.uv.size() ? m.uv[i] : Vec2(0);
+        Color c = i < m.colors.size() ? m.colors[i] : Color::White();
+        data.insert(data.end(), {p.x, p.y, p.z, nr.x, nr.y, nr.z, uv.x, uv.y, c.r, c.g, c.b, c.a});
+      }
+      // Indices that point past the vertices would read outside the buffer: drop such meshes.
+      uint32_t maxIndex = 0;
+      for (uint32_t ix : m.indices) maxIndex = std::max(maxIndex, ix);
+      bool valid = m.indices.empty() || maxIndex < n;
+      if (!valid) Log::Line("mesh " + m.name + ": an index points past the vertices; not drawn");
+      glBindVertexArray(g.vao);
+      glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+      size_t vb = data.size() * sizeof(float), ib = m.indices.size() * sizeof(uint32_t);
+      if (vb > g.vboBytes) glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vb), data.data(), GL_DYNAMIC_DRAW), g.vboBytes = vb;
+      else if (vb) glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(vb), data.data());
+      if (ib > g.iboBytes) glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(ib), m.indices.data(), GL_DYNAMIC_DRAW), g.iboBytes = ib;
+      else if (ib) glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, GLsizeiptr(ib), m.indices.data());
+      g.indexCount = valid ? GLsizei(m.indices.size()) : 0;
+      if (stats_) ++stats_->meshUploads;
+      g.version = mesh->version();
+    }
+    return &g;
+  }
+
+  GLuint TextureId(const std::shared_ptr<const Texture>& tex) {
+    if (!tex) return 0;
+    GpuTexture& g = textures_[tex.get()];
+    if (g.source.lock() != tex) {
+      if (g.id) glDeleteTextures(1, &g.id);
+      g = GpuTexture{};
+      g.source = tex;
+    }
+    if (g.id && g.version == tex->version()) return g.id;
+    GLenum internal = GL_RGBA8, format = GL_RGBA, type = GL_UNSIGNED_BYTE;
+    switch (tex->format) {
+      case TextureFormat::RGBA8: break;
+      case TextureFormat::RGB8: internal = GL_RGB8, format = GL_RGB; break;
+      case TextureFormat::R8: internal = GL_R8, format = GL_RED; break;
+      case TextureFormat::RGBA32F: internal = GL_RGBA32F, type = GL_FLOAT; break;
+    }
+    if (!g.id) glGenTextures(1, &g.id);
+    GLenum filter = tex->filter == TextureFilter::Nearest ? GL_NEAREST : GL_LINEAR;
+    GLenum wrap = tex->wrap == TextureWrap::Clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (auto* t3 = dynamic_cast<const Texture3D*>(tex.get())) {
+      g.target = GL_TEXTURE_3D;
+      glBindTexture(GL_TEXTURE_3D, g.id);
+      if (t3->pixels.size() >= size_t(t3->width()) * t3->height() * t3->depth() * 4)
+        glTexImage3D(GL_TEXTURE_3D, 0, GL_RGBA8, t3->width(), t3->height(), t3->depth(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     t3->pixels.data());
+      glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_R, wrap);
+    } else if (auto* t2 = dynamic_cast<const Texture2D*>(tex.get())) {
+      g.target = GL_TEXTURE_2D;
+      glBindTexture(GL_TEXTURE_2D, g.id);
+      if (t2->pixels.size() >= size_t(t2->width()) * t2->height() * BytesPerPixel(t2->format))
+        glTexImage2D(GL_TEXTURE_2D, 0, GLint(internal), t2->width(), t2->height(), 0, format, type, t2->pixels.data());
+    }
+    glTexParameteri(g.target, GL_TEXTURE_MIN_FILTER, GLint(filter));
+    glTexParameteri(g.target, GL_TEXTURE_MAG_FILTER, GLint(filter));
+    glTexParameteri(g.target, GL_TEXTURE_WRAP_S, GLint(wrap));
+    glTexParameteri(g.target, GL_TEXTURE_WRAP_T, GLint(wrap));
+    g.version = tex->version();
+    if (stats_) ++stats_->textureUploads;
+    return g.id;
+  }
+
+  void EnsureTarget(Target& t, int w, int h, bool depthTexture) {
+    if (t.fbo && t.w == w && t.h == h && (t.depthIsTexture || !depthTexture)) return;
+    FreeTarget(t);
+    t.w = w, t.h = h;
+    glGenFramebuffers(1, &t.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+    glGenTextures(1, &t.color);
+    glBindTexture(GL_TEXTURE_2D, t.color);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
+    if (depthTexture) {
+      t.depthIsTexture = true;
+      glGenTextures(1, &t.depth);
+      glBindTexture(GL_TEXTURE_2D, t.depth);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, w, h, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, t.depth, 0);
+    } else {
+      glGenRenderbuffers(1, &t.depth);
+      glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
+      glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+    }
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+      Log::Line("render target " + std::to_string(w) + "x" + std::to_string(h) + " is incomplete");
+  }
+
+  Target& CameraTarget(const std::shared_ptr<Texture2D>& tex) {
+    auto& entry = cameraTargets_[tex.get()];
+    if (entry.first.lock() != tex) {
+      FreeTarget(entry.second);
+      entry.first = tex;
+    }
+    Target& t = entry.second;
+    if (!t.fbo || t.w != tex->width() || t.h != tex->height()) {
+      FreeTarget(t);
+      t.w = tex->width(), t.h = tex->height();
+      glGenFramebuffers(1, &t.fbo);
+      glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+      t.color = 0;  // the colour belongs to the texture cache
+      GLuint id = TextureId(tex);
+      glBindTexture(GL_TEXTURE_2D, id);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.w, t.h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, id, 0);
+      glGenRenderbuffers(1, &t.depth);
+      glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
+      glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, t.w, t.h);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+    }
+    return t;
+  }
+
+  // ---- drawing ----
+  void DrawSky(const Mat4& viewProj) {
+    Program* p = GetProgram("sky", {});
+    if (!p) {
+      glClearColor(RenderSettings::skyColor.r, RenderSettings::skyColor.g, RenderSettings::skyColor.b, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+      return;
+    }
+    glUseProgram(p->id);
+    glUniformMatrix4fv(p->Loc("u_invViewProj"), 1, GL_FALSE, glm::value_ptr(glm::inverse(viewProj)));
+    const Color& s = RenderSettings::skyColor;
+    const Color& f = RenderSettings::fogColor;
+    glUniform3f(p->Loc("u_skyColor"), s.r, s.g, s.b);
+    glUniform3f(p->Loc("u_fogColor"), f.r, f.g, f.b);
+    glUniform1f(p->Loc("u_fogOn"), RenderSettings::fog ? 1.0f : 0.0f);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    glBindVertexArray(emptyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDepthMask(GL_TRUE);
+  }
+
+  void DrawOne(const DrawItem& item, const Mat4& view, const Mat4& viewProj, Vec3 eye, const LightSet& lights,
+               RenderStats& stats) {
+    const Material& mat = *item.material;
+    Program* p = GetProgram(mat.shader(), mat.keywords());
+    if (!p) return;
+    GpuMesh* g = MeshFor(item.mesh);
+    if (!g || g->indexCount == 0) return;
+    glUseProgram(p->id);
+    // Frame-wide values: cheap to set and they change per camera.
+    glUniformMatrix4fv(p->Loc("u_model"), 1, GL_FALSE, glm::value_ptr(item.model));
+    glUniformMatrix4fv(p->Loc("u_view"), 1, GL_FALSE, glm::value_ptr(view));
+    glUniformMatrix4fv(p->Loc("u_viewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
+    glUniform3f(p->Loc("u_cameraPos"), eye.x, eye.y, eye.z);
+    glUniform4f(p->Loc("u_instanceTint"), item.tint.r, item.tint.g, item.tint.b, item.tint.a);
+    const Color& fc = RenderSettings::fogColor;
+    glUniform3f(p->Loc("u_fogColor"), fc.r, fc.g, fc.b);
+    glUniform1f(p->Loc("u_fogDensity"), RenderSettings::fog ? std::max(0.0f, RenderSettings::fogDensity) : 0.0f);
+    const Color& am = RenderSettings::ambientLight;
+    glUniform3f(p->Loc("u_ambient"), am.r, am.g, am.b);
+    glUniform3f(p->Loc("u_sunDir"), lights.sunDirection.x, lights.sunDirection.y, lights.sunDirection.z);
+    glUniform3f(p->Loc("u_sunColor"), lights.sunColor.r, lights.sunColor.g, lights.sunColor.b);
+    glUniform1i(p->Loc("u_pointCount"), lights.pointCount);
+    if (lights.pointCount > 0) {
+      float pos[kMaxPointLights * 3], col[kMaxPointLights * 3];
+      for (int i = 0; i < kMaxPointLights; ++i) {
+        pos[i * 3] = lights.pointPosition[i].x, pos[i * 3 + 1] = lights.pointPosition[i].y, pos[i * 3 + 2] = lights.pointPosition[i].z;
+        col[i * 3] = lights.pointColor[i].r, col[i * 3 + 1] = lights.pointColor[i].g, col[i * 3 + 2] = lights.pointColor[i].b;
+      }
+      glUniform3fv(p->Loc("u_pointPos"), kMaxPointLights, pos);
+      glUniform3fv(p->Loc("u_pointColor"), kMaxPointLights, col);
+      glUniform1fv(p->Loc("u_pointRange"), kMaxPointLights, lights.pointRange);
+    }
+    glUniform1i(p->Loc("u_additive"), mat.blend() == BlendMode::Additive ? 1 : 0);
+    // Material parameters: uploaded again only when another material or a newer version arrives.
+    bool upload = p->lastMaterial != &mat || p->lastVersion != mat.version();
+    if (upload) ++stats.materialUploads;
+    int unit = 0;
+    for (const auto& [name, param] : mat.parameters()) {
+      GLint loc = p->Loc(name);
+      if (loc < 0) continue;
+      if (auto* tex = std::get_if<std::shared_ptr<Texture>>(&param)) {
+        GLuint id = TextureId(*tex);
+        glActiveTexture(GL_TEXTURE0 + unit);
+        glBindTexture(dynamic_cast<const Texture3D*>(tex->get()) ? GL_TEXTURE_3D : GL_TEXTURE_2D, id);
+        if (upload) glUniform1i(loc, unit);
+        ++unit;
+        continue;
+      }
+      if (!upload) continue;
+      if (auto* f = std::get_if<float>(&param)) glUniform1f(loc, *f);
+      else if (auto* v = std::get_if<Vec4>(&param)) {
+        // Vectors may back vec2/vec3/vec4 uniforms.
+        GLint size = 0;
+        GLenum type = 0;
+        (void)size;
+        UniformType(p, name, type);
+        if (type == GL_FLOAT_VEC2) glUniform2f(loc, v->x, v->y);
+        else if (type == GL_FLOAT_VEC3) glUniform3f(loc, v->x, v->y, v->z);
+        else glUniform4f(loc, v->x, v->y, v->z, v->w);
+      } else if (auto* m = std::get_if<Mat4>(&param)) glUniformMatrix4fv(loc, 1, GL_FALSE, glm::value_ptr(*m));
+    }
+    p->lastMaterial = &mat;
+    p->lastVersion = mat.version();
+    glActiveTexture(GL_TEXTURE0);
+
+    switch (mat.blend()) {
+      case BlendMode::Opaque: glDisable(GL_BLEND); break;
+      case BlendMode::Alpha:
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        break;
+      case BlendMode::Additive:
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
+        break;
+    }
+    glDepthMask(mat.depthWrite ? GL_TRUE : GL_FALSE);
+    if (mat.cullBackFaces) glEnable(GL_CULL_FACE), glCullFace(GL_BACK);
+    else glDisable(GL_CULL_FACE);
+    glBindVertexArray(g->vao);
+    uint32_t first = std::min<uint32_t>(item.firstIndex, uint32_t(g->indexCount));
+    GLsizei count = item.indexCount ? GLsizei(std::min<uint32_t>(item.indexCount, uint32_t(g->indexCount) - first))
+                                    : g->indexCount - GLsizei(first);
+    glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, (void*)(uintptr_t(first) * sizeof(uint32_t)));
+    ++stats.drawCalls;
+    stats.triangles += size_t(count) / 3;
+  }
+
+  void UniformType(Program* p, const std::string& name, GLenum& type) {
+    auto it = uniformTypes_.find({p->id, name});
+    if (it != uniformTypes_.end()) {
+      type = it->second;
+      return;
+    }
+    GLint count = 0;
+    glGetProgramiv(p->id, GL_ACTIVE_UNIFORMS, &count);
+    type = GL_FLOAT_VEC4;
+    for (GLint i = 0; i < count; ++i) {
+      char buf[128];
+      GLsizei len = 0;
+      GLint size = 0;
+      GLenum t = 0;
+      glGetActiveUniform(p->id, GLuint(i), sizeof buf, &len, &size, &t, buf);
+      if (name == std::string(buf, size_t(len))) type = t;
+    }
+    uniformTypes_[{p->id, name}] = type;
+  }
+
+  GlBackendOptions opt_;
+  std::map<std::string, Program> programs_;
+  std::map<std::pair<GLuint, std::string>, GLenum> uniformTypes_;
+  std::unordered_map<const Mesh*, GpuMesh> meshes_;
+  std::unordered_map<const Texture*, GpuTexture> textures_;
+  std::unordered_map<const Texture2D*, std::pair<std::weak_ptr<Texture2D>, Target>> cameraTargets_;
+  Target scene_, final_;
+  GLuint uiVao_ = 0, uiVbo_ = 0, emptyVao_ = 0;
+  int outW_ = 1, outH_ = 1, sceneW_ = 1, sceneH_ = 1;
+  bool sceneDrawn_ = false, reportedError_ = false;
+  RenderStats* stats_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<RenderBackend> CreateGlBackend(const GlBackendOptions& options, std::string& error) {
+  auto b = std::make_unique<GlBackend>(options);
+  if (!b->Init(error)) return nullptr;
+  return b;
+}
+
+}  // namespace engine

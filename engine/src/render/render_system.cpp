@@ -1,0 +1,190 @@
+#include "engine/render/render_system.h"
+
+#include <stb/stb_image_write.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <unordered_set>
+
+#include "engine/core/log.h"
+#include "engine/core/registry.h"
+#include "engine/core/transform.h"
+#include "engine/render/display.h"
+#include "engine/render/particle_system.h"
+#include "engine/render/primitives.h"
+#include "engine/render/render_settings.h"
+#include "render/backend.h"
+
+namespace engine {
+
+// Calls the protected before-rendering hook (a friend of Component).
+class RenderDispatch {
+ public:
+  static void BeforeRender(Component& c, Camera& cam) {
+    Engine::Guarded("OnBeforeRender", &c, [&] { c.OnBeforeRender(cam); });
+  }
+};
+
+RenderSystem::RenderSystem(std::unique_ptr<RenderBackend> backend) : backend_(std::move(backend)) {
+  if (!backend_) backend_ = std::make_unique<NullBackend>();
+}
+RenderSystem::~RenderSystem() = default;
+
+bool RenderSystem::hasGpu() const { return backend_->gpu(); }
+void RenderSystem::Finish() { backend_->Finish(); }
+
+void RenderSystem::SetOutputSize(int w, int h) {
+  width_ = std::max(1, w);
+  height_ = std::max(1, h);
+  Canvas::SetScreenSize(width_, height_);
+}
+
+bool RenderSystem::OnSceneSection(const std::string& key, const Value& section) {
+  if (key != "render") return false;
+  RenderSettings::Apply(section);
+  return true;
+}
+
+void RenderSystem::OnSceneUnload() { RenderSettings::Reset(); }
+
+bool RenderSystem::RequestScreenshot(const std::string& path, std::string& error) {
+  if (!backend_->gpu()) return false;
+  if (path.empty()) {
+    error = "screenshot: no file name";
+    return false;
+  }
+  pendingShot_ = path;
+  return true;
+}
+
+static LightSet GatherLights(Engine& engine, Vec3 eye) {
+  LightSet set;
+  std::vector<Light*> points;
+  for (Light* l : engine.FindObjectsOfType<Light>()) {
+    if (l->type == LightType::Directional) {
+      if (!set.hasSun) {
+        set.hasSun = true;
+        set.sunDirection = l->transform().forward();
+        float k = std::max(0.0f, l->intensity);
+        set.sunColor = {l->color.r * k, l->color.g * k, l->color.b * k, 1};
+      }
+    } else {
+      points.push_back(l);
+    }
+  }
+  // The nearest point lights win.
+  std::sort(points.begin(), points.end(), [&](Light* a, Light* b) {
+    return glm::length(a->transform().position() - eye) < glm::length(b->transform().position() - eye);
+  });
+  for (Light* l : points) {
+    if (set.pointCount >= kMaxPointLights) break;
+    int i = set.pointCount++;
+    float k = std::max(0.0f, l->intensity);
+    set.pointPosition[i] = l->transform().position();
+    set.pointColor[i] = {l->color.r * k, l->color.g * k, l->color.b * k, 1};
+    set.pointRange[i] = std::max(0.01f, l->range);
+  }
+  return set;
+}
+
+void RenderSystem::OnRender() {
+  if (!Engine::HasCurrent()) return;
+  Engine& engine = Engine::Current();
+  stats_.cameras = stats_.visibleRenderers = stats_.drawCalls = 0;
+  stats_.triangles = 0;
+  stats_.meshUploads = stats_.textureUploads = stats_.materialUploads = 0;
+
+  std::vector<Camera*> cams = engine.FindObjectsOfType<Camera>();
+  std::stable_sort(cams.begin(), cams.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+  std::vector<Handle<Camera>> cameras(cams.begin(), cams.end());
+  std::vector<Handle<Renderer>> renderers;
+  for (Renderer* r : engine.FindObjectsOfType<Renderer>()) {
+    r->visible_ = false;
+    renderers.emplace_back(r);
+  }
+
+  backend_->BeginFrame(width_, height_, stats_);
+  for (const Handle<Camera>& hc : cameras) {
+    Camera* cam = hc.get();
+    if (!cam || !cam->isActiveAndEnabled()) continue;
+    ++stats_.cameras;
+    int tw = width_, th = height_;
+    if (cam->targetTexture && cam->targetTexture->width() > 0) tw = cam->targetTexture->width(), th = cam->targetTexture->height();
+    cam->pixelWidth = std::max(1, int(tw * std::clamp(cam->viewport.z, 0.0f, 1.0f)));
+    cam->pixelHeight = std::max(1, int(th * std::clamp(cam->viewport.w, 0.0f, 1.0f)));
+    Frustum frustum = cam->frustum(cam->aspect());
+    items_.clear();
+    std::unordered_set<const SceneObject*> called;
+    for (const Handle<Renderer>& hr : renderers) {
+      Renderer* r = hr.get();
+      if (!r || !r->isActiveAndEnabled()) continue;
+      if (!(cam->layerMask & (1u << (r->object().layer() & 31)))) continue;
+      if (!frustum.Intersects(r->worldBounds())) continue;
+      r->visible_ = true;
+      ++stats_.visibleRenderers;
+      if (called.insert(&r->object()).second) {
+        // Copy: a callback may add components.
+        std::vector<Handle<Component>> comps;
+        for (const auto& c : r->object().components()) comps.emplace_back(c.get());
+        for (const auto& hcomp : comps)
+          if (Component* c = hcomp.get(); c && c->isActiveAndEnabled()) RenderDispatch::BeforeRender(*c, *cam);
+      }
+      if (!hc.get()) break;  // the camera went away inside a callback
+      if (hr.get()) r->CollectDraws(*cam, frustum, items_);
+    }
+    if (!hc.get()) continue;
+    LightSet lights = GatherLights(engine, cam->transform().position());
+    backend_->DrawCamera(*cam, items_, lights, stats_);
+  }
+  if (backend_->gpu()) {
+    std::vector<UiQuad> quads;
+    UiSystem::BuildDrawList(quads);
+    backend_->DrawUi(quads);
+  }
+  ++stats_.framesRendered;
+
+  if (!pendingShot_.empty()) {
+    std::string path;
+    std::swap(path, pendingShot_);
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    if (!backend_->ReadPixels(rgba, w, h)) Log::Line("screenshot " + path + ": the frame could not be read back");
+    else if (!stbi_write_png(path.c_str(), w, h, 4, rgba.data(), w * 4)) Log::Line("screenshot " + path + ": cannot write the file");
+  }
+  backend_->EndFrame();
+}
+
+void RegisterRenderTypes() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  Registry::Add<Camera>("Camera");
+  Registry::Add<Light>("Light");
+  Registry::Add<MeshRenderer>("MeshRenderer");
+  Registry::Add<TerrainRenderer>("TerrainRenderer");
+  Registry::Add<ParticleSystem>("ParticleSystem");
+  Registry::Add<SkidStrip>("SkidStrip");
+  StaticInfo& rs = Registry::AddStatic("RenderSettings");
+  Registry::StaticField(rs, "fog", &RenderSettings::fog);
+  Registry::StaticField(rs, "fogColor", &RenderSettings::fogColor);
+  Registry::StaticField(rs, "fogDensity", &RenderSettings::fogDensity);
+  Registry::StaticField(rs, "ambientLight", &RenderSettings::ambientLight);
+  Registry::StaticField(rs, "skyColor", &RenderSettings::skyColor);
+  StaticInfo& q = Registry::AddStatic("Quality");
+  q.fields.push_back({"level", [] { return Value(Quality::level()); },
+                      [](const Value& v, std::string& err) {
+                        if (!v.isNumber()) return err = "expected a number", false;
+                        int l = int(v.asNumber());
+                        if (l < 0 || l >= int(Quality::levels().size())) return err = "no quality level " + std::to_string(l), false;
+                        Quality::SetLevel(l);
+                        return true;
+                      }});
+  q.fields.push_back({"name", [] { return Value(Quality::current().name); }, {}});
+  RegisterMeshLoaders();
+  RegisterTextureLoaders();
+  RegisterMaterialLoaders();
+  std::string err;
+  if (!Quality::Load(err)) Log::Line(err + " (using the built-in quality levels)");
+}
+
+}  // namespace engine
