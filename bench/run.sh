@@ -12,7 +12,13 @@ for b in build-bench/bench/bench_*; do
   name=$(basename "$b")
   [ -n "$filter" ] && [[ "$name" != *"$filter"* ]] && continue
   echo "## $name"
-  echo "\$ $b --benchmark_counters_tabular=true"
-  "$b" --benchmark_counters_tabular=true 2>/dev/null | grep -vE '^(Run on|CPU Caches|  L[123]|Load Average|\*\*\*)' || true
+  if "$b" --help 2>&1 | grep -q benchmark_filter; then
+    echo "\$ $b --benchmark_counters_tabular=true"
+    "$b" --benchmark_counters_tabular=true 2>/dev/null | grep -vE '^(Run on|CPU Caches|  L[123]|Load Average|\*\*\*)' || true
+  else
+    # Whole-program benchmarks print their own table.
+    echo "\$ $b"
+    "$b" 2>/dev/null || true
+  fi
   echo
 done
