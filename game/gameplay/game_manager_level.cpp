@@ -1,6 +1,7 @@
 // The mission check, the clock, the end of a level and the ways out of it.
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
+#include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
@@ -32,6 +33,8 @@ void GameManager::OnUpdate() {
   CheckForMissionComplete();
   TimeControl();
   GameOver();
+  // On desktop, Escape or P does what the pause button does.
+  if (Input::GetKeyDown("Escape") || Input::GetKeyDown("P")) PauseGame();
 }
 
 void GameManager::CheckForMissionComplete() {

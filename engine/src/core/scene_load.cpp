@@ -308,9 +308,11 @@ bool ReadSceneDesc(const std::string& path, std::shared_ptr<ObjectTreeDesc>& out
   auto desc = std::make_shared<ObjectTreeDesc>();
   if (!ParseObjectTree(path, text, *desc, error)) return false;
   if (progress) progress(0.3f);
+  // The preparation is split into at most eight pieces, one per frame in lockstep mode.
   PrepareObjectTree(*desc, [&](size_t done, size_t total) {
     if (progress) progress(0.3f + 0.6f * (total ? float(done) / float(total) : 1.0f));
-    if (step && done < total) step();
+    size_t piece = std::max<size_t>(1, (total + 7) / 8);
+    if (step && done < total && done % piece == 0) step();
   });
   out = desc;
   return true;
