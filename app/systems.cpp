@@ -1,6 +1,5 @@
 #include "systems.h"
 
-#include "demo_components.h"
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "engine/physics/physics.h"
@@ -17,7 +16,6 @@ void RegisterAllTypes() {
   engine::RegisterAudioTypes();
   vantor::RegisterVantorTypes();
   RegisterGameTypes();
-  demo::RegisterDemoTypes();
 }
 
 bool AddSystems(engine::Engine& engine, const Options& options, std::string& error) {

@@ -1,8 +1,70 @@
 #pragma once
+// The showroom of the vehicle-selection screen: browse the row of vehicles, see each one's
+// speed, power and grip bars and price, buy the next one with "Earning", go on with an owned one.
+#include <memory>
+#include <string>
+#include <vector>
 
-/// The showroom. For now only the vehicle selection it owns: the showroom index of the vehicle
-/// to drive, 0 at program start, kept in memory across scene loads and never stored.
-class VantorCarChange {
+#include "engine/core/component.h"
+
+namespace engine {
+class Button;
+class Image;
+class Text;
+class Texture2D;
+}  // namespace engine
+
+class VantorCarChange : public engine::Component {
  public:
+  static void Reflect(engine::TypeBuilder<VantorCarChange>& t);
+
+  /// The showroom index of the vehicle to drive: 0 at program start and whenever a showroom
+  /// starts, kept in memory across scene loads, never stored. Read by the gameplay scene.
   static inline int selectedCar = 0;
+
+  // ---- set in the scene; Cars, specs, prices (and carNames) share their indices ----
+  std::vector<engine::Handle<engine::SceneObject>> Cars;
+  std::vector<std::shared_ptr<engine::Texture2D>> specs;
+  engine::Handle<engine::Image> SpecImage;
+  engine::Handle<engine::Image> lockImage;
+  std::vector<int> prices;  // in "Earning" units
+  std::vector<std::string> carNames;
+  engine::Handle<engine::Text> nameText;  // optional: the name of the vehicle shown
+  engine::Handle<engine::Text> earningText;
+  engine::Handle<engine::Text> priceText;
+  engine::Handle<engine::Button> BuyButton;
+  engine::Handle<engine::Button> StartBtn;
+  engine::Handle<engine::SceneObject> buyDialog;
+  engine::Handle<engine::SceneObject> insufficentcash;
+
+  /// The showroom last started; it stays set after the menu scene is left, and reads as empty
+  /// once that showroom is destroyed.
+  static VantorCarChange* Instance() { return _instance.get(); }
+
+  /// "Earning", 0 when absent. Reads only the preference store.
+  int GetEarning() const;
+  void SetupEarning();
+  void Left();
+  void Right();
+  void Buy();
+  void YesBuyThisCar();
+  void CloseBuyDialog();
+  void CloseInsufficentCash();
+
+  int activeIndex() const { return activeObjectIdx; }
+
+ protected:
+  void OnStart() override;
+
+ private:
+  void SetupCars();
+  void CheckUnlockedCars();
+  void SetupPrice(int cars);
+  int GetCar() const;
+  void DisableCars();
+  void Browse(int step);
+
+  int activeObjectIdx = 0;
+
+  static inline engine::Handle<VantorCarChange> _instance;
 };

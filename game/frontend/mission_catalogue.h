@@ -1,0 +1,21 @@
+#pragma once
+// The 16 levels of the menu: mission type, its one target, the time limit and the text the
+// player reads before pressing play. The same table serves every landscape.
+#include <array>
+
+namespace catalogue {
+
+struct Mission {
+  int type;         // GameManager::MissionType value
+  int target;       // the value of the type's target field
+  float levelTime;  // seconds
+  const char* text;
+};
+
+inline constexpr int kLevels = 16;
+extern const std::array<Mission, kLevels> kMissions;
+
+/// Writes the row's type, target and time into LevelInfo; false for an index outside the table.
+bool Apply(int index);
+
+}  // namespace catalogue

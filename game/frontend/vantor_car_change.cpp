@@ -1,0 +1,152 @@
+#include "game/frontend/vantor_car_change.h"
+
+#include <climits>
+
+#include "engine/core/log.h"
+#include "engine/core/registry.h"
+#include "engine/prefs/pref_store.h"
+#include "engine/ui/ui.h"
+#include "game/core/progress.h"
+
+using namespace engine;
+
+namespace {
+constexpr const char* kOwned = "Owned";
+
+void Show(const Handle<SceneObject>& o, bool on) {
+  if (o) o->SetActive(on);
+}
+
+// a - b, saturating at the int limits.
+int SaturatingSub(int a, int b) {
+  long long d = (long long)a - b;
+  return d > INT_MAX ? INT_MAX : d < INT_MIN ? INT_MIN : int(d);
+}
+}  // namespace
+
+void VantorCarChange::Reflect(TypeBuilder<VantorCarChange>& t) {
+  t.field("Cars", &VantorCarChange::Cars)
+      .field("specs", &VantorCarChange::specs)
+      .field("SpecImage", &VantorCarChange::SpecImage)
+      .field("lockImage", &VantorCarChange::lockImage)
+      .field("prices", &VantorCarChange::prices)
+      .field("carNames", &VantorCarChange::carNames)
+      .field("nameText", &VantorCarChange::nameText)
+      .field("earningText", &VantorCarChange::earningText)
+      .field("priceText", &VantorCarChange::priceText)
+      .field("BuyButton", &VantorCarChange::BuyButton)
+      .field("StartBtn", &VantorCarChange::StartBtn)
+      .field("buyDialog", &VantorCarChange::buyDialog)
+      .field("insufficentcash", &VantorCarChange::insufficentcash)
+      .field("activeObjectIdx", &VantorCarChange::activeObjectIdx);
+  t.operation("SetupEarning", &VantorCarChange::SetupEarning)
+      .operation("Left", &VantorCarChange::Left)
+      .operation("Right", &VantorCarChange::Right)
+      .operation("Buy", &VantorCarChange::Buy)
+      .operation("YesBuyThisCar", &VantorCarChange::YesBuyThisCar)
+      .operation("CloseBuyDialog", &VantorCarChange::CloseBuyDialog)
+      .operation("CloseInsufficentCash", &VantorCarChange::CloseInsufficentCash);
+}
+
+void VantorCarChange::OnStart() {
+  _instance = this;
+  // Every visit of the menu starts at the first vehicle, whatever was driven before.
+  selectedCar = 0;
+  SetupCars();
+  SetupEarning();
+}
+
+int VantorCarChange::GetEarning() const {
+  return Prefs::HasKey(progress::kEarning) ? Prefs::GetInt(progress::kEarning) : 0;
+}
+
+int VantorCarChange::GetCar() const { return Prefs::HasKey(progress::kCar) ? Prefs::GetInt(progress::kCar) : 0; }
+
+void VantorCarChange::SetupEarning() {
+  if (earningText) earningText->text = std::to_string(GetEarning());
+}
+
+void VantorCarChange::SetupCars() {
+  size_t i = size_t(activeObjectIdx);
+  if (i < Cars.size()) Show(Cars[i], true);
+  if (SpecImage) SpecImage->texture = i < specs.size() ? specs[i] : nullptr;
+  if (nameText) nameText->text = i < carNames.size() ? carNames[i] : std::string();
+  CheckUnlockedCars();
+}
+
+void VantorCarChange::CheckUnlockedCars() {
+  int owned = GetCar();
+  int i = activeObjectIdx;
+  bool locked = i > owned;
+  if (lockImage) lockImage->object().SetActive(locked);
+  if (StartBtn) StartBtn->interactable = !locked;
+  if (BuyButton) BuyButton->interactable = locked;
+  // Only the vehicle right after the last owned one is for sale.
+  if (BuyButton && int64_t(i) > int64_t(owned) + 1) BuyButton->interactable = false;
+  SetupPrice(owned);
+}
+
+void VantorCarChange::SetupPrice(int cars) {
+  if (!priceText) return;
+  int i = activeObjectIdx;
+  if (i <= cars) {
+    priceText->text = kOwned;
+  } else if (size_t(i) < prices.size()) {
+    priceText->text = std::to_string(prices[size_t(i)]);
+  } else {
+    Log::Line("Showroom vehicle " + std::to_string(i) + " has no price");
+    priceText->text.clear();
+  }
+}
+
+void VantorCarChange::DisableCars() {
+  for (const auto& c : Cars) Show(c, false);
+}
+
+void VantorCarChange::Browse(int step) {
+  int n = int(Cars.size());
+  if (n == 0) {
+    Log::Line("The showroom has no vehicles to browse");
+    return;
+  }
+  activeObjectIdx = ((activeObjectIdx + step) % n + n) % n;
+  DisableCars();
+  Show(Cars[size_t(activeObjectIdx)], true);
+  // Also for a vehicle that is not owned: the start button is what keeps it from being driven.
+  selectedCar = activeObjectIdx;
+  if (SpecImage) SpecImage->texture = size_t(activeObjectIdx) < specs.size() ? specs[size_t(activeObjectIdx)] : nullptr;
+  if (nameText) nameText->text = size_t(activeObjectIdx) < carNames.size() ? carNames[size_t(activeObjectIdx)] : "";
+  CheckUnlockedCars();
+}
+
+void VantorCarChange::Left() { Browse(-1); }
+void VantorCarChange::Right() { Browse(1); }
+
+void VantorCarChange::Buy() {
+  size_t i = size_t(activeObjectIdx);
+  if (i >= prices.size()) {
+    Log::Line("Showroom vehicle " + std::to_string(i) + " has no price");
+    return;
+  }
+  // Earnings equal to the price are enough.
+  bool enough = GetEarning() >= prices[i];
+  Show(buyDialog, enough);
+  Show(insufficentcash, !enough);
+}
+
+void VantorCarChange::YesBuyThisCar() {
+  size_t i = size_t(activeObjectIdx);
+  if (i >= prices.size()) {
+    Log::Line("Showroom vehicle " + std::to_string(i) + " has no price");
+    return;
+  }
+  // Two separate writes, "Earning" first, as every key change is one read-modify-write.
+  Prefs::SetInt(progress::kEarning, SaturatingSub(GetEarning(), prices[i]));
+  SetupEarning();
+  Prefs::SetInt(progress::kCar, progress::SaturatingAdd(GetCar(), 1));
+  SetupCars();
+  Show(buyDialog, false);
+}
+
+void VantorCarChange::CloseBuyDialog() { Show(buyDialog, false); }
+void VantorCarChange::CloseInsufficentCash() { Show(insufficentcash, false); }

@@ -1,0 +1,51 @@
+#pragma once
+// Menu objects built in code on a headless engine, with the preference store in memory.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/audio/audio.h"
+#include "engine/core/engine.h"
+#include "engine/core/time.h"
+#include "engine/core/transform.h"
+#include "engine/prefs/pref_store.h"
+#include "engine/render/display.h"
+#include "engine/ui/ui.h"
+#include "game/core/level_info.h"
+#include "game/frontend/vantor_car_change.h"
+#include "game/register.h"
+#include "vantor/vantor.h"
+
+struct FrontendFixture : ::testing::Test {
+  std::unique_ptr<engine::Engine> engine;
+
+  void SetUp() override {
+    engine::PrefStore::Open(":memory:");
+    engine = std::make_unique<engine::Engine>();
+    engine::RegisterRenderTypes();
+    engine::RegisterUiTypes();
+    engine::RegisterAudioTypes();
+    vantor::RegisterVantorTypes();
+    RegisterGameTypes();
+    const std::string stub = OFFROAD_SOURCE_DIR "/tests/game/fixtures/menu_stub.json";
+    engine->SetBuildScenes({stub, stub, stub});
+    LevelInfo::Reset();
+    engine::Time::SetTimeScale(1);
+  }
+  void TearDown() override {
+    // The selection is static: leave it as a fresh program has it for the tests that follow.
+    LevelInfo::Reset();
+    VantorCarChange::selectedCar = 0;
+    engine.reset();
+    engine::PrefStore::Close();
+  }
+  engine::SceneObject* Object(const char* name, engine::SceneObject* parent = nullptr, bool active = true) {
+    engine::SceneObject* o = engine->CreateObject(name, parent ? &parent->transform() : nullptr);
+    o->SetActive(active);
+    return o;
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) engine->RunFrame();
+  }
+};

@@ -1,0 +1,88 @@
+// The real menu and splash scenes, loaded headless.
+#include "engine/core/layers.h"
+#include "engine/core/registry.h"
+#include "engine/render/texture.h"
+#include "frontend_fixture.h"
+#include "game/frontend/main_menu.h"
+#include "game/frontend/vantor_car_change.h"
+
+using namespace engine;
+
+namespace {
+
+struct MenuSceneTest : FrontendFixture {
+  void SetUp() override {
+    FrontendFixture::SetUp();
+    engine::DisplayOptions d;
+    d.mode = engine::DisplayMode::Headless;
+    std::string err;
+    engine::Layers::Load(err);
+    ASSERT_TRUE(engine::AddDisplaySystems(*engine, d, err)) << err;
+    ASSERT_TRUE(engine->LoadBuildList(err)) << err;
+  }
+  void Load(int index) {
+    std::string err;
+    ASSERT_TRUE(engine->LoadSceneNow(index, &err)) << err;
+    Frames(1);
+  }
+};
+
+TEST_F(MenuSceneTest, EveryButtonIsBoundToARegisteredOperation) {
+  for (int scene : {0, 1}) {
+    Load(scene);
+    int bindings = 0;
+    for (Button* b : engine->FindObjectsOfType<Button>(true)) {
+      SCOPED_TRACE(b->object().path());
+      for (const Binding& binding : b->onClick) {
+        auto* target = dynamic_cast<SceneObject*>(binding.target.get());
+        ASSERT_NE(target, nullptr);
+        Component* c = target->FindComponentByName(binding.component);
+        ASSERT_NE(c, nullptr) << binding.component;
+        const OperationInfo* op = Registry::Of(*c)->operation(binding.method);
+        ASSERT_NE(op, nullptr) << binding.component << "." << binding.method;
+        EXPECT_EQ(op->takesInt, binding.arg.has_value()) << binding.method;
+        ++bindings;
+      }
+      if (scene == 1) {
+        EXPECT_FALSE(b->onClick.empty()) << "a button that does nothing";
+      }
+    }
+    if (scene == 1) {
+      EXPECT_GT(bindings, 40);
+    }
+  }
+}
+
+TEST_F(MenuSceneTest, TheMenuHoldsSixteenLevelButtonsAndTheShowroomRow) {
+  Load(1);
+  MainMenu* menu = MainMenu::Instance();
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(menu->levelButtons().size(), 16u);
+  // The k-th button selects level k.
+  for (size_t k = 0; k < 16; ++k) {
+    const auto& clicks = menu->levelButtons()[k]->onClick;
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0].method, "SelectLevel");
+    EXPECT_EQ(clicks[0].arg, std::optional<int>(int(k)));
+  }
+  VantorCarChange* room = VantorCarChange::Instance();
+  ASSERT_NE(room, nullptr);
+  EXPECT_GE(room->Cars.size(), 4u);
+  EXPECT_EQ(room->specs.size(), room->Cars.size());
+  EXPECT_EQ(room->prices.size(), room->Cars.size());
+  for (size_t i = 0; i < room->Cars.size(); ++i) {
+    EXPECT_TRUE(room->specs[i]) << "spec picture " << i;
+    EXPECT_EQ(room->Cars[i]->activeSelf(), i == 0) << "car " << i;
+    // Display copies only: nothing of the driving vehicle comes along.
+    int renderers = 0;
+    for (Component* c : room->Cars[i]->GetComponentsInChildren<Component>(true)) {
+      std::string type = c->typeName();
+      EXPECT_TRUE(type == "Transform" || type == "MeshRenderer") << "car " << i << " has a " << type;
+      renderers += type == "MeshRenderer";
+    }
+    EXPECT_GT(renderers, 5) << "car " << i;
+  }
+  EXPECT_EQ(room->prices[0], 0);
+}
+
+}  // namespace

@@ -1,0 +1,360 @@
+#!/usr/bin/env python3
+"""Writes assets/scenes/menu.json: the main menu over the green hills, the showroom with its
+turntable, the landscape and level selection, the dialogs, the settings panel and the loading
+screen. The showroom's vehicles come from assets/settings/vehicles.json."""
+import copy
+import json
+import os
+
+from scenekit import (anchored, asset, bind, button, comp, image, new_id, obj, rect, ref, reset_ids, stretch, text,
+                      write)
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ASSETS = os.path.join(HERE, "..", "..", "assets")
+OUT = os.path.join(ASSETS, "scenes", "menu.json")
+
+LEVELS = 16
+SHOWROOM = [384.0, 160.0, 384.0]  # far above the hills, out of the menu camera's view
+PANEL = "#1E2630E8"
+GREEN, ORANGE, BLUE, GREY, RED = "#3C8D40FF", "#C9822EFF", "#47607AFF", "#55606BFF", "#A8413AFF"
+
+
+def load_json(path):
+    with open(os.path.join(ASSETS, path)) as f:
+        return json.load(f)
+
+
+# ---- the showroom's vehicles: display copies of the vehicle templates -----------------------------
+
+VISUAL = {"MeshRenderer"}
+
+
+def resolve(o):
+    """A template instance with its template's root merged in (components and children appended)."""
+    if "template" not in o:
+        return o
+    root = resolve(copy.deepcopy(load_json(o["template"])["objects"][0]))
+    for k, v in o.items():
+        if k in ("template", "components", "children", "id"):
+            continue
+        root[k] = v
+    root["components"] = root.get("components", []) + o.get("components", [])
+    root["children"] = root.get("children", []) + o.get("children", [])
+    return root
+
+
+def display_copy(o):
+    """Only what is drawn: mesh renderers and their transforms, no physics, no tags, no effects."""
+    o = resolve(o)
+    if o.get("active", True) is False:
+        return None
+    kids = [c for c in (display_copy(ch) for ch in o.get("children", [])) if c]
+    comps = [{"type": c["type"], "id": new_id(), "fields": c.get("fields", {})}
+             for c in o.get("components", []) if c["type"] in VISUAL]
+    if not kids and not comps:
+        return None
+    d = {"id": new_id(), "name": o.get("name", "Part")}
+    for k in ("position", "rotation", "scale"):
+        if k in o:
+            d[k] = o[k]
+    if comps:
+        d["components"] = comps
+    if kids:
+        d["children"] = kids
+    return d
+
+
+PLATFORM_TOP = 0.31
+
+
+def lowest_tyre(o, y=0.0):
+    """The lowest point of the tyres below the vehicle's origin (rotations ignored: wheels stand upright)."""
+    y += o.get("position", [0, 0, 0])[1]
+    low = y - o["scale"][0] / 2 if o.get("name") == "Tyre" and "scale" in o else None
+    for ch in o.get("children", []):
+        c = lowest_tyre(ch, y)
+        if c is not None and (low is None or c < low):
+            low = c
+    return low
+
+
+def vehicle_model(v, index):
+    model = display_copy(load_json(v["template"])["objects"][0])
+    model["name"] = "Car %d" % index
+    low = lowest_tyre(dict(model, position=[0, 0, 0]))
+    model["position"] = [0, round(PLATFORM_TOP - (low if low is not None else -0.43), 3), 0]  # on the platform
+    model["rotation"] = [0, 0, 0]
+    model["active"] = index == 0
+    return model
+
+
+# ---- 3-D content ---------------------------------------------------------------------------------
+
+def lit_box(name, pos, scale, color, rot=(0, 0, 0), mesh="mesh:cube"):
+    return obj(name, comp("MeshRenderer", mesh=asset(mesh), materials=[asset("material:lit")], color=color),
+               position=list(pos), scale=list(scale), rotation=list(rot))
+
+
+def showroom(vehicles):
+    cars = [vehicle_model(v, i) for i, v in enumerate(vehicles)]
+    platform = lit_box("Platform", (0, 0.2, 0), (7, 0.2, 7), "#5E6670FF", mesh="mesh:cylinder")
+    rim = lit_box("Rim", (0, 0.12, 0), (7.5, 0.12, 7.5), "#F4A33AFF", mesh="mesh:cylinder")
+    table = obj("Turntable", comp("Turntable", degreesPerSecond=18), children=[rim, platform] + cars)
+    room = [
+        lit_box("Floor", (0, -0.05, 0), (40, 0.1, 40), "#2A3038FF"),
+        lit_box("Back Wall", (0, 6, 12), (40, 12, 0.4), "#3A4552FF"),
+        lit_box("Left Wall", (-14, 6, 0), (0.4, 12, 40), "#34404CFF"),
+        lit_box("Right Wall", (14, 6, 0), (0.4, 12, 40), "#34404CFF"),
+        lit_box("Light Strip", (0, 8.5, 11.7), (24, 0.3, 0.1), "#FFF4D0FF"),
+    ]
+    lamps = [obj("Lamp %d" % i, comp("Light", type=1, color=c, intensity=i2, range=16), position=list(p))
+             for i, (p, c, i2) in enumerate([((-5, 6, -4), "#FFE9C8FF", 0.9), ((6, 5, 1), "#C8DCFFFF", 0.7),
+                                              ((0, 7, 8), "#FFFFFFFF", 0.6)])]
+    cam = comp("Camera", fieldOfView=42, nearClip=0.2, farClip=120, clearFlags=1, clearColor="#1A1F26FF")
+    camera = obj("Showroom Camera", cam, tag="MainCamera", position=[0, 3.6, -13], rotation=[11, 0, 0],
+                 active=False)
+    root = obj("Showroom", children=[table, camera] + room + lamps, position=SHOWROOM)
+    return root, camera, cars
+
+
+# ---- UI helpers ----------------------------------------------------------------------------------
+
+def label_button(name, label, r, bindings, color=GREEN, size=30):
+    return button(name, label, r, bindings, color=color, size=size)
+
+
+def title(name, content, r, size=52):
+    return text(name, content, r, size=size, bold=True, outline=True)
+
+
+def dialog(name, heading, body, buttons, height=300):
+    kids = [title("Title", heading, anchored((0.5, 1), (0, -24), (620, 60), (0.5, 1)), size=40),
+            text("Body", body, anchored((0.5, 1), (0, -92), (600, 80), (0.5, 1)), size=28)]
+    n = len(buttons)
+    for i, (label, bindings, color) in enumerate(buttons):
+        x = (i - (n - 1) / 2) * 250
+        kids.append(label_button(label, label, anchored((0.5, 0), (x, 30), (220, 70), (0.5, 0)), bindings, color))
+    box = image("Box", anchored((0.5, 0.5), (0, 0), (680, height)), PANEL, radius=22, children=kids)
+    return image(name, stretch(), "#000000A0", children=[box], active=False)
+
+
+def build():
+    reset_ids()
+    vehicles = load_json("settings/vehicles.json")["vehicles"]
+    controller = obj("Menu Controller")
+    menu_comp_id = new_id()
+
+    def mm(method, arg=None):
+        return bind(controller, "MainMenu", method, arg)
+
+    # ---- 3-D ----
+    terrain = obj("Hills", comp("TerrainRenderer", terrain=asset("landscape:green"), chunkCells=32, lodDistance=160),
+                  layer="Ground")
+    sun = obj("Sun", comp("Light", type=0, color="#FFE2B8FF", intensity=1.15), rotation=[40, -30, 0])
+    cam1_comp = comp("Camera", fieldOfView=55, nearClip=0.5, farClip=900, clearFlags=0)
+    cam1 = obj("Menu Camera", cam1_comp, comp("AudioListener"), tag="MainCamera",
+               position=[250, 62, 150], rotation=[14, 38, 0])
+    music = obj("Music", comp("AudioSource", clip=asset("synth:music_menu"), loop=True, volume=0.35,
+                              playOnAwake=True))
+    room, cam2, cars = showroom(vehicles)
+    showroom_comp_id = new_id()
+
+    def sc(method):
+        return bind(room, "VantorCarChange", method)
+
+    # ---- earnings (over every screen) ----
+    earning_text = text("Amount", "0", anchored((1, 0.5), (-18, 0), (200, 50), (1, 0.5)), size=34, bold=True,
+                        align=2, color="#FFD86BFF")
+    cash = image("Earnings", anchored((1, 1), (-20, -16), (300, 62), (1, 1)), "#0E1318C8", radius=18,
+                 children=[text("Label", "CASH", anchored((0, 0.5), (18, 0), (90, 50), (0, 0.5)), size=24,
+                                bold=True, align=0, color="#C8D2DCFF"), earning_text])
+    free_cash = label_button("Free Cash", "+ FREE CASH", anchored((1, 1), (-334, -16), (220, 62), (1, 1)),
+                             [mm("FreeCashButton")], color=ORANGE, size=24)
+
+    # ---- main menu ----
+    small = [("Settings", None), ("Achievements", mm("ShowAchievement")), ("Leaderboard", mm("ShowLeaderboard")),
+             ("More Games", mm("More")), ("Rate Us", mm("RateUs")), ("Privacy", mm("PP"))]
+    settings_holder = obj("Settings")  # filled below; its qualitysetting starts with the scene
+    row = []
+    for i, (label, b) in enumerate(small):
+        x = (i - (len(small) - 1) / 2) * 200
+        bindings = [b] if b else [bind(settings_holder, "qualitysetting", "settingButton")]
+        row.append(label_button(label, label, anchored((0.5, 0), (x, 30), (186, 58), (0.5, 0)), bindings,
+                                color="#1E2630D8", size=22))
+    main_screen = obj("Main Menu", stretch(), children=[
+        title("Title", "OFFROAD MISSIONS", anchored((0.5, 1), (0, -110), (1000, 100), (0.5, 1)), size=84),
+        text("Subtitle", "Snow, green hills and desert: sixteen missions", anchored((0.5, 1), (0, -200), (900, 44),
+                                                                                   (0.5, 1)), size=28,
+             outline=True),
+        label_button("Play", "PLAY", anchored((0.5, 0.5), (0, -40), (320, 100)), [mm("Mainplay")], size=48),
+    ] + row)
+
+    # ---- vehicle selection (the showroom's widgets) ----
+    spec_image = comp("Image", texture=asset("specbars:%d,%d,%d" % (vehicles[0]["speed"], vehicles[0]["power"],
+                                                                   vehicles[0]["grip"])))
+    spec_rows = [text(n, n, anchored((0, 1), (16, -20 - i * 52), (110, 40), (0, 1)), size=24, bold=True, align=0)
+                 for i, n in enumerate(["SPEED", "POWER", "GRIP"])]
+    spec_panel = image("Specs", anchored((1, 1), (-20, -96), (400, 180), (1, 1)), "#0E1318C0", radius=16,
+                       children=spec_rows + [obj("Bars", anchored((0, 1), (128, -14), (256, 150), (0, 1)),
+                                                 spec_image)])
+    name_text = text("Name", vehicles[0]["name"], anchored((0, 1), (24, -16), (600, 62), (0, 1)), size=44, bold=True,
+                     outline=True, align=0)
+    lock_image = comp("Image", texture=asset("icon:lock"))
+    lock = obj("Lock", anchored((0, 0.5), (14, 0), (48, 48), (0, 0.5)), lock_image, active=False)
+    price_text = text("Price", "Owned", anchored((0.5, 0.5), (20, 0), (220, 56)), size=36, bold=True,
+                      color="#FFD86BFF")
+    price_box = image("Price Box", anchored((0.5, 0), (0, 118), (300, 70), (0.5, 0)), "#0E1318D0", radius=16,
+                      children=[lock, price_text])
+    buy_button = label_button("Buy", "BUY", anchored((0.5, 0), (-130, 26), (220, 76), (0.5, 0)), [sc("Buy")],
+                              color=ORANGE)
+    start_button = label_button("Start", "START", anchored((0.5, 0), (130, 26), (220, 76), (0.5, 0)),
+                                [mm("LetsStart")])
+    vehicle_screen = obj("Vehicle Selection", stretch(), children=[
+        name_text, spec_panel, price_box, buy_button, start_button,
+        label_button("Left", "<", anchored((0, 0.5), (24, -40), (90, 100), (0, 0.5)), [sc("Left")],
+                     color="#1E2630D8", size=56),
+        label_button("Right", ">", anchored((1, 0.5), (-24, -40), (90, 100), (1, 0.5)), [sc("Right")],
+                     color="#1E2630D8", size=56),
+        label_button("Back", "BACK", anchored((0, 0), (24, 26), (170, 66), (0, 0)), [mm("mainm")], color=BLUE,
+                     size=26),
+    ], active=False)
+    buy_dialog = dialog("Buy Dialog", "Buy this vehicle?", "The price is taken from your cash.",
+                        [("Yes", [sc("YesBuyThisCar")], GREEN), ("No", [sc("CloseBuyDialog")], GREY)])
+    no_cash = dialog("Insufficient Cash", "Not enough cash", "Finish missions or watch a video to earn more.",
+                     [("OK", [sc("CloseInsufficentCash")], GREY),
+                      ("Free Cash", [sc("CloseInsufficentCash"), mm("FreeCashButton")], ORANGE)])
+
+    # ---- landscape selection ----
+    landscapes = [("Snow", "snow"), ("Green Hills", "green"), ("Desert", "desert")]
+    blacks, mode_buttons = [], []
+    for i, (label, art) in enumerate(landscapes):
+        strip = image("Name Strip", anchored((0.5, 0), (0, 0), (340, 64), (0.5, 0)), "#000000A8",
+                      children=[text("Label", label, stretch(), size=34, bold=True)])
+        blacks.append(strip)
+        x = (i - 1) * 380
+        mode_buttons.append(obj(label, anchored((0.5, 0.5), (x, 0), (340, 240)),
+                                comp("Image", texture=asset("landscapeart:" + art), cornerRadius=0),
+                                comp("Button", onClick=[mm("SelectMode", i)]), children=[strip]))
+    mode_screen = obj("Mode Selection", stretch(), children=[
+        title("Title", "Choose a landscape", anchored((0.5, 1), (0, -100), (900, 70), (0.5, 1)), size=50),
+    ] + mode_buttons + [
+        label_button("Back", "BACK", anchored((0, 0), (24, 26), (170, 66), (0, 0)), [mm("VehicleSelect")],
+                     color=BLUE, size=26)], active=False)
+
+    # ---- level selection ----
+    level_buttons = []
+    for k in range(LEVELS):
+        col, r = k % 8, k // 8
+        x, y = (col - 3.5) * 128, 60 - r * 118
+        level_buttons.append(obj("Level %d" % (k + 1), anchored((0.5, 0.5), (x, y), (112, 100)),
+                                 comp("Image", color="#FFFFFFFF", cornerRadius=16),
+                                 # Tinted, so a locked button turns solid slate instead of see-through.
+                                 comp("Button", onClick=[mm("SelectLevel", k)], normalColor="#3C8D40FF",
+                                      hoverColor="#4FA854FF", pressedColor="#2E6E31FF",
+                                      disabledColor="#3A4048FF"),
+                                 children=[text("Label", str(k + 1), stretch(), size=40, bold=True, outline=True)]))
+    container = obj("Buttons", anchored((0.5, 0.5), (0, 40), (1030, 260)), children=level_buttons)
+    mission_text = text("Mission", "Choose a level", anchored((0.5, 0), (0, 120), (900, 56), (0.5, 0)), size=34,
+                        bold=True, outline=True, color="#FFD86BFF")
+    level_screen = obj("Level Selection", stretch(), children=[
+        title("Title", "Choose a level", anchored((0.5, 1), (0, -100), (900, 70), (0.5, 1)), size=50),
+        container, mission_text,
+        label_button("Play", "PLAY", anchored((0.5, 0), (0, 26), (260, 80), (0.5, 0)), [mm("Play")], size=40),
+        label_button("Skip", "SKIP LEVEL", anchored((1, 0), (-24, 26), (220, 66), (1, 0)), [mm("SkipButton")],
+                     color=ORANGE, size=24),
+        label_button("Back", "BACK", anchored((0, 0), (24, 26), (170, 66), (0, 0)), [mm("modeSelect")], color=BLUE,
+                     size=26),
+    ], active=False)
+
+    skip_dialog = dialog("Skip Dialog", "Skip a level?", "Unlock the next level without playing it.",
+                         [("Unlock", [mm("YesSkipThisLevel"), mm("NoSkip")], GREEN), ("No", [mm("NoSkip")], GREY)])
+    free_dialog = dialog("Free Cash Dialog", "Free cash", "Watch a video to the end and earn 100 cash.",
+                         [("Watch", [mm("IncreamentEarning")], ORANGE), ("Close", [mm("CloseFreeCash")], GREY)])
+
+    # ---- settings panel ----
+    def q(method):
+        return bind(settings_holder, "qualitysetting", method)
+
+    marks, choice_buttons = [], []
+    for i, (label, method) in enumerate([("Low", "QualityLow"), ("Medium", "QualityMedium"),
+                                         ("High", "QualityHigh")]):
+        mark = image("Mark", anchored((0.5, 0), (0, -16), (150, 8), (0.5, 1)), "#FFD86BFF", radius=4, active=False)
+        marks.append(mark)
+        choice_buttons.append(obj(label, anchored((0.5, 0.5), ((i - 1) * 190, -10), (170, 76)),
+                                  comp("Image", color=BLUE, cornerRadius=14), comp("Button", onClick=[q(method)]),
+                                  children=[text("Label", label, stretch(), size=30, bold=True), mark]))
+    settings_box = image("Box", anchored((0.5, 0.5), (0, 0), (680, 320)), PANEL, radius=22, children=[
+        title("Title", "Graphics quality", anchored((0.5, 1), (0, -24), (600, 60), (0.5, 1)), size=40)]
+        + choice_buttons + [label_button("Close", "X", anchored((1, 1), (-14, -14), (60, 60), (1, 1)),
+                                         [q("settingcross")], color=RED, size=30)])
+    settings_panel = image("Panel", stretch(), "#000000A0", children=[settings_box], active=False)
+    settings_holder["components"] = [rect((0, 0), (1, 1), (0, 0), (0, 0)),
+                                     comp("qualitysetting", lowimage=ref(marks[0]), mediumimage=ref(marks[1]),
+                                          highimage=ref(marks[2]), settingpannel=ref(settings_panel))]
+    settings_holder["children"] = [settings_panel]
+
+    # ---- loading screen ----
+    bar_fill = image("Fill", stretch(), "#F4A33AFF", radius=12)
+    bar_area = obj("Fill Area", rect((0, 0), (1, 1), (0, 0), (-8, -8)), children=[bar_fill])
+    bar = obj("Bar", anchored((0.5, 0.5), (0, -10), (700, 34)), comp("Image", color="#0E1318FF", cornerRadius=16),
+              comp("Slider", minValue=0, maxValue=1, value=0, fillRect=ref(bar_fill["components"][0]),
+                   interactable=False), children=[bar_area])
+    loading_screen = obj("Loading", stretch(), comp("Image", color="#11161CFF"), children=[
+        title("Title", "Loading...", anchored((0.5, 0.5), (0, 70), (600, 80)), size=52),
+        bar,
+        text("Promo", "More offroad games", anchored((0.5, 0), (0, 140), (600, 44), (0.5, 0)), size=28),
+        label_button("Promo 1", "Trucks", anchored((0.5, 0), (-130, 40), (220, 80), (0.5, 0)), [], color=BLUE),
+        label_button("Promo 2", "Rally", anchored((0.5, 0), (130, 40), (220, 80), (0.5, 0)), [], color=BLUE),
+    ], active=False)
+    loading_comp = comp("loading")
+    loading_screen["components"].append(loading_comp)
+    for child, method in ((loading_screen["children"][3], "ad"), (loading_screen["children"][4], "ad1")):
+        child["components"][2]["fields"]["onClick"] = [bind(loading_screen, "loading", method)]
+
+    canvas = obj("Canvas", comp("Canvas", referenceResolution=[1280, 720], matchWidthOrHeight=0.5), children=[
+        main_screen, vehicle_screen, mode_screen, level_screen, cash, free_cash,
+        buy_dialog, no_cash, skip_dialog, free_dialog, settings_holder, loading_screen])
+
+    specs = [asset("specbars:%d,%d,%d" % (v["speed"], v["power"], v["grip"])) for v in vehicles]
+    room["components"] = [{"type": "VantorCarChange", "id": showroom_comp_id, "fields": {
+        "Cars": [ref(c) for c in cars],
+        "specs": specs,
+        "SpecImage": ref(spec_image),
+        "lockImage": ref(lock_image),
+        "prices": [v["price"] for v in vehicles],
+        "carNames": [v["name"] for v in vehicles],
+        "nameText": ref(name_text),
+        "earningText": ref(earning_text),
+        "priceText": ref(price_text),
+        "BuyButton": ref(buy_button),
+        "StartBtn": ref(start_button),
+        "buyDialog": ref(buy_dialog),
+        "insufficentcash": ref(no_cash),
+    }}]
+    controller["components"] = [{"type": "MainMenu", "id": menu_comp_id, "fields": {
+        "blacks": [ref(b) for b in blacks],
+        "VehicleSelection": ref(vehicle_screen),
+        "mainmenu": ref(main_screen),
+        "LevelSelection": ref(level_screen),
+        "modeSelection": ref(mode_screen),
+        "cam1": ref(cam1),
+        "cam2": ref(cam2),
+        "BtnContainer": ref(container),
+        "MissionText": ref(mission_text),
+        "Loading": ref(loading_screen),
+        "SkipDialog": ref(skip_dialog),
+        "freedialogue": ref(free_dialog),
+    }}]
+    controller["children"] = [music]
+
+    scene = {
+        "format": 1,
+        "render": {"fog": True, "fogColor": "#99AEBDFF", "fogDensity": 0.0025, "ambient": "#6A707AFF",
+                   "sky": "#8FB3D6FF"},
+        "objects": [controller, sun, terrain, cam1, room, canvas],
+    }
+    write(OUT, scene)
+
+
+if __name__ == "__main__":
+    build()
