@@ -6,6 +6,7 @@ void RegisterGameplayTypes();
 void RegisterVehicleTypes();
 void RegisterCameraTypes();
 void RegisterFrontendTypes();
+void RegisterServicesTypes();
 
 void RegisterGameTypes() {
   RegisterCoreTypes();
@@ -13,4 +14,5 @@ void RegisterGameTypes() {
   RegisterVehicleTypes();
   RegisterCameraTypes();
   RegisterFrontendTypes();
+  RegisterServicesTypes();
 }

@@ -1,3 +1,5 @@
+#include "game/services/achievements_leaderboard.h"
+#include "game/services/ads_manager.h"
 #include "game/frontend/main_menu.h"
 
 #include "engine/core/engine.h"
@@ -66,7 +68,7 @@ void MainMenu::Reflect(TypeBuilder<MainMenu>& t) {
 }
 
 void MainMenu::OnStart() {
-  // The banner request joins here once the advertising exists.
+  if (auto* ads = AdsManager::Require("ShowBannerAdmob")) ads->ShowBannerAdmob();
   _instance = this;
   Time::SetTimeScale(1);
   bns.clear();
@@ -103,7 +105,7 @@ void MainMenu::mainm() {
 
 void MainMenu::Mainplay() {
   DeselectAll();
-  // An interstitial request joins here once the advertising exists.
+  if (auto* ads = AdsManager::Require("ShowAdmob_Quarro")) ads->ShowAdmob_Quarro();
   ShowCameras(false);
   Show(VehicleSelection, true);
 }
@@ -140,7 +142,8 @@ void MainMenu::SelectMode(int index) {
 void MainMenu::SelectLevel(int level) {
   LevelInfo::currentlevel = progress::SaturatingAdd(level, 1);
   if (level < 0 || level >= catalogue::kLevels) return;
-  // The achievement report for levels 1 and 5 joins here once the game services exist.
+  if (level == 0 || level == 4)
+    if (auto* al = AchievementsLeaderboard::Require("SubmitAchievement")) al->SubmitAchievement(level == 0 ? 0 : 1);
   catalogue::Apply(level);
   const catalogue::Mission& m = catalogue::kMissions[size_t(level)];
   if (MissionText) MissionText->text = m.text;
@@ -224,7 +227,8 @@ void MainMenu::FreeCashButton() { Show(freedialogue, true); }
 
 void MainMenu::IncreamentEarning() {
   Show(freedialogue, false);
-  // The rewarded video request joins here once the advertising exists; it pays on completion.
+  // The reward is paid when the video completes.
+  if (auto* ads = AdsManager::Require("ShowRewardedVideo")) ads->ShowRewardedVideo();
 }
 
 void MainMenu::CloseFreeCash() { Show(freedialogue, false); }
@@ -232,11 +236,11 @@ void MainMenu::CloseFreeCash() { Show(freedialogue, false); }
 void MainMenu::GiveReward() { progress::AddEarning(kReward); }
 
 void MainMenu::ShowLeaderboard() {
-  // The leaderboard screen joins here once the game services exist.
+  if (auto* al = AchievementsLeaderboard::Require("ShowLeaderboard")) al->ShowLeaderboard(0);
 }
 
 void MainMenu::ShowAchievement() {
-  // The achievements screen joins here once the game services exist.
+  if (auto* al = AchievementsLeaderboard::Require("ShowAchievement")) al->ShowAchievement();
 }
 
 void MainMenu::More() { links::Open(links::kMore); }

@@ -6,6 +6,8 @@
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/ui/ui.h"
+#include "game/services/achievements_leaderboard.h"
+#include "game/services/ads_manager.h"
 #include "game/core/level_info.h"
 #include "game/core/progress.h"
 #include "game/gameplay/clock_text.h"
@@ -81,7 +83,7 @@ void GameManager::GameOver() {
     Time::SetTimeScale(kEndedTimeScale);
     if (ad1) {
       ad1 = false;
-      // The leaderboard submission joins here once the game services exist.
+      if (auto* al = AchievementsLeaderboard::Require("SubmitLeaderboard")) al->SubmitLeaderboard(0);
     }
     Show(completepanel, true);
     return;
@@ -89,7 +91,7 @@ void GameManager::GameOver() {
   if (failCondition) {
     if (ad1) {
       ad1 = false;
-      // The failure interstitial joins here once the advertising exists.
+      if (auto* ads = AdsManager::Require("ShowAdmob_Quarro")) ads->ShowAdmob_Quarro();
     }
     Show(failpanel, true);
     Time::SetTimeScale(kEndedTimeScale);
@@ -110,7 +112,7 @@ void GameManager::PauseGame() {
 }
 
 void GameManager::next() {
-  // An interstitial request joins here once the advertising exists.
+  if (auto* ads = AdsManager::Require("ShowFacebook_Applovin")) ads->ShowFacebook_Applovin();
   Show(Loading, true);
   Show(completepanel, false);
   if (updated) return;
@@ -139,7 +141,7 @@ void GameManager::Menu() {
   Time::SetTimeScale(1);
   pause = false;
   Show(PausePanel, false);
-  // An interstitial request joins here once the advertising exists.
+  if (auto* ads = AdsManager::Require("ShowQuarro_Admob")) ads->ShowQuarro_Admob();
   Show(Loading, true);
   LoadScene(kMenuScene, Loading.get());
 }

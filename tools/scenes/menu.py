@@ -138,6 +138,30 @@ def dialog(name, heading, body, buttons, height=300):
     return image(name, stretch(), "#000000A0", children=[box], active=False)
 
 
+def ad_panel():
+    """A small panel from the settings screen where a player can try every kind of ad."""
+    holder = obj("Ad Panel")
+    h = lambda m: [bind(holder, "Implementation", m)]
+    toggle = lambda m: [bind(holder, "PanelToggle", m)]
+    coins = text("Coins", "0", anchored((0.5, 1), (0, -70), (400, 50)), size=40, bold=True, color="#F4A33AFF")
+    inter = button("Interstitial", "Interstitial", anchored((0.5, 0.5), (-170, 30), (300, 70)), h("ShowInterstitial"))
+    reward = button("Rewarded", "Rewarded video", anchored((0.5, 0.5), (170, 30), (300, 70)), h("ShowRewardedVideo"))
+    box = image("Box", anchored((0.5, 0.5), (0, 0), (760, 440)), "#1B2230F0", radius=22, children=[
+        text("Title", "Ad test panel", anchored((0.5, 1), (0, -25), (600, 40)), size=30), coins, inter, reward,
+        button("Banner", "Show banner", anchored((0.5, 0.5), (-250, -60), (220, 64)), h("ShawBanner"), size=24),
+        button("HideBanner", "Hide banner", anchored((0.5, 0.5), (0, -60), (220, 64)), h("HideBanner"), size=24),
+        button("Forced", "First network", anchored((0.5, 0.5), (250, -60), (220, 64)), h("admobInit"), size=24),
+        button("Close", "Close", anchored((0.5, 0), (0, 25), (200, 60), (0.5, 0)), toggle("Close"),
+               color="#C0392BFF")])
+    panel = image("Panel", stretch(), "#000000A0", children=[box], active=False)
+    holder["components"] = [comp("Implementation", coinsText=ref(coins), intersttialButton=ref(inter),
+                                 rewardedButton=ref(reward)),
+                            comp("PanelToggle", panel=ref(panel))]
+    holder["children"] = [panel]
+    return holder, button("Ads", "Ad test", anchored((0.5, 0), (0, 20), (200, 56), (0.5, 0)), toggle("Open"),
+                          size=24)
+
+
 def build():
     reset_ids()
     vehicles = load_json("settings/vehicles.json")["vehicles"]
@@ -168,7 +192,8 @@ def build():
     cash = image("Earnings", anchored((1, 1), (-20, -16), (300, 62), (1, 1)), "#0E1318C8", radius=18,
                  children=[text("Label", "CASH", anchored((0, 0.5), (18, 0), (90, 50), (0, 0.5)), size=24,
                                 bold=True, align=0, color="#C8D2DCFF"), earning_text])
-    free_cash = label_button("Free Cash", "+ FREE CASH", anchored((1, 1), (-334, -16), (220, 62), (1, 1)),
+    # Below the earnings box, clear of the banner strip at the top centre.
+    free_cash = label_button("Free Cash", "+ FREE CASH", anchored((1, 1), (-20, -90), (220, 56), (1, 1)),
                              [mm("FreeCashButton")], color=ORANGE, size=24)
 
     # ---- main menu ----
@@ -283,10 +308,11 @@ def build():
         choice_buttons.append(obj(label, anchored((0.5, 0.5), ((i - 1) * 190, -10), (170, 76)),
                                   comp("Image", color=BLUE, cornerRadius=14), comp("Button", onClick=[q(method)]),
                                   children=[text("Label", label, stretch(), size=30, bold=True), mark]))
+    ad_holder, ad_open = ad_panel()
     settings_box = image("Box", anchored((0.5, 0.5), (0, 0), (680, 320)), PANEL, radius=22, children=[
         title("Title", "Graphics quality", anchored((0.5, 1), (0, -24), (600, 60), (0.5, 1)), size=40)]
         + choice_buttons + [label_button("Close", "X", anchored((1, 1), (-14, -14), (60, 60), (1, 1)),
-                                         [q("settingcross")], color=RED, size=30)])
+                                         [q("settingcross")], color=RED, size=30), ad_open])
     settings_panel = image("Panel", stretch(), "#000000A0", children=[settings_box], active=False)
     settings_holder["components"] = [rect((0, 0), (1, 1), (0, 0), (0, 0)),
                                      comp("qualitysetting", lowimage=ref(marks[0]), mediumimage=ref(marks[1]),
@@ -313,7 +339,7 @@ def build():
 
     canvas = obj("Canvas", comp("Canvas", referenceResolution=[1280, 720], matchWidthOrHeight=0.5), children=[
         main_screen, vehicle_screen, mode_screen, level_screen, cash, free_cash,
-        buy_dialog, no_cash, skip_dialog, free_dialog, settings_holder, loading_screen])
+        buy_dialog, no_cash, skip_dialog, free_dialog, settings_holder, ad_holder, loading_screen])
 
     specs = [asset("specbars:%d,%d,%d" % (v["speed"], v["power"], v["grip"])) for v in vehicles]
     room["components"] = [{"type": "VantorCarChange", "id": showroom_comp_id, "fields": {

@@ -8,6 +8,14 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "..", "..", "assets", "scenes", "splash.json")
 
 
+def service_objects():
+    # The two application-wide services live from the splash on and survive every scene load.
+    ads = obj("AdsManager", comp("AdsManager"))
+    achievements = obj("AchievementsLeaderboard",
+                       comp("AchievementsLeaderboard", allAchievements=[0, 1], allLeaderboards=[0]))
+    return [ads, achievements]
+
+
 def build():
     reset_ids()
     camera = obj("Camera", comp("Camera", clearFlags=1, clearColor="#11161CFF"), tag="MainCamera")
@@ -21,7 +29,7 @@ def build():
              color="#F4A33AFF"),
         text("Hint", "Loading...", anchored((0.5, 0), (0, 40), (600, 40), (0.5, 0)), size=24, color="#8894A0FF"),
     ])
-    write(OUT, {"format": 1, "objects": [camera, splash, canvas]})
+    write(OUT, {"format": 1, "objects": [camera, splash, canvas] + service_objects()})
 
 
 if __name__ == "__main__":

@@ -43,7 +43,8 @@ TEST_F(MenuSceneTest, EveryButtonIsBoundToARegisteredOperation) {
         EXPECT_EQ(op->takesInt, binding.arg.has_value()) << binding.method;
         ++bindings;
       }
-      if (scene == 1) {
+      // The service overlays kept from the splash wire their buttons in code.
+      if (scene == 1 && b->object().scene() == &engine->activeScene()) {
         EXPECT_FALSE(b->onClick.empty()) << "a button that does nothing";
       }
     }
