@@ -7,6 +7,7 @@ void RegisterVehicleTypes();
 void RegisterCameraTypes();
 void RegisterFrontendTypes();
 void RegisterServicesTypes();
+void RegisterEffectsTypes();
 
 void RegisterGameTypes() {
   RegisterCoreTypes();
@@ -15,4 +16,5 @@ void RegisterGameTypes() {
   RegisterCameraTypes();
   RegisterFrontendTypes();
   RegisterServicesTypes();
+  RegisterEffectsTypes();
 }

@@ -1,0 +1,53 @@
+#pragma once
+// The scorch mark of an explosion: a board drawn by the decal shader, which lays a noisy burn
+// onto the ground under it. Shares the fireball's noise volume.
+#include <array>
+#include <memory>
+
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+#include "engine/core/mesh.h"
+#include "engine/render/camera.h"
+#include "engine/render/material.h"
+
+namespace Fulmina {
+
+class FulminaDecal : public engine::Component {
+ public:
+  static void Reflect(engine::TypeBuilder<FulminaDecal>& t);
+
+  float uvScale = 1, uvBias = 0;
+  float noiseFrequencyFactor = 1.5f;
+  float noiseAmplitudeFactor = 0.5f;
+  float displacementWS = 0.5f;  // metres
+  float noiseScale = 0.05f;
+  float edgeSoftness = 1;
+  float opacity = 1;  // sent clamped to 0..1
+  std::shared_ptr<engine::Material> material;
+
+  static std::shared_ptr<engine::Mesh> mesh;  // board of 20 x 20 cells
+  static constexpr int kNoiseDimensions = 32;
+  static constexpr float kRecipNoiseDimensions = 0.03125f;
+  static constexpr int kBoardCells = 20;
+  /// Drawn after the opaque ground it lies on and before the transparent effects above it.
+  static constexpr int kDecalQueue = engine::kQueueOpaque + 501;
+
+  static std::array<float, 4> EncodeFloatRGBA(float val);
+
+  float RadiusWS() const;
+  float DiameterWS() const { return 2 * RadiusWS(); }
+  float InnerRadiusWS() const { return RadiusWS() - displacementWS; }
+  float DisplacementWS() const { return displacementWS; }
+  engine::Vec4 PositionRadiusWS() const;
+  engine::Vec2 UvScaleBias() const { return {uvScale, uvBias}; }
+  engine::Vec3 EyeCentricPosition(const engine::Camera& camera) const;
+  float Opacity() const { return opacity; }
+  void SetOpacity(float o) { opacity = o; }
+
+ protected:
+  void OnCreate() override;
+  void OnUpdate() override;
+  void OnBeforeRender(engine::Camera& camera) override;
+};
+
+}  // namespace Fulmina

@@ -1,0 +1,224 @@
+// The explosion shaders on the real GL renderer, offscreen: what a player would notice.
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
+
+#include <cmath>
+
+#include "engine/core/asset.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/core/transform.h"
+#include "engine/render/camera.h"
+#include "engine/render/display.h"
+#include "engine/render/primitives.h"
+#include "engine/render/render_settings.h"
+#include "engine/render/render_system.h"
+#include "engine/render/renderer.h"
+#include "game/effects/explosion_shockwave.h"
+#include "game/effects/fulmina_decal.h"
+#include "game/effects/fulmina_explosion.h"
+#include "game/effects/helpers.h"
+#include "game/effects/register_effects.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr int kW = 480, kH = 270;
+const Color kBackground(0.1f, 0.15f, 0.3f, 1);
+
+struct Image {
+  int w = 0, h = 0;
+  std::vector<uint8_t> px;
+  Color At(int x, int y) const {
+    x = std::clamp(x, 0, w - 1), y = std::clamp(y, 0, h - 1);
+    const uint8_t* p = &px[(size_t(y) * w + x) * 4];
+    return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, 1};
+  }
+};
+
+float Diff(Color a, Color b) { return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)}); }
+
+struct EffectsRender : ::testing::Test {
+  Engine engine;
+  Camera* camera = nullptr;
+
+  void SetUp() override {
+    RenderSettings::Reset();
+    RenderSettings::fog = false;
+    RegisterRenderTypes();
+    RegisterEffectsTypes();
+    DisplayOptions o;
+    o.mode = DisplayMode::Offscreen;
+    o.width = kW, o.height = kH;
+    std::string err;
+    if (!AddDisplaySystems(engine, o, err)) GTEST_SKIP() << "no offscreen GL here: " << err;
+    SceneObject* cam = engine.CreateObject("Main Camera");
+    cam->SetTag("MainCamera");
+    camera = cam->AddComponent<Camera>();
+    camera->clearFlags = ClearFlags::SolidColor;
+    camera->clearColor = kBackground;
+    Place({0, 2, -10}, {0, 2, 0});
+    SceneObject* sun = engine.CreateObject("Sun");
+    sun->transform().SetRotation(EulerDegrees({50, 30, 0}));
+    sun->AddComponent<Light>();
+    Log::SetCapture(true);
+    Log::TakeCaptured();
+  }
+  void TearDown() override { Log::SetCapture(false); }
+
+  void Place(Vec3 eye, Vec3 target) {
+    camera->transform().SetPosition(eye);
+    camera->transform().SetRotation(Fulmina::LookRotation(target - eye));
+  }
+  Vec2 Pixel(Vec3 world) const {
+    Vec3 v = camera->WorldToViewportPoint(world);
+    return {v.x * kW, (1 - v.y) * kH};
+  }
+  Image Shot(const std::string& name) {
+    std::string path = std::string(OFFROAD_BINARY_DIR) + "/" + name;
+    std::string err;
+    EXPECT_TRUE(engine.system<RenderSystem>()->RequestScreenshot(path, err)) << err;
+    engine.RunFrame();
+    Image img;
+    int n = 0;
+    unsigned char* data = stbi_load(path.c_str(), &img.w, &img.h, &n, 4);
+    EXPECT_TRUE(data) << path;
+    if (data) img.px.assign(data, data + size_t(img.w) * img.h * 4), stbi_image_free(data);
+    return img;
+  }
+  Fulmina::FulminaExplosion* Fireball(Vec3 at, float radius) {
+    SceneObject* o = engine.CreateObject("Fireball");
+    o->transform().SetPosition(at);
+    o->transform().SetLocalScale(Vec3(radius));
+    auto* f = o->AddComponent<Fulmina::FulminaExplosion>();
+    Fulmina::Gradient g;
+    g.SetKeys({{0, Color(0.15f, 0.12f, 0.1f, 1)}, {0.5f, Color(0.95f, 0.35f, 0.05f, 1)}, {1, Color(1, 0.95f, 0.7f, 1)}});
+    f->SetColourGradient(g);
+    return f;
+  }
+};
+
+TEST_F(EffectsRender, FireballIsAFieryRaggedBall) {
+  Fireball({0, 2, 0}, 2);
+  engine.RunFrame();
+  Image img = Shot("fulmina_fireball.png");
+  ASSERT_EQ(img.w, kW);
+  EXPECT_EQ(Log::TakeCaptured().find("shader"), std::string::npos) << "the shaders compile and link";
+  Vec2 c = Pixel({0, 2, 0});
+  Color centre = img.At(int(c.x), int(c.y));
+  EXPECT_GT(centre.r, 0.6f);
+  EXPECT_GE(centre.r, centre.g);
+  EXPECT_GE(centre.g, centre.b);
+  EXPECT_GT(Diff(centre, kBackground), 0.4f);
+
+  // Silhouette radius along 72 directions: round on the whole, ragged in detail.
+  float projected = Pixel({2, 2, 0}).x - c.x;
+  std::vector<float> radii;
+  for (int k = 0; k < 72; ++k) {
+    float a = float(k) * 6.2831853f / 72;
+    float r = 0;
+    for (float s = 0; s < projected * 1.5f; s += 0.5f)
+      if (Diff(img.At(int(c.x + std::cos(a) * s), int(c.y + std::sin(a) * s)), kBackground) > 0.05f) r = s;
+    radii.push_back(r);
+  }
+  float mean = 0, var = 0;
+  for (float r : radii) mean += r / radii.size();
+  for (float r : radii) var += (r - mean) * (r - mean) / radii.size();
+  EXPECT_GT(mean, projected * 0.6f);
+  EXPECT_LT(mean, projected * 1.1f) << "inside the sphere of radius R";
+  EXPECT_GT(std::sqrt(var), 0.6f) << "a smooth sphere has one radius";
+  // The corners of the board's square stay clear: the ball is not a square.
+  for (Vec2 d : {Vec2(1, 1), Vec2(-1, 1), Vec2(1, -1), Vec2(-1, -1)})
+    EXPECT_LT(Diff(img.At(int(c.x + d.x * projected * 0.9f), int(c.y + d.y * projected * 0.9f)), kBackground), 0.05f);
+}
+
+TEST_F(EffectsRender, GroundThroughTheBallHidesItsLowerPart) {
+  SceneObject* ground = engine.CreateObject("Ground");
+  ground->transform().SetPosition({0, 1, 0});
+  auto* gr = ground->AddComponent<MeshRenderer>();
+  gr->mesh = MakePlane(60, 6);
+  gr->materials = {Assets::Load<Material>("material:lit")};
+  gr->color = Color(0.2f, 0.6f, 0.2f, 1);
+  Fireball({0, 2, 0}, 2)->displacementWS = 0.2f;
+  Place({0, 6, -10}, {0, 2, 0});
+  engine.RunFrame();
+  Image img = Shot("fulmina_fireball_ground.png");
+  Vec2 top = Pixel({0, 3.2f, 0});
+  Color fire = img.At(int(top.x), int(top.y));
+  EXPECT_GT(fire.r, fire.g) << "above the ground the ball shows";
+  // Down the middle column the ball ends higher with the ground than without it: rays that
+  // pass the board above the ground meet the ground before the ball.
+  auto lowestFire = [&](const Image& im) {
+    int lowest = -1;
+    for (int y = int(top.y); y < kH; ++y) {
+      Color p = im.At(int(top.x), y);
+      if (p.r > p.g + 0.1f) lowest = y;
+    }
+    return lowest;
+  };
+  int withGround = lowestFire(img);
+  ground->SetActive(false);
+  Image open = Shot("fulmina_fireball_noground.png");
+  int withoutGround = lowestFire(open);
+  EXPECT_GT(withGround, int(top.y));
+  EXPECT_LE(withGround, withoutGround - 4) << "with " << withGround << ", without " << withoutGround;
+}
+
+TEST_F(EffectsRender, FireballFillsTheViewFromInside) {
+  Fireball({0, 2, 0}, 4);
+  Place({0, 2, -0.5f}, {0, 2, 5});
+  engine.RunFrame();
+  Image img = Shot("fulmina_fireball_inside.png");
+  int covered = 0, total = 0;
+  for (int y = 0; y < kH; y += 9)
+    for (int x = 0; x < kW; x += 9, ++total) covered += Diff(img.At(x, y), kBackground) > 0.1f;
+  EXPECT_GT(covered, total * 3 / 4);
+}
+
+TEST_F(EffectsRender, ShockwaveIsABrightRing) {
+  SceneObject* o = engine.CreateObject("Explosion");
+  o->transform().SetPosition({0, 2, 0});
+  auto* s = o->AddComponent<Fulmina::ExplosionShockwave>();
+  s->initialRadius = s->finalRadius = 3;  // a ring that holds still for the picture
+  s->duration = 100;
+  s->StartShockwave();
+  engine.RunFrame();
+  Image img = Shot("fulmina_shockwave.png");
+  Vec2 c = Pixel({0, 2, 0});
+  float r = Pixel({3, 2, 0}).x - c.x;
+  int bright = 0;
+  for (int k = 0; k < 36; ++k) {
+    float a = float(k) * 6.2831853f / 36;
+    Color ring = img.At(int(c.x + std::cos(a) * r * 0.9f), int(c.y + std::sin(a) * r * 0.9f));
+    bright += ring.r > kBackground.r + 0.15f;
+  }
+  EXPECT_GE(bright, 34);
+  EXPECT_LT(Diff(img.At(int(c.x), int(c.y)), kBackground), 0.02f) << "the middle stays clear";
+  EXPECT_LT(Diff(img.At(int(c.x + r * 1.3f), int(c.y)), kBackground), 0.02f) << "and so does the outside";
+}
+
+TEST_F(EffectsRender, ScorchMarkDarkensTheGround) {
+  SceneObject* ground = engine.CreateObject("Ground");
+  auto* gr = ground->AddComponent<MeshRenderer>();
+  gr->mesh = MakePlane(60, 6);
+  gr->materials = {Assets::Load<Material>("material:lit")};
+  gr->color = Color(0.55f, 0.5f, 0.4f, 1);
+  Place({0, 8, -10}, {0, 0, 0});
+  SceneObject* o = engine.CreateObject("Scorch");
+  o->transform().SetLocalScale(Vec3(3));
+  o->AddComponent<Fulmina::FulminaDecal>();
+  engine.RunFrame();
+  Image img = Shot("fulmina_decal.png");
+  Vec2 c = Pixel({0, 0, 0});
+  Vec2 away = Pixel({8, 0, 0});
+  Color mark = img.At(int(c.x), int(c.y));
+  Color plain = img.At(int(away.x), int(away.y));
+  EXPECT_LT(mark.r + mark.g + mark.b, (plain.r + plain.g + plain.b) * 0.5f);
+  // Beyond its radius the ground is untouched.
+  Vec2 edge = Pixel({0, 0, -4.5f});
+  Color outside = img.At(int(edge.x), int(edge.y));
+  EXPECT_GT(outside.r + outside.g + outside.b, (plain.r + plain.g + plain.b) * 0.8f);
+}
+
+}  // namespace
