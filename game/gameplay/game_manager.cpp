@@ -122,7 +122,7 @@ void GameManager::OnStart() {
   if (DrifSlider) DriftCountText = DrifSlider->GetComponentInChildren<Text>(true);
   SetupMission();
   if (missionText) missionText->text = MissionName(Missions);
-  // The landing-dust colour joins here once the effect player exists.
+  SetEffectsColor();
 }
 
 void GameManager::SetupEnviornment() {
@@ -178,5 +178,5 @@ void GameManager::SetupMission() {
   if (Missions == MissionType::Drift) {
     if (DrifSlider) DrifSlider->object().SetActive(true);
   }
-  // Destruction levels place their boxes here once the boxes exist.
+  if (Missions == MissionType::Distruct) PoolBoxes();
 }

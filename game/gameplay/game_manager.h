@@ -79,6 +79,8 @@ class GameManager : public engine::Component {
   static std::string MissionName(MissionType m);
 
   float remainingTime() const { return levelTime; }
+  /// The boxes placed at level start, in anchor order (entries empty once burst).
+  const std::vector<engine::Handle<engine::SceneObject>>& placedBoxes() const { return boxList; }
   bool paused() const { return pause; }
 
  protected:
@@ -92,6 +94,8 @@ class GameManager : public engine::Component {
   void SetupEnviornmentLighting(const std::string& hex, const std::string& newHex, float fogValue);
   void SpawnPlayer();
   void SetupMission();
+  void PoolBoxes();
+  void SetEffectsColor();
   void GameOver();
   void LoadScene(int level, engine::SceneObject* loadingg);
   engine::Routine LoadAsyncGameplay(int lev);

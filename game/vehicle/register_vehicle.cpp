@@ -1,9 +1,13 @@
 #include "engine/core/registry.h"
+#include "game/vehicle/jump_trigger.h"
+#include "game/vehicle/route_driver.h"
 #include "game/vehicle/suv_state_pattern.h"
 #include "game/vehicle/wheel_hook.h"
 
 void RegisterVehicleTypes() {
   engine::Registry::Add<SUVStatePattern>("SUVStatePattern");
   engine::Registry::Add<WheelDriftHook>("WheelDriftHook");
+  engine::Registry::Add<JumpTrigger>("JumpTrigger");
+  engine::Registry::Add<RouteDriver>("RouteDriver");
   WheelDriftHook::Install();
 }

@@ -11,6 +11,7 @@
 #include "engine/ui/ui.h"
 #include "game/core/level_info.h"
 #include "game/core/progress.h"
+#include "game/gameplay/effects_manager.h"
 #include "game/gameplay/game_manager.h"
 #include "vantor/car_controller.h"
 
@@ -163,7 +164,11 @@ void AirBorn::UpdateState() {
 
 void AirBorn::ToNormalState() {
   progress::AddEarning(kLandingReward);
-  // The landing dust and impact effects join here once the effect player exists.
+  if (EffectsManager* fx = EffectsManager::Instance()) {
+    Transform& t = SuvState.transform();
+    fx->PlayEffect(EffectsManager::LandingDust, t.position() + Vec3(0, -1, 0) * 0.5f + t.forward());
+    fx->PlayEffect(EffectsManager::LandingImpact, t.position());
+  }
   if (SuvState.carControl) SuvState.carControl->SetEnabled(true);
   SuvState.currentState = SuvState.normalState.get();
   StopParticle(SuvState);

@@ -1,7 +1,15 @@
 #!/usr/bin/env python3
-"""Writes assets/scenes/gameplay.json: the three landscapes, the level controller, the chase
-camera, the touch controls and the HUD with its panels."""
+"""Writes assets/scenes/gameplay.json: the three landscapes with their ramps, props and box anchors,
+the level controller, the effect player, the chase camera, the touch controls and the HUD with its
+panels. Also writes the box template and the four vehicle templates under assets/templates.
+
+Props stand on the ground the game builds: the terrain's height function is ported below from
+game/gameplay/landscape.cpp, and a game test checks every prop's foot against the real terrain."""
+import copy
+import json
+import math
 import os
+import random
 
 from scenekit import (anchored, asset, bind, button, comp, image, new_id, obj, rect, ref, reset_ids, stretch, text,
                       write)
@@ -13,6 +21,89 @@ OUT = os.path.join(HERE, "..", "..", "assets", "scenes", "gameplay.json")
 # (0.35 of each landscape's relief).
 STRAIGHT_X = 384.0
 SPAWN_Z = 60.0
+# ---- the terrain's height, ported from game/gameplay/landscape.cpp (keep the two in step; a test
+# checks that every placed prop stands on the ground the game builds) ----
+M32 = 0xFFFFFFFF
+SAMPLES, CELL = 385, 2.0
+SIZE = (SAMPLES - 1) * CELL
+STRAIGHT_HALF, STRAIGHT_Z0, STRAIGHT_Z1 = 9.0, 40.0, 728.0
+PAD_X, PAD_Z, PAD_R = 560.0, 384.0, 45.0
+STYLES = {  # seed, relief, feature size, dune share
+    "Snow": (101, 26.0, 150.0, 0.0),
+    "Green": (202, 30.0, 170.0, 0.0),
+    "Desert": (303, 16.0, 120.0, 0.7),
+}
+
+
+def _hash(x, z, seed):
+    h = (x * 374761393 + z * 668265263 + seed * 2246822519) & M32
+    h = ((h ^ (h >> 13)) * 1274126177) & M32
+    return h ^ (h >> 16)
+
+
+def _lattice(x, z, seed):
+    return float(_hash(x & M32, z & M32, seed & M32) & 0xFFFFFF) / float(0xFFFFFF)
+
+
+def _smooth(t):
+    return t * t * (3 - 2 * t)
+
+
+def _noise(x, z, seed):
+    ix, iz = math.floor(x), math.floor(z)
+    fx, fz = _smooth(x - ix), _smooth(z - iz)
+    a, b = _lattice(ix, iz, seed), _lattice(ix + 1, iz, seed)
+    c, d = _lattice(ix, iz + 1, seed), _lattice(ix + 1, iz + 1, seed)
+    ab = a + (b - a) * fx
+    return ab + ((c + (d - c) * fx) - ab) * fz
+
+
+def _fbm(x, z, octaves, seed):
+    s, amp, norm = 0.0, 1.0, 0.0
+    for o in range(octaves):
+        s += _noise(x, z, seed + o * 101) * amp
+        norm += amp
+        amp *= 0.5
+        x *= 2.03
+        z *= 2.03
+    return s / norm
+
+
+def _smoothstep(e0, e1, x):
+    t = min(max((x - e0) / (e1 - e0), 0.0), 1.0)
+    return t * t * (3 - 2 * t)
+
+
+def sample_height(kind, x, z):
+    seed, relief, feature, dunes = STYLES[kind]
+    flat = relief * 0.35
+    h = _fbm(x / feature, z / feature, 5, seed) * relief
+    if dunes > 0:
+        crest = abs(math.sin((x * 0.045 + z * 0.02) + 3 * _noise(x / 90, z / 90, seed + 7)))
+        h = h * (1 - dunes) + (1 - crest) * relief * dunes
+    edge = min(min(x, SIZE - x), min(z, SIZE - z))
+    h += (1 - _smoothstep(0, 40, edge)) * 18
+    ds = abs(x - STRAIGHT_X)
+    along = _smoothstep(STRAIGHT_Z0 - 33, STRAIGHT_Z0 - 3, z) * (1 - _smoothstep(STRAIGHT_Z1 + 3, STRAIGHT_Z1 + 33, z))
+    w_straight = (1 - _smoothstep(STRAIGHT_HALF + 3, STRAIGHT_HALF + 17, ds)) * along
+    w_pad = 1 - _smoothstep(PAD_R + 3, PAD_R + 23, math.hypot(x - PAD_X, z - PAD_Z))
+    road = (1 - _smoothstep(6, 16, abs(z - PAD_Z))) * (1.0 if STRAIGHT_X < x < PAD_X else 0.0)
+    w = max(w_straight, w_pad, road)
+    return h + (flat - h) * w
+
+
+def height(kind, x, z):
+    """The ground height at world (x, z), interpolated between samples as the terrain does."""
+    gx, gz = min(max(x / CELL, 0), SAMPLES - 1.001), min(max(z / CELL, 0), SAMPLES - 1.001)
+    i, j = int(gx), int(gz)
+    fx, fz = gx - i, gz - j
+    h00 = sample_height(kind, i * CELL, j * CELL)
+    h10 = sample_height(kind, (i + 1) * CELL, j * CELL)
+    h01 = sample_height(kind, i * CELL, (j + 1) * CELL)
+    h11 = sample_height(kind, (i + 1) * CELL, (j + 1) * CELL)
+    return (h00 * (1 - fx) + h10 * fx) * (1 - fz) + (h01 * (1 - fx) + h11 * fx) * fz
+
+
 LANDSCAPES = [
     # name, terrain asset, relief (m), weather, dust colour
     ("Snow", "landscape:snow", 26, "Snowfall", "#E6EEF5FF"),
@@ -21,15 +112,226 @@ LANDSCAPES = [
 ]
 
 
-def landscape_root(name, terrain, relief):
+LIT = [asset("material:lit")]
+
+
+def mesh(name, kind, color, position, scale, rotation=None, **props):
+    kw = dict(position=position, scale=scale)
+    if rotation is not None:
+        kw["rotation"] = rotation
+    kw.update(props)
+    return obj(name, comp("MeshRenderer", mesh=asset("mesh:" + kind), materials=LIT, color=color), **kw)
+
+
+# ---- jump ramps ----
+# A ramp is a run of slabs, each steeper than the last, facing `heading` (degrees about Y, 0 = +Z).
+# The last slab's top edge is the lip; the trigger volume starts a car's length past it, so that
+# the whole car has left the ramp when it enters (a trigger touched with the wheels still on the
+# ramp only gives a hop).
+RAMPS = [
+    # name, x, z of the foot, heading, [(length, degrees)], width
+    ("Ramp Kicker", 377.0, 150.0, 0, [(9, 9), (7, 17)], 5),
+    ("Ramp Big", 377.0, 430.0, 0, [(14, 9), (12, 17), (9, 23)], 6),
+    ("Ramp Return", 392.0, 640.0, 180, [(10, 10), (8, 19)], 5),
+    ("Ramp Road", 440.0, 379.0, 90, [(10, 9), (8, 18)], 5),
+    ("Ramp Pad", 560.0, 338.0, 0, [(7, 8), (6, 15)], 5),
+]
+RAMP_THICKNESS = 1.2
+
+
+def ramp(name, x, z, heading, slabs, width, ground, color):
+    hd = math.radians(heading)
+    d = (math.sin(hd), math.cos(hd))  # horizontal direction of travel
+    children = []
+    along, rise = 0.0, 0.0
+    for i, (length, deg) in enumerate(slabs):
+        th = math.radians(deg)
+        mid_along = along + length * math.cos(th) / 2
+        mid_rise = rise + length * math.sin(th) / 2
+        # Slab centre: half a thickness below the middle of its top face.
+        n_along, n_up = -math.sin(th), math.cos(th)
+        ca = mid_along - n_along * RAMP_THICKNESS / 2
+        cu = mid_rise - n_up * RAMP_THICKNESS / 2
+        children.append(obj("Slab %d" % (i + 1),
+                            comp("MeshRenderer", mesh=asset("mesh:cube"), materials=LIT, color=color),
+                            comp("BoxCollider", size=[1, 1, 1]),
+                            position=[x + d[0] * ca, ground + cu, z + d[1] * ca],
+                            rotation=[-deg, heading, 0], scale=[width, RAMP_THICKNESS, length + 0.05],
+                            tag="Ground", layer="Ground"))
+        along += length * math.cos(th)
+        rise += length * math.sin(th)
+    # A block under the lip so the ramp reads as solid from the side.
+    children.append(mesh("Support", "cube", color, [x + d[0] * (along - 0.6), ground + rise / 2 - 0.5,
+                                                   z + d[1] * (along - 0.6)], [width - 0.4, rise, 1.2],
+                         rotation=[0, heading, 0]))
+    # From a metre below the lip's height upwards (a car that pitches forward off the lip still
+    # passes through), but never low enough to catch a car driving past beside the ramp.
+    t_along, t_len = along + 3.5, 8.0
+    t_bottom = max(rise - 1.0, 2.4)
+    trigger = obj("Jump Trigger",
+                  comp("BoxCollider", size=[1, 1, 1], isTrigger=True), comp("JumpTrigger"),
+                  position=[x + d[0] * (t_along + t_len / 2), ground + t_bottom + 6, z + d[1] * (t_along + t_len / 2)],
+                  rotation=[0, heading, 0], scale=[width + 1, 12, t_len], layer="Ignore Raycast")
+    children.append(trigger)
+    return obj(name, children=children), rise
+
+
+# ---- props: obstacles near the routes ----
+def rock(name, kind, x, z, size, color, rng):
+    y = height(kind, x, z)
+    sq = [size * rng.uniform(0.9, 1.4), size * rng.uniform(0.6, 0.9), size * rng.uniform(0.9, 1.3)]
+    return obj(name, comp("SphereCollider", radius=0.5),
+               comp("MeshRenderer", mesh=asset("mesh:sphere"), materials=LIT, color=color),
+               position=[x, y + sq[1] * 0.25, z], rotation=[0, rng.uniform(0, 360), rng.uniform(-10, 10)],
+               scale=sq, tag="Rock", layer="Props")
+
+
+def pine(name, kind, x, z, h, snowy, rng):
+    y = height(kind, x, z)
+    green = "#2E5A3AFF" if not snowy else "#3E6650FF"
+    parts = [mesh("Trunk", "cylinder", "#5A3E2BFF", [0, h * 0.12, 0], [0.5, h * 0.12, 0.5])]
+    for i, (fy, fr) in enumerate([(0.35, 0.42), (0.58, 0.32), (0.78, 0.2)]):
+        parts.append(mesh("Crown %d" % (i + 1), "cylinder", green, [0, h * fy, 0], [h * fr, h * 0.11, h * fr],
+                          rotation=[0, 22 * i, 0]))
+        if snowy:
+            parts.append(mesh("Snow %d" % (i + 1), "cylinder", "#F2F6FAFF", [0, h * fy + h * 0.11, 0],
+                              [h * fr * 0.8, h * 0.02, h * fr * 0.8], rotation=[0, 22 * i, 0]))
+    return obj(name, comp("CapsuleCollider", radius=0.5, height=h, center=[0, h / 2, 0]),
+               position=[x, y - 0.2, z], rotation=[0, rng.uniform(0, 360), 0], children=parts, tag="Tree",
+               layer="Props")
+
+
+def leafy_tree(name, kind, x, z, h, rng):
+    y = height(kind, x, z)
+    leaf = rng.choice(["#3F7A2EFF", "#4C8A34FF", "#5E9A3AFF"])
+    parts = [mesh("Trunk", "cylinder", "#6B4A2FFF", [0, h * 0.25, 0], [0.6, h * 0.25, 0.6]),
+             mesh("Crown", "sphere", leaf, [0, h * 0.62, 0], [h * 0.55, h * 0.5, h * 0.55]),
+             mesh("Crown Top", "sphere", leaf, [h * 0.12, h * 0.85, -h * 0.05], [h * 0.35, h * 0.3, h * 0.35])]
+    return obj(name, comp("CapsuleCollider", radius=0.6, height=h, center=[0, h / 2, 0]),
+               position=[x, y - 0.2, z], rotation=[0, rng.uniform(0, 360), 0], children=parts, tag="Tree",
+               layer="Props")
+
+
+def cactus(name, kind, x, z, h, rng):
+    y = height(kind, x, z)
+    c = "#4F7F3AFF"
+    parts = [mesh("Stem", "cylinder", c, [0, h / 2, 0], [0.7, h / 2, 0.7])]
+    for side in (-1, 1):
+        if rng.random() < 0.8:
+            ay = h * rng.uniform(0.35, 0.6)
+            parts.append(mesh("Arm Out", "cylinder", c, [side * 0.6, ay, 0], [0.4, 0.35, 0.4], rotation=[0, 0, 90]))
+            parts.append(mesh("Arm Up", "cylinder", c, [side * 0.95, ay + 0.55, 0], [0.4, 0.6, 0.4]))
+    return obj(name, comp("BoxCollider", size=[1.2, h, 1.2], center=[0, h / 2, 0]),
+               position=[x, y - 0.1, z], rotation=[0, rng.uniform(0, 360), 0], children=parts, tag="Cactus",
+               layer="Props")
+
+
+def beside_routes(rng, count, keep_out):
+    """Points near the straight, the road and the pad, outside the driven area."""
+    pts = []
+    tries = 0
+    while len(pts) < count and tries < count * 50:
+        tries += 1
+        r = rng.random()
+        if r < 0.5:
+            x = STRAIGHT_X + rng.choice([-1, 1]) * rng.uniform(15, 40)
+            z = rng.uniform(70, 720)
+        elif r < 0.7:
+            x = rng.uniform(400, 510)
+            z = PAD_Z + rng.choice([-1, 1]) * rng.uniform(14, 35)
+        else:
+            a = rng.uniform(0, 2 * math.pi)
+            rr = rng.uniform(PAD_R + 6, PAD_R + 30)
+            x, z = PAD_X + math.cos(a) * rr, PAD_Z + math.sin(a) * rr
+        if not (50 < x < SIZE - 50 and 50 < z < SIZE - 50):
+            continue
+        if any(keep_out(x, z, px, pz) for px, pz in pts):
+            continue
+        if abs(z - PAD_Z) < 12 and STRAIGHT_X - 14 < x < PAD_X:
+            continue  # keep the road and the junction open
+        pts.append((x, z))
+    return pts
+
+
+def props_for(name, seed):
+    rng = random.Random(seed)
+    spaced = lambda x, z, px, pz: math.hypot(x - px, z - pz) < 9
+    out = []
+    if name == "Snow":
+        for i, (x, z) in enumerate(beside_routes(rng, 70, spaced)):
+            if i % 4 == 3:
+                out.append(rock("Rock %d" % i, name, x, z, rng.uniform(1.5, 3.2), "#8A929CFF", rng))
+            else:
+                out.append(pine("Pine %d" % i, name, x, z, rng.uniform(7, 12), True, rng))
+    elif name == "Green":
+        for i, (x, z) in enumerate(beside_routes(rng, 70, spaced)):
+            if i % 5 == 4:
+                out.append(rock("Rock %d" % i, name, x, z, rng.uniform(1.5, 3), "#7D7A70FF", rng))
+            elif i % 3 == 0:
+                out.append(pine("Pine %d" % i, name, x, z, rng.uniform(8, 13), False, rng))
+            else:
+                out.append(leafy_tree("Tree %d" % i, name, x, z, rng.uniform(6, 10), rng))
+    else:
+        for i, (x, z) in enumerate(beside_routes(rng, 65, spaced)):
+            if i % 2 == 0:
+                out.append(rock("Rock %d" % i, name, x, z, rng.uniform(2, 4.5),
+                                rng.choice(["#B0764AFF", "#9A6340FF", "#C08A5AFF"]), rng))
+            else:
+                out.append(cactus("Cactus %d" % i, name, x, z, rng.uniform(3, 5), rng))
+    return obj("Props", children=out)
+
+
+# ---- autopilot routes, one per mission type: (x, z, km/h towards the point), driven in a loop ----
+NORTH_LANE, SOUTH_LANE, RAMP_LANE, RETURN_LANE = 382.5, 385.5, 377.0, 392.0
+_U_NORTH = [(384, 700, 35), (390, 714, 22), (394, 702, 25), (SOUTH_LANE, 676, 40)]
+_U_SOUTH = [(383, 85, 35), (377, 70, 22), (374, 84, 25), (NORTH_LANE, 108, 40)]
+PAD_CIRCLE = [(PAD_X + 22 * math.cos(math.radians(a)), PAD_Z + 22 * math.sin(math.radians(a)), "80 slide")
+              for a in range(180, 180 - 360, -30)]
+ROUTES = {
+    "Travel": [(NORTH_LANE, 300, 115), (NORTH_LANE, 660, 80)] + _U_NORTH +
+              [(SOUTH_LANE, 600, 115), (SOUTH_LANE, 140, 80)] + _U_SOUTH + [(NORTH_LANE, 120, 60)],
+    "Speed": [(NORTH_LANE, 300, 150), (NORTH_LANE, 560, 150), (NORTH_LANE, 660, 70)] + _U_NORTH +
+             [(SOUTH_LANE, 600, 150), (SOUTH_LANE, 200, 150), (SOUTH_LANE, 140, 70)] + _U_SOUTH +
+             [(NORTH_LANE, 120, 60)],
+    "Air": [(RAMP_LANE, 120, 110), (RAMP_LANE, 300, 135), (RAMP_LANE, 470, 135), (RAMP_LANE, 660, 60)] + _U_NORTH +
+           [(RETURN_LANE, 672, 100), (RETURN_LANE, 600, 100), (SOUTH_LANE, 300, 80), (SOUTH_LANE, 140, 60)] +
+           _U_SOUTH,
+    "Drift": [(STRAIGHT_X, 300, 60), (STRAIGHT_X + 4, 380, 40), (450, PAD_Z, 60)] + PAD_CIRCLE * 8,
+    "Distruct": [(STRAIGHT_X, 300, 60), (STRAIGHT_X + 4, 376, 30), (405, 381, "30 hit"), (420, 387, "30 hit"),
+                 (470, PAD_Z + 5, 40)] +
+                [(PAD_X + 16 * math.cos(math.radians(180 + k * 45)), PAD_Z + 16 * math.sin(math.radians(180 + k * 45)),
+                  "30 hit") for k in range(8)] + [(PAD_X - 30, PAD_Z - 10, 30)],
+}
+
+
+def routes(flat):
+    out = []
+    for mission, pts in ROUTES.items():
+        out.append(obj(mission, children=[obj("Point %d @%s" % (i + 1, v), position=[round(x, 2), flat + 0.5, round(z, 2)])
+                                          for i, (x, z, v) in enumerate(pts)]))
+    return obj("Routes", children=out)
+
+
+def box_anchors(flat):
+    """Ten anchors on the road into the drift pad and on the pad: the box field."""
+    anchors = []
+    for i in range(10):
+        if i < 2:
+            x, z = 405 + 15 * i, PAD_Z + (-3 if i == 0 else 3)
+        else:
+            a = math.radians(180 + (i - 2) * 45)
+            x, z = PAD_X + math.cos(a) * 16, PAD_Z + math.sin(a) * 16
+        anchors.append(obj("Anchor %d" % (i + 1), position=[round(x, 2), flat + 0.75, round(z, 2)]))
+    return obj("Boxes", children=anchors)
+
+
+def landscape_root(name, terrain, relief, seed):
     flat = relief * 0.35
     spawn = obj("Spawn", position=[STRAIGHT_X, flat + 0.9, SPAWN_Z], rotation=[0, 0, 0])
-    anchors = []
-    for i in range(8):
-        z = 180 + i * 45
-        x = STRAIGHT_X + (-4 if i % 2 == 0 else 4)
-        anchors.append(obj("Anchor %d" % (i + 1), position=[x, flat + 0.75, z]))
-    boxes = obj("Boxes", children=anchors)
+    boxes = box_anchors(flat)
+    ramp_color = {"Snow": "#8C9BAAFF", "Green": "#8A6A48FF", "Desert": "#A7764CFF"}[name]
+    ramps = obj("Ramps", children=[ramp(n, x, z, hd, sl, w, flat, ramp_color)[0] for n, x, z, hd, sl, w in RAMPS])
+    props = props_for(name, seed)
     ground = obj("Ground",
                  comp("TerrainRenderer", terrain=asset(terrain), chunkCells=32, lodDistance=140),
                  comp("TerrainCollider", terrain=asset(terrain)),
@@ -42,7 +344,8 @@ def landscape_root(name, terrain, relief):
                               ("East", [size - 6, 20, size / 2], [4, 60, size]),
                               ("West", [6, 20, size / 2], [4, 60, size])]:
         walls.append(obj("Wall " + wname, comp("BoxCollider", size=[1, 1, 1]), position=pos, scale=scale))
-    root = obj(name, children=[ground, spawn, boxes, obj("Boundary", children=walls)], active=False)
+    root = obj(name, children=[ground, spawn, boxes, ramps, props, routes(flat), obj("Boundary", children=walls)],
+               active=False)
     return root, spawn
 
 
@@ -65,6 +368,131 @@ def weather(name, color, kind):
     return obj(name, ps, position=[STRAIGHT_X, 14, SPAWN_Z + 20], rotation=rot, active=False)
 
 
+# ---- the effect player: 0 landing dust, 1 box burst, 2 landing impact ----
+def effects_player():
+    dust = comp("ParticleSystem", playOnAwake=False, loop=False, duration=0.5, emissionRate=0, bursts=[[0, 40]],
+                startLifetime=1.6, startSpeed=4.5, startSize=1.1, endSizeFactor=2.6, startColor="#E0C8A0FF",
+                endAlpha=0, gravityModifier=0.03, shape=0, shapeAngle=78, shapeRadius=1.2, simulationSpace=1,
+                maxParticles=120, additive=False, seed=21)
+    dust_low = comp("ParticleSystem", playOnAwake=False, loop=False, duration=0.5, emissionRate=0,
+                    bursts=[[0, 24]], startLifetime=2.4, startSpeed=2, startSize=1.8, endSizeFactor=2,
+                    startColor="#E0C8A0FF", endAlpha=0, gravityModifier=0, shape=1, shapeRadius=1.5,
+                    simulationSpace=1, maxParticles=60, additive=False, seed=22)
+    burst = comp("ParticleSystem", playOnAwake=False, loop=False, duration=0.4, emissionRate=0, bursts=[[0, 36]],
+                 startLifetime=1.3, startSpeed=7, startSize=0.35, endSizeFactor=0.6, startColor="#B9823FFF",
+                 endAlpha=0.2, gravityModifier=1, shape=1, shapeRadius=0.6, simulationSpace=1, maxParticles=80,
+                 additive=False, seed=23)
+    splinters = comp("ParticleSystem", playOnAwake=False, loop=False, duration=0.4, emissionRate=0,
+                     bursts=[[0, 20]], startLifetime=0.9, startSpeed=10, startSize=0.18, endSizeFactor=1,
+                     startColor="#6B4522FF", endAlpha=0.5, gravityModifier=1.4, shape=1, shapeRadius=0.4,
+                     simulationSpace=1, maxParticles=40, additive=False, seed=24)
+    impact = comp("ParticleSystem", playOnAwake=False, loop=False, duration=0.3, emissionRate=0, bursts=[[0, 26]],
+                  startLifetime=0.45, startSpeed=9, startSize=0.55, endSizeFactor=0.2, startColor="#FFF0C8FF",
+                  endAlpha=0, gravityModifier=0.4, shape=0, shapeAngle=70, shapeRadius=0.8, simulationSpace=1,
+                  maxParticles=60, additive=True, seed=25)
+    source = comp("AudioSource", playOnAwake=False, loop=False, volume=0.9, spatialBlend=0)
+    player = obj("Effects", comp("EffectsManager",
+                                 effects=[ref(dust), ref(burst), ref(impact)],
+                                 effectClips=[asset("synth:dust_puff"), asset("synth:box_burst"),
+                                              asset("synth:landing_thud")]),
+                 source,
+                 children=[obj("Landing Dust", dust, children=[obj("Dust Cloud", dust_low)]),
+                           obj("Box Burst", burst, children=[obj("Splinters", splinters)]),
+                           obj("Landing Impact", impact)])
+    return player
+
+
+# ---- templates ----
+TEMPLATES = os.path.join(HERE, "..", "..", "assets", "templates")
+
+
+def write_box_template():
+    reset_ids()
+    wood, band = "#B07A3CFF", "#7A5128FF"
+    # A 1.5 m crate: the root is scaled, so the collider and the bands are in its unit frame.
+    bands = [mesh("Band %d" % i, "cube", band, [0, y, 0], [1.03, 0.1, 1.03]) for i, y in enumerate([-0.38, 0.38])]
+    bands += [mesh("Post %d" % i, "cube", band, [sx * 0.46, 0, sz * 0.46], [0.12, 1.03, 0.12])
+              for i, (sx, sz) in enumerate([(-1, -1), (-1, 1), (1, -1), (1, 1)])]
+    box = obj("Destruction Box",
+              comp("RigidBody", mass=25, isKinematic=True),
+              comp("BoxCollider", size=[1, 1, 1]),
+              comp("MeshRenderer", mesh=asset("mesh:cube"), materials=LIT, color=wood),
+              comp("BoxScript"),
+              scale=[1.5, 1.5, 1.5], tag="Box", layer="Props", children=bands)
+    write(os.path.join(TEMPLATES, "box.json"), {"format": 1, "objects": [box]})
+
+
+# The showroom's four vehicles, in order: each a full template built from the test SUV with its
+# own body, colours, mass, power and grip.
+VEHICLES = [
+    # file, name, body colour, cabin colour, body scale, cabin (pos, scale), mass, torque x, top km/h,
+    # grip x, wheel radius, camera distance
+    ("suv.json", "Ranger", "#C8502DFF", "#2E3A48FF", [1.78, 0.7, 4.4], ([0, 0.8, -0.35], [1.62, 0.62, 2.3]),
+     1500, 1.0, 150, 1.0, 0.38, 6.5),
+    ("dune_runner.json", "Dune Runner", "#E3B23CFF", "#3A2F25FF", [1.86, 0.55, 4.7], ([0, 0.62, -0.6], [1.5, 0.5, 1.7]),
+     1300, 1.2, 170, 0.95, 0.38, 6.5),
+    ("ridge_crawler.json", "Ridge Crawler", "#4E7D3AFF", "#D9D4C7FF", [1.9, 0.95, 4.3], ([0, 1.0, -0.2], [1.8, 0.8, 2.6]),
+     1900, 1.55, 155, 1.2, 0.42, 7.2),
+    ("thunder.json", "Thunder", "#2859B8FF", "#111418FF", [1.95, 0.6, 4.6], ([0, 0.68, -0.45], [1.6, 0.5, 2.0]),
+     1600, 1.75, 190, 1.1, 0.4, 6.8),
+]
+
+
+def _find(o, name):
+    for ch in o.get("children", []):
+        if ch.get("name") == name:
+            return ch
+    raise KeyError(name)
+
+
+def _comp(o, type_):
+    for c in o.get("components", []):
+        if c["type"] == type_:
+            return c
+    raise KeyError(type_)
+
+
+def write_vehicle_templates():
+    with open(os.path.join(TEMPLATES, "suv_test.json")) as f:
+        base = json.load(f)
+    for fname, name, body_col, cabin_col, body_scale, (cabin_pos, cabin_scale), mass, torque, top, grip, radius, \
+            cam in VEHICLES:
+        t = copy.deepcopy(base)
+        root = t["objects"][0]
+        root["name"] = name
+        root["tag"] = "Player"
+        _comp(root, "RigidBody")["fields"]["mass"] = mass
+        ctl = _comp(root, "VantorCarControllerV2")["fields"]
+        ctl["torqueCurve"] = [[800, 180 * torque], [2500, 265 * torque], [4200, 295 * torque],
+                              [5600, 265 * torque], [6500, 215 * torque]]
+        ctl["maxspeed"] = top
+        _comp(root, "VantorCarCameraConfig")["fields"]["distance"] = cam
+        body = _find(root, "Body")
+        body["scale"] = body_scale
+        _comp(body, "MeshRenderer")["fields"]["color"] = body_col
+        cabin = _find(root, "Cabin")
+        cabin["position"], cabin["scale"] = cabin_pos, cabin_scale
+        _comp(cabin, "MeshRenderer")["fields"]["color"] = cabin_col
+        half_w = body_scale[0] / 2
+        for wheel in ("WheelFL", "WheelFR", "WheelRL", "WheelRR"):
+            w = _find(root, wheel)
+            wc = _comp(w, "WheelCollider")["fields"]
+            wc["radius"] = radius
+            for key in ("forwardFriction", "sidewaysFriction"):
+                curve = list(wc[key])
+                curve[4] = round(curve[4] * grip, 3)
+                wc[key] = curve
+            w["position"][0] = math.copysign(half_w - 0.03, w["position"][0])
+            w["position"][1] = -0.05 - (radius - 0.38)
+            model = _find(w, "Model")
+            for part in model.get("children", []):
+                if part["name"] == "Tyre":
+                    part["scale"] = [radius * 2, part["scale"][1], radius * 2]
+        root["components"].append({"type": "SUVStatePattern", "id": 900})
+        root["components"].append({"type": "RouteDriver", "id": 901})
+        write(os.path.join(TEMPLATES, "vehicles", fname), t)
+
+
 def panel(name, title, buttons, color="#000000A0"):
     box_children = [text("Title", title, anchored((0.5, 1), (0, -30), (560, 70)), size=46, bold=True,
                          outline=True)]
@@ -79,8 +507,8 @@ def panel(name, title, buttons, color="#000000A0"):
 def build():
     reset_ids()
     roots, spawns, weathers = [], [], []
-    for name, terrain, relief, wname, dust in LANDSCAPES:
-        r, s = landscape_root(name, terrain, relief)
+    for k, (name, terrain, relief, wname, dust) in enumerate(LANDSCAPES):
+        r, s = landscape_root(name, terrain, relief, 1000 + k)
         roots.append(r)
         spawns.append(s)
     weather_colors = {"Snowfall": "#FFFFFFE6", "Pollen": "#F4F0B0C0", "Blowing Sand": "#E8C08A70"}
@@ -97,7 +525,7 @@ def build():
     camera_comp = comp("Camera", fieldOfView=60, nearClip=0.3, farClip=900, clearFlags=0)
     car_camera = comp("VantorCarCamera", cam=ref(camera_comp), distance=6.5, height=2.3)
     chase = obj("Chase Camera", camera_comp, comp("AudioListener"), car_camera, comp("VantorCamManager"),
-                comp("ChaseCameraBinding", cam=ref(car_camera)), tag="MainCamera",
+                comp("ChaseCameraBinding", cam=ref(car_camera)), comp("CameraClippnig"), tag="MainCamera",
                 position=[STRAIGHT_X, 14, SPAWN_Z - 8], rotation=[12, 0, 0])
     skid = obj("Skidmarks", comp("VantorSkidmarks"))
 
@@ -179,7 +607,8 @@ def build():
     level["components"] = [{
         "type": "GameManager", "id": gm_comp_id,
         "fields": {
-            "Players": [asset("templates/vehicles/suv.json")],
+            "Players": [asset("templates/vehicles/" + v[0]) for v in VEHICLES],
+            "DestructionBox": asset("templates/box.json"),
             "spawnPoints": [ref(s) for s in spawns],
             "enviornmentParticles": [ref(w) for w in weathers],
             "DrifSlider": ref(drift_slider_comp),
@@ -195,7 +624,9 @@ def build():
             "Enviornments": [ref(r) for r in roots],
         }}]
 
-    objects = [level, sun, chase, skid] + roots + weathers + [canvas]
+    effects = effects_player()
+    # The effect player comes before the level controller so that its start-up runs first too.
+    objects = [effects, level, sun, chase, skid] + roots + weathers + [canvas]
     scene = {
         "format": 1,
         "render": {"fog": True, "fogColor": "#99AEBDFF", "fogDensity": 0.003, "ambient": "#6A707AFF",
@@ -207,3 +638,5 @@ def build():
 
 if __name__ == "__main__":
     build()
+    write_box_template()
+    write_vehicle_templates()

@@ -70,6 +70,16 @@ std::shared_ptr<AudioClip> BoxBurst() {
   return b.ToClip("box_burst");
 }
 
+// Dust thrown up by a landing: a soft, low, falling hiss.
+std::shared_ptr<AudioClip> DustPuff() {
+  Buffer b(0.7f);
+  Envelope e = Percussive(0.2f, 0.03f);
+  b.Add(Noise{NoiseColor::Brown, 0, 0.25f, 0.8f, e, 1400, 250, 60, 41});
+  b.Add(Noise{NoiseColor::White, 0.01f, 0.12f, 0.12f, Percussive(0.08f, 0.02f), 2500, 600, 300, 42});
+  b.Normalize(0.7f);
+  return b.ToClip("dust_puff");
+}
+
 struct BoomStyle {
   const char* name;
   float seconds;
@@ -178,6 +188,7 @@ const std::map<std::string, Recipe, std::less<>>& Recipes() {
       {"engine_loop", EngineLoop},
       {"landing_thud", LandingThud},
       {"box_burst", BoxBurst},
+      {"dust_puff", DustPuff},
       {"explosion_near", [] { return Explosion({"explosion_near", 3.0f, 0.002f, 5000, 250, 0.6f, 1.2f, 0.95f}, 51); }},
       {"explosion_medium", [] { return Explosion({"explosion_medium", 2.6f, 0.008f, 2500, 200, 0.25f, 1.3f, 0.75f}, 61); }},
       {"explosion_far", [] { return Explosion({"explosion_far", 2.4f, 0.03f, 900, 120, 0, 1.5f, 0.5f}, 71); }},

@@ -54,6 +54,7 @@ TEST(Synth, ClipsHaveTheirLengthAndLevel) {
   };
   const Case cases[] = {
       {"engine_loop", 0.5f, 2, 0.1f},       {"landing_thud", 0.2f, 1, 0.05f},  {"box_burst", 0.3f, 1.2f, 0.05f},
+      {"dust_puff", 0.3f, 1, 0.03f},
       {"explosion_near", 2, 4, 0.1f},       {"explosion_medium", 1.5f, 4, 0.08f},
       {"explosion_far", 1.5f, 4, 0.05f},    {"ui_click", 0.02f, 0.15f, 0.03f},
       {"music_menu", 8, 20.5f, 0.05f},      {"music_gameplay", 8, 20.5f, 0.05f},

@@ -33,7 +33,10 @@ class GlBasics : public ::testing::Test {
 
   // RGB of one pixel (x, y from the top left) of the next frame.
   Vec3 Pixel(int x, int y) {
-    std::string path = std::string(OFFROAD_BINARY_DIR) + "/gl_basics.png", err;
+    // One file per test: ctest runs the tests of this program side by side.
+    std::string path = std::string(OFFROAD_BINARY_DIR) + "/gl_basics_" +
+                       ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".png",
+                err;
     EXPECT_TRUE(engine.system<RenderSystem>()->RequestScreenshot(path, err));
     engine.RunFrame();
     int w = 0, h = 0, n = 0;

@@ -1,0 +1,167 @@
+// The gameplay scene as a player meets it. Two tables:
+//  1. headless: frame time (mean, 99th percentile) of a 300 s Distruct level on each landscape,
+//     driven by the autopilot, with real physics and the null renderer;
+//  2. offscreen: rendered frames per second at 1280x720 on each landscape at quality 2, 3 and 6.
+// Usage: world_bench [--seconds S] [--frames N] [--no-render] [--assets DIR]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/audio/audio.h"
+#include "engine/core/asset.h"
+#include "engine/core/engine.h"
+#include "engine/core/layers.h"
+#include "engine/core/log.h"
+#include "engine/physics/physics.h"
+#include "engine/physics/physics_world.h"
+#include "engine/prefs/pref_store.h"
+#include "engine/render/display.h"
+#include "engine/render/render_settings.h"
+#include "engine/render/render_system.h"
+#include "engine/ui/ui.h"
+#include "game/core/level_info.h"
+#include "game/gameplay/game_manager.h"
+#include "game/register.h"
+#include "game/vehicle/route_driver.h"
+#include "vantor/vantor.h"
+
+namespace {
+
+const char* kNames[] = {"snow", "green", "desert"};
+
+bool MakeEngine(engine::Engine& eng, engine::DisplayMode mode, std::string& err) {
+  engine::DisplayOptions d;
+  d.mode = mode;
+  d.width = 1280;
+  d.height = 720;
+  if (!engine::AddDisplaySystems(eng, d, err)) return false;
+  eng.AddSystem<engine::PhysicsWorld>();
+  engine::AddAudioSystem(eng, true);
+  return eng.LoadBuildList(err);
+}
+
+bool StartDistruct(engine::Engine& eng, int env, std::string& err) {
+  LevelInfo::Reset();
+  LevelInfo::currentlevel = 14;
+  LevelInfo::envType = env;
+  LevelInfo::levelType = int(GameManager::MissionType::Distruct);
+  LevelInfo::levelTime = 400;  // the level runs the whole measurement
+  LevelInfo::distriction = 8;
+  if (!eng.LoadSceneNow(2, &err)) return false;
+  eng.RunFrame();
+  GameManager* gm = GameManager::Instance();
+  if (!gm || !gm->playerObj) return err = "no vehicle", false;
+  if (auto* d = gm->playerObj->GetComponent<RouteDriver>()) d->engaged = true;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  float seconds = 300;
+  int frames = 120;
+  bool render = true;
+  std::string assets = OFFROAD_ASSETS_DIR;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto next = [&]() -> std::string {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "world_bench: %s needs a value\n", a.c_str());
+        std::exit(2);
+      }
+      return argv[++i];
+    };
+    if (a == "--seconds") seconds = std::max(1.0f, float(std::atof(next().c_str())));
+    else if (a == "--frames") frames = std::max(1, std::atoi(next().c_str()));
+    else if (a == "--no-render") render = false;
+    else if (a == "--assets") assets = next();
+    else {
+      std::fprintf(stderr, "world_bench: unknown flag %s\n", a.c_str());
+      return 2;
+    }
+  }
+  engine::Assets::SetRoot(assets);
+  engine::Log::SetQuiet(true);
+  engine::PrefStore::Open(":memory:");
+  std::string err;
+  engine::Layers::Load(err);
+  bool registered = false;
+  auto registerAll = [&] {
+    if (registered) return;
+    registered = true;
+    engine::RegisterPhysicsTypes();
+    engine::RegisterRenderTypes();
+    engine::RegisterUiTypes();
+    engine::RegisterAudioTypes();
+    vantor::RegisterVantorTypes();
+    RegisterGameTypes();
+  };
+
+  std::printf("# headless Distruct level (8 boxes) driven by the autopilot, %.0f s of game time at 1/60 s\n", seconds);
+  std::printf("%-8s %10s %10s %10s %10s %8s\n", "terrain", "mean ms", "p99 ms", "max ms", "game/wall", "boxes");
+  for (int env = 0; env < 3; ++env) {
+    engine::Engine eng;
+    registerAll();
+    if (!MakeEngine(eng, engine::DisplayMode::Headless, err) || !StartDistruct(eng, env, err)) {
+      std::fprintf(stderr, "world_bench: %s\n", err.c_str());
+      return 1;
+    }
+    int n = int(seconds * 60);
+    std::vector<double> ms;
+    ms.reserve(size_t(n));
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < n; ++i) {
+      auto t0 = std::chrono::steady_clock::now();
+      eng.RunFrame();
+      ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double mean = 0;
+    for (double v : ms) mean += v;
+    mean /= double(ms.size());
+    std::vector<double> sorted = ms;
+    std::sort(sorted.begin(), sorted.end());
+    double p99 = sorted[size_t(double(sorted.size() - 1) * 0.99)];
+    int boxes = 0;
+    if (GameManager* gm = GameManager::Instance())
+      for (auto& b : gm->placedBoxes()) boxes += b ? 0 : 1;
+    std::printf("%-8s %10.3f %10.3f %10.3f %10.1f %8d\n", kNames[env], mean, p99, sorted.back(), seconds / wall, boxes);
+    std::fflush(stdout);
+  }
+  if (!render) return 0;
+
+  std::printf("# offscreen 1280x720, chase camera on the level start, %d frames per row after 30 of warm-up\n", frames);
+  std::printf("%-8s %-6s %8s %10s %10s %8s\n", "terrain", "level", "fps", "ms/frame", "triangles", "draws");
+  for (int env = 0; env < 3; ++env) {
+    for (int level : {2, 3, 6}) {
+      engine::Engine eng;
+      registerAll();
+      if (!MakeEngine(eng, engine::DisplayMode::Offscreen, err)) {
+        std::fprintf(stderr, "world_bench: %s\n", err.c_str());
+        return 1;
+      }
+      engine::Quality::SetLevel(level);
+      if (!StartDistruct(eng, env, err)) {
+        std::fprintf(stderr, "world_bench: %s\n", err.c_str());
+        return 1;
+      }
+      auto* rs = eng.system<engine::RenderSystem>();
+      for (int i = 0; i < 30; ++i) eng.RunFrame();
+      rs->Finish();
+      auto t0 = std::chrono::steady_clock::now();
+      for (int i = 0; i < frames; ++i) {
+        eng.RunFrame();
+        rs->Finish();
+      }
+      double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      const auto& st = rs->stats();
+      std::printf("%-8s %-6d %8.1f %10.2f %10zu %8d\n", kNames[env], level, frames / s, 1000.0 * s / frames,
+                  st.triangles, st.drawCalls);
+      std::fflush(stdout);
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,121 @@
+#include "game/vehicle/route_driver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include <glm/geometric.hpp>
+
+#include "engine/core/input.h"
+#include "engine/core/log.h"
+#include "engine/core/registry.h"
+#include "engine/core/transform.h"
+#include "game/core/level_info.h"
+#include "game/gameplay/game_manager.h"
+#include "game/vehicle/suv_state_pattern.h"
+#include "vantor/car_controller.h"
+
+using namespace engine;
+
+void RouteDriver::Reflect(TypeBuilder<RouteDriver>& t) {
+  t.field("engaged", &RouteDriver::engaged)
+      .field("reachRadius", &RouteDriver::reachRadius)
+      .field("fullSteerAngle", &RouteDriver::fullSteerAngle)
+      .field("waypoint", &RouteDriver::waypoint);
+}
+
+void RouteDriver::FindRoute() {
+  searched_ = true;
+  route_.clear();
+  GameManager* gm = GameManager::Instance();
+  int e = LevelInfo::envType;
+  if (!gm || e < 0 || size_t(e) >= gm->Enviornments.size() || !gm->Enviornments[size_t(e)]) {
+    Log::Line("RouteDriver: no active landscape");
+    return;
+  }
+  std::string name = GameManager::MissionName(GameManager::MissionType(LevelInfo::levelType));
+  Transform* routes = gm->Enviornments[size_t(e)]->transform().Find("Routes");
+  Transform* route = routes ? routes->Find(name) : nullptr;
+  if (!route) {
+    Log::Line("RouteDriver: no route for " + name);
+    return;
+  }
+  SceneObject& r = route->object();
+  for (size_t i = 0; i < r.childCount(); ++i) {
+    SceneObject* p = r.child(i);
+    Point pt;
+    pt.position = p->transform().position();
+    size_t at = p->name.rfind('@');
+    if (at != std::string::npos) {
+      pt.kmh = std::strtof(p->name.c_str() + at + 1, nullptr);
+      pt.hit = p->name.find(" hit", at) != std::string::npos;
+      pt.slide = p->name.find(" slide", at) != std::string::npos;
+    }
+    route_.push_back(pt);
+  }
+  // Start at the waypoint nearest ahead of the vehicle.
+  waypoint = 0;
+  float best = 1e30f;
+  for (size_t i = 0; i < route_.size(); ++i) {
+    Vec3 d = route_[i].position - transform().position();
+    float ahead = glm::dot(d, transform().forward());
+    float dist = std::hypot(d.x, d.z);
+    if (ahead > 0 && dist < best) best = dist, waypoint = int(i);
+  }
+}
+
+void RouteDriver::Release() {
+  if (!driving_) return;
+  driving_ = false;
+  if (sliding_) Input::InjectKey("Space", false), sliding_ = false;
+  Input::ClearAxisOverride("Horizontal");
+  Input::ClearAxisOverride("Vertical");
+}
+
+void RouteDriver::OnDisable() { Release(); }
+
+void RouteDriver::FlyLevel() {
+  // In the air the throttle axis tilts the (emulated) device, which turns the car about the
+  // world X axis: steer the nose towards level flight as a player would, and do not yaw.
+  Vec3 f = transform().forward();
+  Vec3 level(f.x, 0, f.z);
+  if (glm::length(level) < 1e-3f) level = Vec3(0, 0, 1);
+  Vec3 want = glm::normalize(glm::normalize(level) + Vec3(0, 0.08f, 0));
+  Vec3 w = glm::cross(f, want) * 4.0f;  // rad/s towards the wanted attitude
+  constexpr float kTurnPerAxis = 0.3f * 10 * 0.7f;  // rad/s per unit of the throttle axis
+  driving_ = true;
+  Input::SetAxisOverride("Horizontal", 0);
+  Input::SetAxisOverride("Vertical", std::clamp(w.x / kTurnPerAxis, -1.0f, 1.0f));
+}
+
+void RouteDriver::OnUpdate() {
+  if (!engaged) return Release();
+  if (!searched_) FindRoute();
+  if (route_.empty()) return Release();
+  waypoint = std::clamp(waypoint, 0, int(route_.size()) - 1);
+  Vec3 pos = transform().position();
+  Vec3 to = route_[size_t(waypoint)].position - pos;
+  if (std::hypot(to.x, to.z) < (route_[size_t(waypoint)].hit ? 2.5f : reachRadius)) {
+    waypoint = (waypoint + 1) % int(route_.size());
+    to = route_[size_t(waypoint)].position - pos;
+  }
+  if (auto* suv = GetComponent<SUVStatePattern>(); suv && suv->currentState && suv->currentState == suv->airBorn.get()) {
+    FlyLevel();
+    return;
+  }
+  Vec3 local = transform().InverseTransformDirection(to);
+  float angle = std::atan2(local.x, local.z) * kRadToDeg;
+  float steer = std::clamp(angle / std::max(1.0f, fullSteerAngle), -1.0f, 1.0f);
+  float kmh = 0;
+  if (auto* car = GetComponent<vantor::VantorCarControllerV2>()) kmh = car->speed;
+  float want = route_[size_t(waypoint)].kmh;
+  // Slow down for sharp turns whatever the waypoint asks.
+  if (std::abs(angle) > 60) want = std::min(want, 25.0f);
+  float throttle = kmh < want - 4 ? 1.0f : kmh > want + 6 ? -1.0f : 0.25f;
+  driving_ = true;
+  Input::SetAxisOverride("Horizontal", steer);
+  Input::SetAxisOverride("Vertical", throttle);
+  // Drifting: the handbrake while turning hard breaks the rear wheels loose.
+  bool slide = route_[size_t(waypoint)].slide && std::abs(steer) > 0.4f;
+  if (slide != sliding_) Input::InjectKey("Space", slide), sliding_ = slide;
+}
