@@ -1,9 +1,12 @@
 #include "game/vehicle/suv_state_pattern.h"
 
+#include <cmath>
+
 #include "engine/core/input.h"
 #include "engine/core/layers.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
+#include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/rigid_body.h"
@@ -21,6 +24,8 @@ namespace {
 constexpr float kSuperSpeed = 100;        // km/h, both comparisons strict
 constexpr float kAirTurnRate = 0.3f * 10;  // radians per second per unit of tilt
 constexpr int kLandingReward = 50;
+constexpr float kStuckSpeed = 0.5f;    // m/s: below this an airborne car is not flying
+constexpr float kStuckSeconds = 2.0f;  // game seconds at rest before it is set upright
 
 void StopParticle(SUVStatePattern& s) {
   if (s.speedParticle) s.speedParticle->Stop();
@@ -122,6 +127,25 @@ void SUVStatePattern::GroundCheck() {
   grounded = c && c->object().CompareTag("Ground");
 }
 
+void SUVStatePattern::RecoverIfStuck(RigidBody& body) {
+  // A car that landed on its side or roof cannot tip back (the air control holds its rotation) and
+  // its wheels never touch again: after a while at rest, set it back on its wheels.
+  if (grounded || glm::length(body.velocity()) > kStuckSpeed) {
+    stuckTime_ = 0;
+    return;
+  }
+  stuckTime_ += Time::deltaTime();
+  if (stuckTime_ < kStuckSeconds) return;
+  stuckTime_ = 0;
+  Vec3 f = transform().forward();
+  f.y = 0;
+  float yaw = glm::length(f) > 1e-3f ? std::atan2(f.x, f.z) : 0.0f;
+  transform().SetPositionAndRotation(transform().position() + Vec3(0, 1.2f, 0), glm::angleAxis(yaw, Vec3(0, 1, 0)));
+  body.SetVelocity(Vec3(0));
+  body.SetAngularVelocity(Vec3(0));
+  Log::Line("Vehicle set back on its wheels");
+}
+
 // ---- states ---------------------------------------------------------------------------------------
 
 void NormalState::UpdateState() {
@@ -157,8 +181,10 @@ void SuperState::ToAirBorn() {
 }
 
 void AirBorn::UpdateState() {
-  if (RigidBody* body = SuvState.CarRigidbody.get())
+  if (RigidBody* body = SuvState.CarRigidbody.get()) {
     body->SetAngularVelocity(Vec3(SuvState.vertiTiltValue, SuvState.horiTiltValue, 0) * kAirTurnRate);
+    SuvState.RecoverIfStuck(*body);
+  }
   if (SuvState.grounded) ToNormalState();
 }
 

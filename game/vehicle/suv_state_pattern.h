@@ -102,6 +102,8 @@ class SUVStatePattern : public engine::Component {
   const char* stateName() const;
   /// The jump triggers' entry point (also registered as an operation for scripts).
   void ToAirBorn();
+  /// Sets a car that came to rest on its side or roof back on its wheels (called while airborne).
+  void RecoverIfStuck(engine::RigidBody& body);
 
  protected:
   void OnCreate() override;
@@ -111,4 +113,5 @@ class SUVStatePattern : public engine::Component {
 
  private:
   int sliderListener_ = 0;
+  float stuckTime_ = 0;
 };

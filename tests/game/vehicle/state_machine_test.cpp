@@ -156,3 +156,27 @@ TEST_F(VehicleTest, SlidingFillsTheDriftMeterOnlyWithASkidMarkDrawer) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(VehicleTest, ACarOnItsRoofIsSetBackOnItsWheels) {
+  Start(1, GameManager::MissionType::Air);
+  RigidBody* body = suv->CarRigidbody.get();
+  Transform& t = body->transform();
+  // Upside down, just above the ground, as after a bad landing.
+  t.SetPositionAndRotation(t.position() + Vec3(0, 1.5f, 0), glm::angleAxis(3.14159f, Vec3(0, 0, 1)));
+  body->SetVelocity(Vec3(0));
+  car->SetEnabled(false);
+  Frames(3);
+  suv->grounded = false;
+  suv->ToAirBorn();
+  int before = Prefs::GetInt("Earning");
+  Frames(60);
+  EXPECT_STREQ(suv->stateName(), "AirBorn") << "stuck, not yet recovered";
+  EXPECT_LT(t.up().y, 0) << "still on its roof";
+  Frames(240);
+  EXPECT_STREQ(suv->stateName(), "Normal");
+  EXPECT_GT(t.up().y, 0.95f) << "back on its wheels";
+  EXPECT_TRUE(car->enabled());
+  EXPECT_EQ(Prefs::GetInt("Earning"), before + 50);
+}
+}  // namespace
