@@ -18,4 +18,5 @@ run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "== address and undefined-behaviour sanitizer build and tests"
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
-run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DOFFROAD_SANITIZE=ON -DOFFROAD_BENCH=OFF
+# Optimised, so the long scripted drives stay within their time under the sanitizers.
+run_suite build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOFFROAD_SANITIZE=ON -DOFFROAD_BENCH=OFF
