@@ -106,6 +106,7 @@ int main(int argc, char** argv) {
     if (!opt.script.empty()) {
       engine::AutomationRunner runner(engine);
       runner.SetFrameLimit(frameLimit);
+      runner.SetAutopilotHandler(SetAutopilot);
       bool loaded;
       if (opt.script == "-") {
         loaded = runner.Load(std::cin, error);

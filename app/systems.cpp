@@ -7,6 +7,7 @@
 #include "engine/render/display.h"
 #include "engine/ui/ui.h"
 #include "game/register.h"
+#include "game/vehicle/route_driver.h"
 #include "vantor/vantor.h"
 
 void RegisterAllTypes() {
@@ -31,4 +32,11 @@ bool AddSystems(engine::Engine& engine, const Options& options, std::string& err
   engine.AddSystem<engine::PhysicsWorld>();
   engine::AddAudioSystem(engine, options.headless);
   return true;
+}
+
+std::string SetAutopilot(bool on) {
+  auto* driver = engine::Engine::Current().FindObjectOfType<RouteDriver>();
+  if (!driver) return "no vehicle to drive (the autopilot works in the gameplay scene)";
+  driver->engaged = on;
+  return "";
 }
