@@ -6,16 +6,24 @@
 
 #include <glm/geometric.hpp>
 
+#include "engine/core/engine.h"
 #include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
+#include "engine/core/time.h"
 #include "engine/core/transform.h"
+#include "engine/physics/rigid_body.h"
 #include "game/core/level_info.h"
+#include "game/gameplay/box_script.h"
 #include "game/gameplay/game_manager.h"
 #include "game/vehicle/suv_state_pattern.h"
 #include "vantor/car_controller.h"
 
 using namespace engine;
+
+namespace {
+constexpr float kDonutRadius = 28;  // metres around a donut point
+}
 
 void RouteDriver::Reflect(TypeBuilder<RouteDriver>& t) {
   t.field("engaged", &RouteDriver::engaged)
@@ -50,6 +58,7 @@ void RouteDriver::FindRoute() {
       pt.kmh = std::strtof(p->name.c_str() + at + 1, nullptr);
       pt.hit = p->name.find(" hit", at) != std::string::npos;
       pt.slide = p->name.find(" slide", at) != std::string::npos;
+      pt.donut = p->name.find(" donut", at) != std::string::npos;
     }
     route_.push_back(pt);
   }
@@ -62,6 +71,18 @@ void RouteDriver::FindRoute() {
     float dist = std::hypot(d.x, d.z);
     if (ahead > 0 && dist < best) best = dist, waypoint = int(i);
   }
+}
+
+const Transform* RouteDriver::NearestStandingBox(Vec3 from) const {
+  const Transform* best = nullptr;
+  float bestDist = 1e30f;
+  for (BoxScript* b : Engine::Current().FindObjectsOfType<BoxScript>()) {
+    const RigidBody* body = b->GetComponent<RigidBody>();
+    if (body && !body->isKinematic()) continue;  // hit already: bursting
+    float d = glm::length(b->transform().position() - from);
+    if (d < bestDist) bestDist = d, best = &b->transform();
+  }
+  return best;
 }
 
 void RouteDriver::Release() {
@@ -95,12 +116,35 @@ void RouteDriver::OnUpdate() {
   waypoint = std::clamp(waypoint, 0, int(route_.size()) - 1);
   Vec3 pos = transform().position();
   Vec3 to = route_[size_t(waypoint)].position - pos;
-  if (std::hypot(to.x, to.z) < (route_[size_t(waypoint)].hit ? 2.5f : reachRadius)) {
+  // Passed: close enough, or (not a box to hit) already behind within a few car lengths, so a
+  // point inside the turning circle is not orbited for ever.
+  // At the box field: ram the nearest box still standing, not its anchor (the others may have
+  // been knocked about); the route goes on when none is left.
+  bool atBox = false;
+  if (route_[size_t(waypoint)].hit) {
+    if (const Transform* box = NearestStandingBox(pos)) to = box->position() - pos, atBox = true;
+    else waypoint = (waypoint + 1) % int(route_.size()), to = route_[size_t(waypoint)].position - pos;
+  }
+  for (size_t tries = 0; !atBox && tries < route_.size(); ++tries) {
+    const Point& p = route_[size_t(waypoint)];
+    if (p.donut) break;  // held for the rest of the run
+    float dist = std::hypot(to.x, to.z);
+    bool behind = !p.hit && dist < 3 * reachRadius && glm::dot(to, transform().forward()) < 0;
+    if (dist >= (p.hit ? 2.5f : reachRadius) && !behind) break;
     waypoint = (waypoint + 1) % int(route_.size());
     to = route_[size_t(waypoint)].position - pos;
   }
   if (auto* suv = GetComponent<SUVStatePattern>(); suv && suv->currentState && suv->currentState == suv->airBorn.get()) {
     FlyLevel();
+    return;
+  }
+  // A donut: circle the point at full lock with the throttle held part open, which keeps all four
+  // tyres sliding on loose ground; drive back towards it when the circle wanders off.
+  if (route_[size_t(waypoint)].donut && std::hypot(to.x, to.z) < kDonutRadius) {
+    driving_ = true;
+    Input::SetAxisOverride("Horizontal", 1);
+    Input::SetAxisOverride("Vertical", route_[size_t(waypoint)].kmh / 100);
+    if (sliding_) Input::InjectKey("Space", false), sliding_ = false;
     return;
   }
   Vec3 local = transform().InverseTransformDirection(to);
@@ -112,6 +156,21 @@ void RouteDriver::OnUpdate() {
   // Slow down for sharp turns whatever the waypoint asks.
   if (std::abs(angle) > 60) want = std::min(want, 25.0f);
   float throttle = kmh < want - 4 ? 1.0f : kmh > want + 6 ? -1.0f : 0.25f;
+  // A box inside the turning circle: run straight on for a moment to come round at it again.
+  if (atBox && runOut_ <= 0 && std::abs(angle) > 75 && std::hypot(to.x, to.z) < 14) runOut_ = 1.5f;
+  if (runOut_ > 0) runOut_ -= Time::deltaTime(), steer = 0;
+  // Stuck against a rock or a ramp's side: back out with the wheels turned the other way, as a
+  // player would.
+  if (reversing_ > 0) {
+    reversing_ -= Time::deltaTime();
+    throttle = -1;
+    steer = -steer;
+  } else if (throttle > 0 && std::abs(kmh) < 3) {
+    stuck_ += Time::deltaTime();
+    if (stuck_ > 1.5f) reversing_ = 1.8f, stuck_ = 0;
+  } else {
+    stuck_ = 0;
+  }
   driving_ = true;
   Input::SetAxisOverride("Horizontal", steer);
   Input::SetAxisOverride("Vertical", throttle);

@@ -285,8 +285,19 @@ def props_for(name, seed):
 NORTH_LANE, SOUTH_LANE, RAMP_LANE, RETURN_LANE = 382.5, 385.5, 377.0, 392.0
 _U_NORTH = [(384, 700, 35), (390, 714, 22), (394, 702, 25), (SOUTH_LANE, 676, 40)]
 _U_SOUTH = [(383, 85, 35), (377, 70, 22), (374, 84, 25), (NORTH_LANE, 108, 40)]
-PAD_CIRCLE = [(PAD_X + 22 * math.cos(math.radians(a)), PAD_Z + 22 * math.sin(math.radians(a)), "80 slide")
-              for a in range(180, 180 - 360, -30)]
+
+
+def pad_circle(kmh, radius=22, step=15):
+    """Clockwise laps of the drift pad at the edge of grip: hard cornering slides all four tyres."""
+    return [(PAD_X + radius * math.cos(math.radians(a)), PAD_Z + radius * math.sin(math.radians(a)), kmh)
+            for a in range(180, 180 - 360, -step)]
+
+
+# Lap speed on the drift pad, just past what the tyres hold on that ground.
+DRIFT_KMH = {"Green": 48, "Desert": 46}
+# On the snow the tyres plough rather than slide at the limit: spin donuts instead, the throttle
+# held at this per cent.
+SNOW_DONUT_THROTTLE = 60
 ROUTES = {
     "Travel": [(NORTH_LANE, 300, 115), (NORTH_LANE, 660, 80)] + _U_NORTH +
               [(SOUTH_LANE, 600, 115), (SOUTH_LANE, 140, 80)] + _U_SOUTH + [(NORTH_LANE, 120, 60)],
@@ -296,7 +307,6 @@ ROUTES = {
     "Air": [(RAMP_LANE, 120, 110), (RAMP_LANE, 300, 135), (RAMP_LANE, 470, 135), (RAMP_LANE, 660, 60)] + _U_NORTH +
            [(RETURN_LANE, 672, 100), (RETURN_LANE, 600, 100), (SOUTH_LANE, 300, 80), (SOUTH_LANE, 140, 60)] +
            _U_SOUTH,
-    "Drift": [(STRAIGHT_X, 300, 60), (STRAIGHT_X + 4, 380, 40), (450, PAD_Z, 60)] + PAD_CIRCLE * 8,
     "Distruct": [(STRAIGHT_X, 300, 60), (STRAIGHT_X + 4, 376, 30), (405, 381, "30 hit"), (420, 387, "30 hit"),
                  (470, PAD_Z + 5, 40)] +
                 [(PAD_X + 16 * math.cos(math.radians(180 + k * 45)), PAD_Z + 16 * math.sin(math.radians(180 + k * 45)),
@@ -304,9 +314,16 @@ ROUTES = {
 }
 
 
-def routes(flat):
+def routes(flat, name):
     out = []
-    for mission, pts in ROUTES.items():
+    all_routes = dict(ROUTES)
+    drift = [(STRAIGHT_X, 300, 60), (STRAIGHT_X + 4, 380, 40), (450, PAD_Z, 50)]
+    if name == "Snow":
+        drift += [(PAD_X - 20, PAD_Z, 30), (PAD_X, PAD_Z, "%d donut" % SNOW_DONUT_THROTTLE)]
+    else:
+        drift += pad_circle(DRIFT_KMH[name]) * 12
+    all_routes["Drift"] = drift
+    for mission, pts in all_routes.items():
         out.append(obj(mission, children=[obj("Point %d @%s" % (i + 1, v), position=[round(x, 2), flat + 0.5, round(z, 2)])
                                           for i, (x, z, v) in enumerate(pts)]))
     return obj("Routes", children=out)
@@ -323,6 +340,15 @@ def box_anchors(flat):
             x, z = PAD_X + math.cos(a) * 16, PAD_Z + math.sin(a) * 16
         anchors.append(obj("Anchor %d" % (i + 1), position=[round(x, 2), flat + 0.75, round(z, 2)]))
     return obj("Boxes", children=anchors)
+
+
+# Sky fill (ambient), sky colour and sun strength per landscape. The snow and the green hills share
+# a warm sun: on the snow a weaker sun under a cold, bright sky keeps the snow white-blue.
+AMBIENCE = {
+    "Snow": ("#7C8CAAFF", "#A9C6E2FF", 0.72),
+    "Green": ("#6A707AFF", "#8FB3D6FF", 1.1),
+    "Desert": ("#74695FFF", "#9FBCD8FF", 1.1),
+}
 
 
 def landscape_root(name, terrain, relief, seed):
@@ -344,7 +370,9 @@ def landscape_root(name, terrain, relief, seed):
                               ("East", [size - 6, 20, size / 2], [4, 60, size]),
                               ("West", [6, 20, size / 2], [4, 60, size])]:
         walls.append(obj("Wall " + wname, comp("BoxCollider", size=[1, 1, 1]), position=pos, scale=scale))
-    root = obj(name, children=[ground, spawn, boxes, ramps, props, routes(flat), obj("Boundary", children=walls)],
+    ambient, sky, sun = AMBIENCE[name]
+    root = obj(name, comp("LandscapeAmbience", ambient=ambient, sky=sky, sunIntensity=sun),
+               children=[ground, spawn, boxes, ramps, props, routes(flat, name), obj("Boundary", children=walls)],
                active=False)
     return root, spawn
 
@@ -428,13 +456,13 @@ VEHICLES = [
     # file, name, body colour, cabin colour, body scale, cabin (pos, scale), mass, torque x, top km/h,
     # grip x, wheel radius, camera distance
     ("suv.json", "Ranger", "#C8502DFF", "#2E3A48FF", [1.78, 0.7, 4.4], ([0, 0.8, -0.35], [1.62, 0.62, 2.3]),
-     1500, 1.0, 150, 1.0, 0.38, 6.5),
+     1500, 1.0, 150, 1.0, 0.38, 8.5),
     ("dune_runner.json", "Dune Runner", "#E3B23CFF", "#3A2F25FF", [1.86, 0.55, 4.7], ([0, 0.62, -0.6], [1.5, 0.5, 1.7]),
-     1300, 1.2, 170, 0.95, 0.38, 6.5),
+     1300, 1.2, 170, 0.95, 0.38, 8.5),
     ("ridge_crawler.json", "Ridge Crawler", "#4E7D3AFF", "#D9D4C7FF", [1.9, 0.95, 4.3], ([0, 1.0, -0.2], [1.8, 0.8, 2.6]),
-     1900, 1.55, 155, 1.2, 0.42, 7.2),
+     1900, 1.55, 155, 1.2, 0.42, 9.2),
     ("thunder.json", "Thunder", "#2859B8FF", "#111418FF", [1.95, 0.6, 4.6], ([0, 0.68, -0.45], [1.6, 0.5, 2.0]),
-     1600, 1.75, 190, 1.1, 0.4, 6.8),
+     1600, 1.75, 190, 1.1, 0.4, 8.8),
 ]
 
 
@@ -467,6 +495,7 @@ def write_vehicle_templates():
                               [5600, 265 * torque], [6500, 215 * torque]]
         ctl["maxspeed"] = top
         _comp(root, "VantorCarCameraConfig")["fields"]["distance"] = cam
+        _comp(root, "VantorCarCameraConfig")["fields"]["height"] = round(cam * 0.34, 2)
         body = _find(root, "Body")
         body["scale"] = body_scale
         _comp(body, "MeshRenderer")["fields"]["color"] = body_col
