@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/application.h"
 #include "engine/core/log.h"
 #include "engine/prefs/pref_store.h"
 #include "platform/service_loop.h"
@@ -104,6 +105,7 @@ void LocalNotifications::Tick() {
     any = true;
     ++delivered_;
     engine::Log::Line("Notification: " + n.title + ": " + n.body);
+    engine::Application::Notify(n.title, n.body);
     toast_ = n.title + ": " + n.body;
     toastLeft_ = kToastSeconds;
   }

@@ -43,7 +43,10 @@ TEST(ServiceStrings, StringsAndWideNumbersRoundTripThroughTheIntegerStore) {
   engine::PrefStore::Close();
 }
 
+std::vector<std::string> g_desktopNotes;
+
 TEST_F(PlatformFixture, NotificationIsShownWhenDueAsToastAndLogLine) {
+  engine::Application::SetNotifyRecorder([](const std::string& t, const std::string&) { g_desktopNotes.push_back(t); });
   auto& notes = LocalNotifications::Instance();
   platform::SetNowForTests(kNow);
   notes.Initialize(true);
@@ -59,6 +62,8 @@ TEST_F(PlatformFixture, NotificationIsShownWhenDueAsToastAndLogLine) {
   platform::SetNowForTests(kNow + 90);
   Frames(2);
   EXPECT_EQ(notes.delivered(), 1);
+  engine::Application::SetNotifyRecorder(nullptr);
+  EXPECT_EQ(g_desktopNotes, std::vector<std::string>{"Offroad Missions"});  // and on the desktop
   EXPECT_TRUE(notes.Pending().empty());
   EXPECT_TRUE(Active("Toast"));
   EXPECT_NE(engine::Log::TakeCaptured().find("Notification: Offroad Missions: New missions"), std::string::npos);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 
@@ -22,6 +24,29 @@ TEST(Application, OpensOnlyWebAndStoreAddresses) {
   engine::Application::SetOpenRecorder(nullptr);
   EXPECT_EQ(g_opened, (std::vector<std::string>{"https://example.org/privacy", "market://details?id=some.game"}));
   EXPECT_NE(log.find("Refused to open address: file:///etc/passwd"), std::string::npos);
+}
+
+std::vector<std::string> g_notified;
+
+TEST(Application, NotificationsAreOneLineAndNeedATitle) {
+  engine::Application::SetNotifyRecorder(
+      [](const std::string& t, const std::string& b) { g_notified.push_back(t + "|" + b); });
+  EXPECT_TRUE(engine::Application::Notify("-Come back", "Your\ncar\twaits"));
+  EXPECT_FALSE(engine::Application::Notify("", "no title"));
+  engine::Application::SetNotifyRecorder(nullptr);
+  EXPECT_EQ(g_notified, (std::vector<std::string>{"-Come back|Your car waits"}));
+}
+
+TEST(Application, WithoutANotificationServiceNotifyLogsAndFails) {
+  std::string path = getenv("PATH") ? getenv("PATH") : "";
+  setenv("PATH", "/nonexistent-folder", 1);
+  engine::Log::SetCapture(true);
+  bool shown = engine::Application::Notify("Offroad", "hello");
+  std::string log = engine::Log::TakeCaptured();
+  engine::Log::SetCapture(false);
+  setenv("PATH", path.c_str(), 1);
+  EXPECT_FALSE(shown);
+  EXPECT_NE(log.find("No desktop notification service: Offroad"), std::string::npos);
 }
 
 TEST(Random, RangesStayInsideAndRepeatFromASeed) {

@@ -12,6 +12,11 @@ class Application {
   static bool OpenURL(const std::string& address);
   /// Tests and headless runs record addresses instead of opening them.
   static void SetOpenRecorder(void (*recorder)(const std::string& address));
+  /// Shows a notification through the desktop's notification service (argv, no shell; control
+  /// characters become spaces). False, with a log line, when there is none.
+  static bool Notify(const std::string& title, const std::string& body);
+  /// Tests record notifications instead of showing them.
+  static void SetNotifyRecorder(void (*recorder)(const std::string& title, const std::string& body));
 };
 
 }  // namespace engine
