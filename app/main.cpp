@@ -17,6 +17,7 @@
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/prefs/pref_store.h"
+#include "engine/ui/ui.h"
 #include "options.h"
 #include "systems.h"
 
@@ -107,6 +108,13 @@ int main(int argc, char** argv) {
       engine::AutomationRunner runner(engine);
       runner.SetFrameLimit(frameLimit);
       runner.SetAutopilotHandler(SetAutopilot);
+      // Script pointer positions are canvas pixels; the canvas knows how they scale to the window.
+      runner.SetPointerSpace([] {
+        engine::AutomationRunner::PointerSpace s;
+        s.windowPixels = engine::Canvas::screenSize();
+        if (auto* c = engine::FindObjectOfType<engine::Canvas>()) s.scale = c->scaleFactor();
+        return s;
+      });
       bool loaded;
       if (opt.script == "-") {
         loaded = runner.Load(std::cin, error);

@@ -72,6 +72,7 @@ void GameManager::Reflect(TypeBuilder<GameManager>& t) {
       .field("suvState", &GameManager::suvState)
       .field("backGroundMusic", &GameManager::backGroundMusic)
       .field("levelTime", &GameManager::levelTime)
+      .field("clockHeld", &GameManager::clockHeld)
       .field("updated", &GameManager::updated)
       .field("pause", &GameManager::pause)
       .field("loadingSlider", &GameManager::loadingSlider);

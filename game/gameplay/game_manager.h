@@ -41,6 +41,8 @@ class GameManager : public engine::Component {
   std::shared_ptr<engine::Template> DestructionBox;
   bool missionCondition = false;
   bool failCondition = false;
+  /// The clock stands still while set (the free camera is on).
+  bool clockHeld = false;
   engine::Handle<engine::Text> timeText;
   engine::Handle<engine::Text> MissionText;
   engine::Handle<engine::SceneObject> PausePanel;

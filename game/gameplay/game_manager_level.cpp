@@ -75,7 +75,7 @@ void GameManager::TimeControl() {
   if (timeText) timeText->text = gameplay::ClockText(levelTime);
   // The check uses the value before this frame's decrement: failure shows one frame after zero.
   if (levelTime <= 0) failCondition = true;
-  levelTime -= Time::deltaTime();
+  if (!clockHeld) levelTime -= Time::deltaTime();
 }
 
 void GameManager::GameOver() {

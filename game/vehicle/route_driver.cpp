@@ -18,11 +18,13 @@
 #include "game/gameplay/game_manager.h"
 #include "game/vehicle/suv_state_pattern.h"
 #include "vantor/car_controller.h"
+#include "vantor/wheel.h"
 
 using namespace engine;
 
 namespace {
-constexpr float kDonutRadius = 28;  // metres around a donut point
+constexpr float kDriftPull = 0.15f;  // seconds of handbrake that swing the tail out
+constexpr float kDriftRest = 0.3f;  // seconds before the next pull
 }
 
 void RouteDriver::Reflect(TypeBuilder<RouteDriver>& t) {
@@ -58,7 +60,7 @@ void RouteDriver::FindRoute() {
       pt.kmh = std::strtof(p->name.c_str() + at + 1, nullptr);
       pt.hit = p->name.find(" hit", at) != std::string::npos;
       pt.slide = p->name.find(" slide", at) != std::string::npos;
-      pt.donut = p->name.find(" donut", at) != std::string::npos;
+      pt.drift = p->name.find(" drift", at) != std::string::npos;
     }
     route_.push_back(pt);
   }
@@ -83,6 +85,32 @@ const Transform* RouteDriver::NearestStandingBox(Vec3 from) const {
     if (d < bestDist) bestDist = d, best = &b->transform();
   }
   return best;
+}
+
+bool RouteDriver::DriftHandbrake() {
+  // When the front tyres slide and the rear ones grip the car ploughs on: a short pull of the
+  // handbrake swings the tail out, then the throttle holds the slide.
+  auto* car = GetComponent<vantor::VantorCarControllerV2>();
+  if (!car) return false;
+  auto slip = [](const Handle<vantor::VantorWheelCollider>& a, const Handle<vantor::VantorWheelCollider>& b) {
+    float s = 0;
+    if (a) s += a->wheelSlipAmountSideways;
+    if (b) s += b->wheelSlipAmountSideways;
+    return s / 2;
+  };
+  float front = slip(car->frontLeftWheel, car->frontRightWheel), rear = slip(car->rearLeftWheel, car->rearRightWheel);
+  float dt = Time::deltaTime();
+  if (pull_ > 0) {
+    pull_ -= dt;
+    if (pull_ <= 0) rest_ = kDriftRest;
+    return pull_ > 0;
+  }
+  if (rest_ > 0) {
+    rest_ -= dt;
+    return false;
+  }
+  if (front > 0.1f && rear < 0.1f && car->speed > 15) pull_ = kDriftPull;
+  return pull_ > 0;
 }
 
 void RouteDriver::Release() {
@@ -127,7 +155,6 @@ void RouteDriver::OnUpdate() {
   }
   for (size_t tries = 0; !atBox && tries < route_.size(); ++tries) {
     const Point& p = route_[size_t(waypoint)];
-    if (p.donut) break;  // held for the rest of the run
     float dist = std::hypot(to.x, to.z);
     bool behind = !p.hit && dist < 3 * reachRadius && glm::dot(to, transform().forward()) < 0;
     if (dist >= (p.hit ? 2.5f : reachRadius) && !behind) break;
@@ -138,36 +165,34 @@ void RouteDriver::OnUpdate() {
     FlyLevel();
     return;
   }
-  // A donut: circle the point at full lock with the throttle held part open, which keeps all four
-  // tyres sliding on loose ground; drive back towards it when the circle wanders off.
-  if (route_[size_t(waypoint)].donut && std::hypot(to.x, to.z) < kDonutRadius) {
-    driving_ = true;
-    Input::SetAxisOverride("Horizontal", 1);
-    Input::SetAxisOverride("Vertical", route_[size_t(waypoint)].kmh / 100);
-    if (sliding_) Input::InjectKey("Space", false), sliding_ = false;
-    return;
-  }
   Vec3 local = transform().InverseTransformDirection(to);
   float angle = std::atan2(local.x, local.z) * kRadToDeg;
   float steer = std::clamp(angle / std::max(1.0f, fullSteerAngle), -1.0f, 1.0f);
   float kmh = 0;
   if (auto* car = GetComponent<vantor::VantorCarControllerV2>()) kmh = car->speed;
   float want = route_[size_t(waypoint)].kmh;
-  // Slow down for sharp turns whatever the waypoint asks.
-  if (std::abs(angle) > 60) want = std::min(want, 25.0f);
+  // Slow down for sharp turns whatever the waypoint asks (a drift is meant to be sharp).
+  bool drift = route_[size_t(waypoint)].drift;
+  if (std::abs(angle) > 60 && !drift) want = std::min(want, 25.0f);
   float throttle = kmh < want - 4 ? 1.0f : kmh > want + 6 ? -1.0f : 0.25f;
   // A box inside the turning circle: run straight on for a moment to come round at it again.
   if (atBox && runOut_ <= 0 && std::abs(angle) > 75 && std::hypot(to.x, to.z) < 14) runOut_ = 1.5f;
   if (runOut_ > 0) runOut_ -= Time::deltaTime(), steer = 0;
   // Stuck against a rock or a ramp's side: back out with the wheels turned the other way, as a
   // player would.
+  // Stuck again soon after backing out: back out further, and turn harder away.
+  sinceRecovery_ += Time::deltaTime();
   if (reversing_ > 0) {
     reversing_ -= Time::deltaTime();
     throttle = -1;
-    steer = -steer;
+    steer = recoveries_ > 1 ? (steer > 0 ? -1.0f : 1.0f) : -steer;
   } else if (throttle > 0 && std::abs(kmh) < 3) {
     stuck_ += Time::deltaTime();
-    if (stuck_ > 1.5f) reversing_ = 1.8f, stuck_ = 0;
+    if (stuck_ > 1.5f) {
+      recoveries_ = sinceRecovery_ < 12 ? recoveries_ + 1 : 1;
+      reversing_ = std::min(1.8f * float(recoveries_), 5.0f);
+      stuck_ = 0, sinceRecovery_ = 0;
+    }
   } else {
     stuck_ = 0;
   }
@@ -176,5 +201,6 @@ void RouteDriver::OnUpdate() {
   Input::SetAxisOverride("Vertical", throttle);
   // Drifting: the handbrake while turning hard breaks the rear wheels loose.
   bool slide = route_[size_t(waypoint)].slide && std::abs(steer) > 0.4f;
+  if (drift) slide = DriftHandbrake();
   if (slide != sliding_) Input::InjectKey("Space", slide), sliding_ = slide;
 }

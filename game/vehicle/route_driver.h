@@ -1,7 +1,7 @@
 #pragma once
 // The autopilot: drives the vehicle it sits on along the active landscape's route for the
 // level's mission ("Routes/<mission>" under the landscape root, waypoints in order, each named
-// "... @KMH [hit] [slide] [donut]" with the speed to hold towards it), through the same axes and keys
+// "... @KMH [hit] [slide] [drift]" with the speed to hold towards it), through the same axes and keys
 // the keyboard drives.
 // Idle until `engaged`; scripts switch it on to show that a level can be completed.
 #include <vector>
@@ -23,7 +23,7 @@ class RouteDriver : public engine::Component {
     float kmh = 60;
     bool hit = false;    // " hit": drive right at it (a box), passed within 2.5 m
     bool slide = false;  // " slide": handbrake in hard turns towards it
-    bool donut = false;  // " donut": circle it at full lock, the throttle at @ per cent
+    bool drift = false;  // " drift": hold a slide towards it, pulling the handbrake when the car ploughs
   };
   /// The route in use (found when first engaged).
   const std::vector<Point>& route() const { return route_; }
@@ -36,6 +36,7 @@ class RouteDriver : public engine::Component {
   void FindRoute();
   void Release();
   void FlyLevel();
+  bool DriftHandbrake();
   const engine::Transform* NearestStandingBox(engine::Vec3 from) const;
   std::vector<Point> route_;
   bool searched_ = false;
@@ -43,5 +44,8 @@ class RouteDriver : public engine::Component {
   bool sliding_ = false;
   float stuck_ = 0;      // seconds at a standstill with the throttle open
   float reversing_ = 0;  // seconds of backing out left
-  float runOut_ = 0;     // seconds of driving straight on to come round at a box
+  float sinceRecovery_ = 1e9f;  // seconds since the last backing out
+  int recoveries_ = 0;           // backing outs in a row at one place
+  float runOut_ = 0;
+  float pull_ = 0, rest_ = 0;  // seconds of handbrake pulled / of rest before the next pull     // seconds of driving straight on to come round at a box
 };

@@ -196,9 +196,15 @@ def pine(name, kind, x, z, h, snowy, rng):
         if snowy:
             parts.append(mesh("Snow %d" % (i + 1), "cylinder", "#F2F6FAFF", [0, h * fy + h * 0.11, 0],
                               [h * fr * 0.8, h * 0.02, h * fr * 0.8], rotation=[0, 22 * i, 0]))
-    return obj(name, comp("CapsuleCollider", radius=0.5, height=h, center=[0, h / 2, 0]),
+    return obj(name, comp("CapsuleCollider", radius=0.5, height=h, center=[0, h / 2, 0]), *burns_down(),
                position=[x, y - 0.2, z], rotation=[0, rng.uniform(0, 360), 0], children=parts, tag="Tree",
                layer="Props")
+
+
+def burns_down():
+    """An explosion next to a tree leaves a burnt stump where it stood."""
+    return (comp("SpawnOnExplosion", objectToSpawn=asset("templates/effects/burnt_stump.json"), delay=0.1),
+            comp("DestroyOnExplosion", delay=0.12))
 
 
 def leafy_tree(name, kind, x, z, h, rng):
@@ -207,7 +213,7 @@ def leafy_tree(name, kind, x, z, h, rng):
     parts = [mesh("Trunk", "cylinder", "#6B4A2FFF", [0, h * 0.25, 0], [0.6, h * 0.25, 0.6]),
              mesh("Crown", "sphere", leaf, [0, h * 0.62, 0], [h * 0.55, h * 0.5, h * 0.55]),
              mesh("Crown Top", "sphere", leaf, [h * 0.12, h * 0.85, -h * 0.05], [h * 0.35, h * 0.3, h * 0.35])]
-    return obj(name, comp("CapsuleCollider", radius=0.6, height=h, center=[0, h / 2, 0]),
+    return obj(name, comp("CapsuleCollider", radius=0.6, height=h, center=[0, h / 2, 0]), *burns_down(),
                position=[x, y - 0.2, z], rotation=[0, rng.uniform(0, 360), 0], children=parts, tag="Tree",
                layer="Props")
 
@@ -253,6 +259,24 @@ def beside_routes(rng, count, keep_out):
     return pts
 
 
+# Fuel barrels and crates for the free camera's explosions: around the box field's road, at the
+# drift pad's rim (outside the laps) and beside the straight, clear of the driven lanes.
+BARREL_SPOTS = [(402, 399), (404, 400.5), (470, 369), (471.5, 367.8), (526, 414), (520, 352),
+                (369, 210), (399, 330), (368, 520), (399, 560)]
+CRATE_SPOTS = [(430, 370), (431.4, 370.2), (430.7, 371.5), (600, 360), (590, 412), (399, 240), (369, 600)]
+
+
+def reactive_props(kind):
+    out = []
+    for i, (x, z) in enumerate(BARREL_SPOTS):
+        out.append({"template": "templates/effects/fuel_barrel.json", "id": new_id(), "name": "Barrel %d" % (i + 1),
+                    "position": [x, round(height(kind, x, z) + 0.6, 2), z]})
+    for i, (x, z) in enumerate(CRATE_SPOTS):
+        out.append({"template": "templates/effects/crate.json", "id": new_id(), "name": "Crate %d" % (i + 1),
+                    "position": [x, round(height(kind, x, z) + 0.6, 2), z], "rotation": [0, 17 * i, 0]})
+    return out
+
+
 def props_for(name, seed):
     rng = random.Random(seed)
     spaced = lambda x, z, px, pz: math.hypot(x - px, z - pz) < 9
@@ -278,7 +302,7 @@ def props_for(name, seed):
                                 rng.choice(["#B0764AFF", "#9A6340FF", "#C08A5AFF"]), rng))
             else:
                 out.append(cactus("Cactus %d" % i, name, x, z, rng.uniform(3, 5), rng))
-    return obj("Props", children=out)
+    return obj("Props", children=out + reactive_props(name))
 
 
 # ---- autopilot routes, one per mission type: (x, z, km/h towards the point), driven in a loop ----
@@ -293,11 +317,10 @@ def pad_circle(kmh, radius=22, step=15):
             for a in range(180, 180 - 360, -step)]
 
 
-# Lap speed on the drift pad, just past what the tyres hold on that ground.
-DRIFT_KMH = {"Green": 48, "Desert": 46}
-# On the snow the tyres plough rather than slide at the limit: spin donuts instead, the throttle
-# held at this per cent.
-SNOW_DONUT_THROTTLE = 60
+# Lap speed on the drift pad, just past what the tyres hold on that ground. On the snow the tyres
+# plough rather than slide at the limit: there the driver pulls the handbrake to swing the tail.
+DRIFT_KMH = {"Green": 48, "Desert": 46, "Snow": "34 drift"}
+SNOW_DONUT_THROTTLE = 70
 ROUTES = {
     "Travel": [(NORTH_LANE, 300, 115), (NORTH_LANE, 660, 80)] + _U_NORTH +
               [(SOUTH_LANE, 600, 115), (SOUTH_LANE, 140, 80)] + _U_SOUTH + [(NORTH_LANE, 120, 60)],
@@ -305,7 +328,8 @@ ROUTES = {
              [(SOUTH_LANE, 600, 150), (SOUTH_LANE, 200, 150), (SOUTH_LANE, 140, 70)] + _U_SOUTH +
              [(NORTH_LANE, 120, 60)],
     "Air": [(RAMP_LANE, 120, 110), (RAMP_LANE, 300, 135), (RAMP_LANE, 470, 135), (RAMP_LANE, 660, 60)] + _U_NORTH +
-           [(RETURN_LANE, 672, 100), (RETURN_LANE, 600, 100), (SOUTH_LANE, 300, 80), (SOUTH_LANE, 140, 60)] +
+           [(RETURN_LANE, 672, 100), (RETURN_LANE, 600, 100), (RETURN_LANE, 420, 90), (SOUTH_LANE, 300, 80),
+            (SOUTH_LANE, 140, 60)] +
            _U_SOUTH,
     "Distruct": [(STRAIGHT_X, 300, 60), (STRAIGHT_X + 4, 376, 30), (405, 381, "30 hit"), (420, 387, "30 hit"),
                  (470, PAD_Z + 5, 40)] +
@@ -318,10 +342,7 @@ def routes(flat, name):
     out = []
     all_routes = dict(ROUTES)
     drift = [(STRAIGHT_X, 300, 60), (STRAIGHT_X + 4, 380, 40), (450, PAD_Z, 50)]
-    if name == "Snow":
-        drift += [(PAD_X - 20, PAD_Z, 30), (PAD_X, PAD_Z, "%d donut" % SNOW_DONUT_THROTTLE)]
-    else:
-        drift += pad_circle(DRIFT_KMH[name]) * 12
+    drift += pad_circle(DRIFT_KMH[name]) * 12
     all_routes["Drift"] = drift
     for mission, pts in all_routes.items():
         out.append(obj(mission, children=[obj("Point %d @%s" % (i + 1, v), position=[round(x, 2), flat + 0.5, round(z, 2)])
@@ -557,6 +578,15 @@ def build():
                 comp("ChaseCameraBinding", cam=ref(car_camera)), comp("CameraClippnig"), tag="MainCamera",
                 position=[STRAIGHT_X, 14, SPAWN_Z - 8], rotation=[12, 0, 0])
     skid = obj("Skidmarks", comp("VantorSkidmarks"))
+    # The free camera orbits the vehicle; its lens is a child so that a shake on the lens is not
+    # undone by the orbit placement. Off until the player switches to it.
+    lens_camera = comp("Camera", fieldOfView=60, nearClip=0.3, farClip=900, clearFlags=0, depth=1, _enabled=False)
+    lens = obj("Lens", lens_camera, comp("CameraShake"), tag="MainCamera")
+    free_camera = obj("Free Camera",
+                      comp("ZoomCamera", explosionTemplate=asset("templates/effects/explosion.json"), distance=22,
+                           minZoom=6, maxZoom=70, yMinLimit=2, yMaxLimit=80, zoomSpeed=10),
+                      comp("ZoomCameraBinding"),
+                      position=[STRAIGHT_X, 14, SPAWN_Z - 20], rotation=[25, 0, 0], children=[lens])
 
     # ---- HUD ----
     gm_comp_id = new_id()
@@ -629,9 +659,18 @@ def build():
                                     handbrakeButton=ref(handbrake), boostButton=ref(boost)))
     touch["children"] = [gas, brake, left, right, handbrake, boost, camera_button, wheel]
 
+    switch = obj("Free Camera Switch")
+    free_button = button("Free Camera", "FREE CAM (F)", anchored((1, 1), (-216, -18), (170, 76)),
+                         [bind(switch, "FreeCameraSwitch", "Toggle")], color="#8A3A1EC8", size=22)
+    free_hint = text("Free Camera Help", "Right drag: orbit    Wheel: zoom    Left click: explosion    F: drive",
+                     anchored((0.5, 0), (0, 84), (1000, 40), (0.5, 0)), size=24, outline=True, active=False)
+    switch["components"] = [comp("FreeCameraSwitch", chaseCamera=ref(camera_comp), zoomCamera=ref(lens_camera),
+                                 label=ref(free_button["children"][0]), hint=ref(free_hint),
+                                 driveControls=ref(touch))]
+
     canvas = obj("Canvas", comp("Canvas", referenceResolution=[1280, 720], matchWidthOrHeight=0.5),
-                 children=[touch, clock, mission_name, progress, pause_button, drift, wheel_on, wheel_off,
-                           pause_panel, fail_panel, complete_panel, loading])
+                 children=[touch, clock, mission_name, progress, free_button, free_hint, pause_button, drift,
+                           wheel_on, wheel_off, pause_panel, fail_panel, complete_panel, loading])
 
     level["components"] = [{
         "type": "GameManager", "id": gm_comp_id,
@@ -655,7 +694,7 @@ def build():
 
     effects = effects_player()
     # The effect player comes before the level controller so that its start-up runs first too.
-    objects = [effects, level, sun, chase, skid] + roots + weathers + [canvas]
+    objects = [effects, level, sun, chase, free_camera, switch, skid] + roots + weathers + [canvas]
     scene = {
         "format": 1,
         "render": {"fog": True, "fogColor": "#99AEBDFF", "fogDensity": 0.003, "ambient": "#6A707AFF",

@@ -113,6 +113,14 @@ bool JsonEqual(const json& a, const json& b) {
   return a == b;
 }
 
+// Mouse buttons by the words scripts use for them.
+int MouseButtonFromWord(const std::string& w) {
+  if (w == "left") return 0;
+  if (w == "right") return 1;
+  if (w == "middle") return 2;
+  return -1;
+}
+
 const std::vector<std::string> kOps = {"==", "!=", "<", "<=", ">", ">="};
 bool IsOp(const std::string& w) { return std::find(kOps.begin(), kOps.end(), w) != kOps.end(); }
 
@@ -268,6 +276,18 @@ std::string CheckSyntax(const std::vector<std::string>& w) {
     if (auto e = count(4, 4, "tilt X Y Z"); !e.empty()) return e;
     for (size_t k = 1; k < 4; ++k)
       if (!ParseNumber(w[k], d)) return "tilt needs three numbers, got " + Unquote(w[k]);
+    return "";
+  }
+  if (c == "pointer") {
+    if (auto e = count(3, 3, "pointer X Y"); !e.empty()) return e;
+    for (size_t k = 1; k < 3; ++k)
+      if (!ParseNumber(w[k], d)) return "pointer needs two numbers (canvas pixels from the top left), got " + Unquote(w[k]);
+    return "";
+  }
+  if (c == "mouse") {
+    if (auto e = count(3, 3, "mouse down|up left|right|middle"); !e.empty()) return e;
+    if (w[1] != "down" && w[1] != "up") return "usage: mouse down|up left|right|middle";
+    if (MouseButtonFromWord(w[2]) < 0) return "unknown mouse button " + Unquote(w[2]) + " (use left, right or middle)";
     return "";
   }
   if (c == "set") {
@@ -458,6 +478,18 @@ std::string AutomationRunner::Execute(const Command& cmd) {
     double x = 0, y = 0, z = 0;
     ParseNumber(w[1], x), ParseNumber(w[2], y), ParseNumber(w[3], z);
     Input::SetAcceleration(Vec3(float(x), float(y), float(z)));
+    return "";
+  }
+  if (c == "pointer") {
+    double x = 0, y = 0;
+    ParseNumber(w[1], x), ParseNumber(w[2], y);
+    PointerSpace space = pointerSpace_ ? pointerSpace_() : PointerSpace{};
+    // The movement shows in "Mouse X"/"Mouse Y" during the next frame, as a real mouse's would.
+    Input::InjectMouseMove(Vec2(float(x) * space.scale, space.windowPixels.y - float(y) * space.scale));
+    return "";
+  }
+  if (c == "mouse") {
+    Input::InjectMouseButton(MouseButtonFromWord(w[2]), w[1] == "down");
     return "";
   }
   if (c == "set") {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/input.h"
 #include "engine/core/registry.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
@@ -18,6 +19,7 @@ int g_staticLevel = 0;
 struct ScriptTest : ::testing::Test {
   Engine engine;
   std::vector<std::string> out, err;
+  std::function<AutomationRunner::PointerSpace()> pointerSpace;
   void SetUp() override {
     RegisterTestTypes();
     StaticInfo& s = Registry::AddStatic("Selection");
@@ -33,6 +35,7 @@ struct ScriptTest : ::testing::Test {
   int Run(const std::string& script) {
     AutomationRunner runner(engine);
     runner.SetOutput([&](const std::string& s) { out.push_back(s); }, [&](const std::string& s) { err.push_back(s); });
+    if (pointerSpace) runner.SetPointerSpace(pointerSpace);
     std::string e;
     if (!runner.LoadText(script, e)) {
       err.push_back(e);
@@ -69,7 +72,71 @@ INSTANTIATE_TEST_SUITE_P(
                       SyntaxCase{"set pref Level lots", "ERROR line 1: a preference is a whole number or absent, got lots"},
                       SyntaxCase{"call @Recorder Add one", "ERROR line 1: call takes an integer argument, got one"},
                       SyntaxCase{"autopilot maybe", "ERROR line 1: usage: autopilot on|off"},
-                      SyntaxCase{"expect active Canvas yes", "ERROR line 1: usage: expect active TARGET true|false"}));
+                      SyntaxCase{"expect active Canvas yes", "ERROR line 1: usage: expect active TARGET true|false"},
+                      SyntaxCase{"pointer 10", "ERROR line 1: usage: pointer X Y"},
+                      SyntaxCase{"pointer 1 2 3", "ERROR line 1: usage: pointer X Y"},
+                      SyntaxCase{"pointer left 3",
+                                 "ERROR line 1: pointer needs two numbers (canvas pixels from the top left), got left"},
+                      SyntaxCase{"pointer 3 \"4\"",
+                                 "ERROR line 1: pointer needs two numbers (canvas pixels from the top left), got 4"},
+                      SyntaxCase{"mouse press left", "ERROR line 1: usage: mouse down|up left|right|middle"},
+                      SyntaxCase{"mouse down", "ERROR line 1: usage: mouse down|up left|right|middle"},
+                      SyntaxCase{"frames 1\nmouse up thumb",
+                                 "ERROR line 2: unknown mouse button thumb (use left, right or middle)"}));
+
+// What the input looked like during each frame's updates.
+struct InputSample {
+  Vec2 position, axes;
+  bool right, rightDown, rightUp, left;
+};
+
+struct PointerScript : ScriptTest {
+  std::vector<InputSample> frames;
+  void SetUp() override {
+    ScriptTest::SetUp();
+    Input::Reset();
+    engine.FindObjectOfType<Recorder>()->onUpdate = [this] {
+      frames.push_back({Input::mousePosition(), {Input::GetAxis("Mouse X"), Input::GetAxis("Mouse Y")},
+                        Input::GetMouseButton(1), Input::GetMouseButtonDown(1), Input::GetMouseButtonUp(1),
+                        Input::GetMouseButton(0)});
+    };
+  }
+  void TearDown() override { Input::Reset(); }
+};
+
+TEST_F(PointerScript, MovesAndButtonsShowInTheNextFrame) {
+  ASSERT_EQ(Run("pointer 100 100\n"
+                "frames 1\n"
+                "pointer 150 80\n"  // 50 right, 20 up
+                "mouse down right\n"
+                "frames 2\n"
+                "mouse up right\n"
+                "mouse down left\n"
+                "frames 1\n"),
+            0);
+  ASSERT_EQ(frames.size(), 4u);
+  // Canvas pixels from the top left of a 1280x720 screen; Input counts from the bottom left.
+  EXPECT_EQ(frames[0].position, Vec2(100, 620));
+  EXPECT_EQ(frames[0].axes, Vec2(0, 0)) << "the first placement is no movement";
+  EXPECT_FALSE(frames[0].right);
+  EXPECT_EQ(frames[1].position, Vec2(150, 640));
+  EXPECT_FLOAT_EQ(frames[1].axes.x, 5);  // 0.1 per pixel
+  EXPECT_FLOAT_EQ(frames[1].axes.y, 2);
+  EXPECT_TRUE(frames[1].right && frames[1].rightDown);
+  EXPECT_EQ(frames[2].axes, Vec2(0, 0)) << "a move counts in one frame only";
+  EXPECT_TRUE(frames[2].right && !frames[2].rightDown);
+  EXPECT_TRUE(!frames[3].right && frames[3].rightUp && frames[3].left);
+}
+
+TEST_F(PointerScript, CanvasPixelsScaleToTheWindow) {
+  pointerSpace = [] { return AutomationRunner::PointerSpace{{1920, 1080}, 1.5f}; };
+  ASSERT_EQ(Run("pointer 0 0\npointer 640 360\nframes 1\npointer 1280 720\nframes 1\n"), 0);
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(frames[0].position, Vec2(960, 540));
+  EXPECT_FLOAT_EQ(frames[0].axes.x, 96);  // 960 window pixels right of the first placement
+  EXPECT_FLOAT_EQ(frames[0].axes.y, -54);
+  EXPECT_EQ(frames[1].position, Vec2(1920, 0));
+}
 
 TEST_F(ScriptTest, ExpectationsPassFailAndReportTheLine) {
   int status = Run(

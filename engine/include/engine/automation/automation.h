@@ -5,12 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/math.h"
+
 namespace engine {
 
 class Engine;
 
 /// Runs an automation script against the real game: one command per line (wait, frames, load,
-/// click, press, release, call, key, axis, tilt, set, autopilot, screenshot, print, expect, quit).
+/// click, press, release, call, key, axis, tilt, pointer, mouse, set, autopilot, screenshot, print,
+/// expect, quit).
 /// A failed `expect` prints "FAIL line N: ..." and the run continues (exit status 1 at the end);
 /// a command that cannot be carried out prints "ERROR line N: ..." and stops the run (status 2).
 class AutomationRunner {
@@ -19,6 +22,14 @@ class AutomationRunner {
     int line = 0;
     std::string text;
     std::vector<std::string> words;
+  };
+
+  /// Where `pointer X Y` lands: X and Y are canvas reference pixels from the top left of the
+  /// screen; in window pixels (origin bottom left, as Input reports them) that is
+  /// (X * scale, windowPixels.y - Y * scale).
+  struct PointerSpace {
+    Vec2 windowPixels{1280, 720};
+    float scale = 1;  // the UI canvas's scale factor
   };
 
   explicit AutomationRunner(Engine& engine);
@@ -36,6 +47,9 @@ class AutomationRunner {
   void SetOutput(std::function<void(const std::string&)> out, std::function<void(const std::string&)> errors);
   /// The game installs the autopilot: `on` true/false; returns "" or why not.
   void SetAutopilotHandler(std::function<std::string(bool on)> handler) { autopilot_ = std::move(handler); }
+  /// The executable installs one that reads the window size and the canvas's scale; without it
+  /// the default (a 1280x720 window at scale 1) stands.
+  void SetPointerSpace(std::function<PointerSpace()> space) { pointerSpace_ = std::move(space); }
   /// Hard stop after this many frames (from --frames / --seconds); 0 means none.
   void SetFrameLimit(long long frames) { frameLimit_ = frames; }
   int failures() const { return failures_; }
@@ -48,6 +62,7 @@ class AutomationRunner {
   std::vector<Command> commands_;
   std::function<void(const std::string&)> out_, err_;
   std::function<std::string(bool)> autopilot_;
+  std::function<PointerSpace()> pointerSpace_;
   long long frameLimit_ = 0;
   long long framesRun_ = 0;
   int failures_ = 0;

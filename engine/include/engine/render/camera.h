@@ -21,6 +21,12 @@ struct Frustum {
   bool Intersects(const Bounds& b) const;
 };
 
+/// A half-line in world space; `direction` is unit length.
+struct Ray {
+  Vec3 origin{0};
+  Vec3 direction{0, 0, 1};
+};
+
 /// A view into the world. Left-handed: the camera looks along its transform's +Z.
 class Camera : public Component {
  public:
@@ -52,6 +58,10 @@ class Camera : public Component {
 
   /// Target size in pixels, written by the render system every frame.
   int pixelWidth = 1280, pixelHeight = 720;
+
+  /// The ray from the near plane through a point of the target in pixels (origin bottom left,
+  /// as Input::mousePosition reports it), honouring the viewport rectangle and its aspect.
+  Ray ScreenPointToRay(Vec2 screenPixels) const;
 };
 
 enum class LightType { Directional = 0, Point = 1 };
