@@ -9,6 +9,7 @@
 #include "game/effects/explosion_reactive.h"
 #include "game/effects/explosion_shockwave.h"
 #include "game/effects/explosion_system.h"
+#include "game/effects/fireball_life.h"
 #include "game/effects/fulmina_decal.h"
 #include "game/effects/fulmina_explosion.h"
 #include "game/effects/helpers.h"
@@ -36,4 +37,5 @@ void RegisterEffectsTypes() {
   engine::Registry::Add<CameraShake>("CameraShake");
   engine::Registry::Add<DestroyOnExplosion>("DestroyOnExplosion");
   engine::Registry::Add<SpawnOnExplosion>("SpawnOnExplosion");
+  engine::Registry::Add<FireballLife>("FireballLife");
 }

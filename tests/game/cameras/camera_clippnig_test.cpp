@@ -58,7 +58,9 @@ TEST_F(ClipTest, DrawInAndEaseOut) {
     for (int i = 0; i < c.frames; ++i) clip->Step(c.obstructed, kDt);
     EXPECT_GE(cam->distance, c.wantMin) << c.name;
     EXPECT_LE(cam->distance, c.wantMax) << c.name;
-    if (c.wantNew >= 0) EXPECT_FLOAT_EQ(clip->newDistance, c.wantNew) << c.name;
+    if (c.wantNew >= 0) {
+      EXPECT_FLOAT_EQ(clip->newDistance, c.wantNew) << c.name;
+    }
     EXPECT_EQ(clip->infront, c.obstructed) << c.name;
   }
 }

@@ -1,0 +1,33 @@
+#pragma once
+// Ages a fireball over its explosion's life: it swells quickly from a small flash and fades out
+// before the explosion object goes, instead of hanging in the air at full size and vanishing at
+// once.
+#include "engine/core/component.h"
+
+namespace Fulmina {
+
+class ExplosionSystem;
+class FulminaExplosion;
+
+class FireballLife : public engine::Component {
+ public:
+  static void Reflect(engine::TypeBuilder<FireballLife>& t);
+
+  float startSize = 0.45f;   // times the scale the fireball was made with
+  float endSize = 1.3f;
+  float growUntil = 0.35f;   // share of the life spent swelling (eased out)
+  float fadeFrom = 0.55f;    // share of the life after which the opacity falls to 0
+
+  /// Applies the look for a normalised life t (0 at detonation, 1 at the end).
+  void Apply(float t);
+
+ protected:
+  void OnCreate() override;
+  void OnLateUpdate() override;
+
+ private:
+  engine::Vec3 baseScale_{1};
+  float baseOpacity_ = 1;
+};
+
+}  // namespace Fulmina
