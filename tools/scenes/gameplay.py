@@ -609,7 +609,7 @@ def build():
                              interactable=False)
     drift = obj("Drift Meter", anchored((0.5, 1), (0, -96), (420, 26)),
                 comp("Image", color="#0E1318C0", cornerRadius=12), drift_slider_comp,
-                children=[fill_area, drift_count, text("Label", "DRIFT", anchored((0, 0.5), (-60, 0), (100, 40)),
+                children=[fill_area, drift_count, text("Label", "DRIFT", anchored((0, 0.5), (-112, 0), (100, 40)),
                                                         size=24, bold=True, outline=True)],
                 active=False)
 
