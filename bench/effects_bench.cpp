@@ -2,6 +2,7 @@
 // at 1280x720 with 0, 1, 5 and 20 explosions (fireball, shockwave, scorch mark) on screen at the
 // game's low, medium and high quality levels (2, 3, 6). Usage:
 //   bench_effects [--frames N] [--size WxH] [--assets DIR] [--screenshot FILE] [--parts fds] [--steps N] [--unlit]
+// --screenshot writes one picture per quality level (FILE_q2.png, ...) with five explosions.
 // --parts picks what each explosion shows: f fireball, d scorch mark, s shockwave; --steps sets the fireballs' maxNumSteps,
 // --unlit turns their sun lighting off.
 #include <algorithm>
@@ -202,11 +203,16 @@ int main(int argc, char** argv) {
     }
   }
   if (!shot.empty()) {
-    Quality::SetLevel(3);
+    // One picture per quality level: FILE.png becomes FILE_q2.png, FILE_q3.png, FILE_q6.png.
+    std::string stem = shot.size() > 4 && shot.substr(shot.size() - 4) == ".png" ? shot.substr(0, shot.size() - 4) : shot;
     view.SetExplosions(5);
-    for (int i = 0; i < 3; ++i) eng.RunFrame();
-    if (!render->RequestScreenshot(shot, error)) std::fprintf(stderr, "bench_effects: %s\n", error.c_str());
-    eng.RunFrame();
+    for (int level : {2, 3, 6}) {
+      Quality::SetLevel(level);
+      for (int i = 0; i < 3; ++i) eng.RunFrame();
+      std::string file = stem + "_q" + std::to_string(level) + ".png";
+      if (!render->RequestScreenshot(file, error)) std::fprintf(stderr, "bench_effects: %s\n", error.c_str());
+      eng.RunFrame();
+    }
   }
   return 0;
 }

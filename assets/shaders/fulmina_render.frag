@@ -1,6 +1,7 @@
 // Fireball: ray-marches a noise-displaced base shape inside the sphere of radius R, colours it
-// from the baked gradient (deep inside = the gradient's end), lights it by the sun if asked and
-// is depth-tested where the ray first meets it.
+// from the baked gradient (deep inside = the gradient's end) and lights it by the sun if asked.
+// The march ends at the scene depth under the pixel and fades just before it, so ground through
+// the ball cuts it softly. The quality level's step budget spreads over the chord of the sphere.
 in vec3 v_worldPos;
 
 uniform float _SkinThickness;
@@ -25,8 +26,12 @@ uniform mat4 _Camera2World;
 uniform mat4 _World2Local;
 uniform sampler2D _GradientTex;
 uniform highp sampler3D _NoiseVolume;
+uniform float _StepBudget;
+uniform float _NoiseOctaves;  // the quality level's octaves per step, 2 to 4
+uniform highp sampler2D _CameraDepthTexture;
+uniform vec4 _ZBufferParams;
+uniform vec4 _ScreenParams;
 
-uniform mat4 u_viewProj;
 uniform vec3 u_fogColor;
 uniform float u_fogDensity;
 uniform vec3 u_sunColor;
@@ -65,9 +70,29 @@ vec3 ToShapeSpace(vec3 rel) {
 #endif
 }
 
+// Per pixel, not per step: the octaves' weights and drifts.
+float gTotal, gHullShare, gDetailReach, gSoftness;
+int gOctaves;
+vec3 gDrift[kOctaves];
+
+void SetUpOctaves() {
+  gOctaves = int(clamp(_NoiseOctaves > 0.0 ? _NoiseOctaves : float(kOctaves), float(kHullOctaves), float(kOctaves)));
+  float total = 0.0, amp = 1.0, hullWeight = 0.0;
+  for (int i = 0; i < kOctaves; ++i) {
+    // Octaves the level leaves out still count in the total, as their mean (below).
+    total += amp;
+    if (i < kHullOctaves) hullWeight += amp;
+    amp *= _NoiseAmplitudeFactor;
+    gDrift[i] = _NoiseAnimationSpeed.xyz * (_Time * _NoiseScale * float(i + 1)) + vec3(0.37, 0.11, 0.73) * float(i);
+  }
+  gTotal = max(total, 1e-4);
+  gHullShare = hullWeight / gTotal;
+  // The most the finer octaves can still move the surface.
+  gDetailReach = _DisplacementWS * (1.0 - gHullShare);
+}
+
 float Octave(vec3 base, int i, float freq) {
-  vec3 drift = _NoiseAnimationSpeed.xyz * (_Time * _NoiseScale * float(i + 1));
-  float n = DecodeNoise(textureLod(_NoiseVolume, base * freq + drift + vec3(0.37, 0.11, 0.73) * float(i), 0.0));
+  float n = DecodeNoise(textureLod(_NoiseVolume, base * freq + gDrift[i], 0.0));
   // The volume's values gather round the middle; spread them so the surface boils.
   return clamp((n - 0.5) * 2.5 + 0.5, 0.0, 1.0);
 }
@@ -77,33 +102,28 @@ float Octave(vec3 base, int i, float freq) {
 float Field(vec3 rel, float radius, float inner, out float bump, out float depthInside) {
   vec3 p = ToShapeSpace(rel);
   vec3 base = (p / radius) * 0.3 * _UvScaleBias.x + _UvScaleBias.y;
-  float total = 0.0, amp = 1.0, freq = 1.0, hull = 0.0;
-  for (int i = 0; i < kOctaves; ++i) {
-    total += amp;
-    amp *= _NoiseAmplitudeFactor;
-  }
-  total = max(total, 1e-4);
-  amp = 1.0;
-  float hullWeight = 0.0;
+  float amp = 1.0, freq = 1.0, hull = 0.0;
   for (int i = 0; i < kHullOctaves; ++i) {
     hull += amp * Octave(base, i, freq);
-    hullWeight += amp;
     amp *= _NoiseAmplitudeFactor;
     freq *= _NoiseFrequencyFactor;
   }
   float measure = ShapeMeasure(p, inner);
-  bump = hull / total;
+  bump = hull / gTotal;
   float f = measure - inner - _DisplacementWS * bump;
-  // The finer octaves can only add the skin's worth of displacement: skip them further out.
-  if (f < _SkinThickness * _DisplacementWS + _DisplacementWS * (1.0 - hullWeight / total)) {
+  // The finer octaves only matter near the surface: further out they cannot reach it, deeper in
+  // the ball is opaque and at its hottest colour whatever they add.
+  if (f < _SkinThickness * _DisplacementWS + gDetailReach && f > -(gSoftness + gDetailReach)) {
     float detail = 0.0;
     for (int i = kHullOctaves; i < kOctaves; ++i) {
-      detail += amp * Octave(base, i, freq);
+      detail += amp * (i < gOctaves ? Octave(base, i, freq) : 0.5);
       amp *= _NoiseAmplitudeFactor;
       freq *= _NoiseFrequencyFactor;
     }
-    bump += detail / total;
-    f -= _DisplacementWS * detail / total;
+    bump += detail / gTotal;
+    f -= _DisplacementWS * detail / gTotal;
+  } else if (f <= 0.0) {
+    bump += 0.5 * (1.0 - gHullShare);  // the finer octaves' mean
   }
   depthInside = clamp(-f / max(inner * 0.5, 1e-3), 0.0, 1.0);
   return f;
@@ -113,19 +133,16 @@ float Field(vec3 rel, float radius, float inner, out float bump, out float depth
 float HullField(vec3 rel, float radius, float inner) {
   vec3 p = ToShapeSpace(rel);
   vec3 base = (p / radius) * 0.3 * _UvScaleBias.x + _UvScaleBias.y;
-  float total = 0.0, amp = 1.0, freq = 1.0, hull = 0.0;
-  for (int i = 0; i < kOctaves; ++i) {
-    total += amp;
-    amp *= _NoiseAmplitudeFactor;
-  }
-  amp = 1.0;
+  float amp = 1.0, freq = 1.0, hull = 0.0;
   for (int i = 0; i < kHullOctaves; ++i) {
     hull += amp * Octave(base, i, freq);
     amp *= _NoiseAmplitudeFactor;
     freq *= _NoiseFrequencyFactor;
   }
-  return ShapeMeasure(p, inner) - inner - _DisplacementWS * hull / max(total, 1e-4);
+  return ShapeMeasure(p, inner) - inner - _DisplacementWS * hull / gTotal;
 }
+
+float EyeDepth(float d) { return 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w); }
 
 void main() {
   vec3 eye = _Camera2World[3].xyz;
@@ -141,19 +158,28 @@ void main() {
   float s = sqrt(disc);
   float tEnter = max(-b - s, 0.0);
   float tExit = -b + s;
-  if (tExit <= 0.0) discard;
+  // Along this ray the scene ends here.
+  vec3 forward = normalize(_Camera2World[2].xyz);
+  float sceneDepth = EyeDepth(texture(_CameraDepthTexture, gl_FragCoord.xy * _ScreenParams.zw).r);
+  float tScene = sceneDepth / max(dot(dir, forward), 1e-4);
+  tExit = min(tExit, tScene);
+  if (tExit <= tEnter) discard;
 
-  float stepLen = max(_StepSizeWS, radius / float(kMaxSteps));
-  int steps = int(clamp(_MaxNumSteps, 1.0, float(kMaxSteps)));
+  int steps = int(clamp(min(_MaxNumSteps, _StepBudget > 0.0 ? _StepBudget : _MaxNumSteps), 1.0, float(kMaxSteps)));
+  // Fewer steps than asked stretch over the whole chord rather than stopping short.
+  float stepLen = max(max(_StepSizeWS, radius / float(kMaxSteps)), (tExit - tEnter) / float(steps));
   // Jitter the start per pixel so the steps do not show as rings.
   float jitter = fract(sin(dot(gl_FragCoord.xy, vec2(12.9898, 78.233))) * 43758.5453);
   float t = tEnter + stepLen * jitter;
-  float opaquePerMetre = 12.0 / radius;
+  float opaquePerMetre = 16.0 / radius;
   float softness = max(_DisplacementWS * 0.5, 1e-3);
+  gSoftness = softness / max(-_EdgeSoftness, 0.05);
+  SetUpOctaves();
+  float sceneSoftness = max(radius * 0.15, 1e-3);
   vec4 acc = vec4(0.0);
   float firstHit = -1.0;
   for (int i = 0; i < kMaxSteps; ++i) {
-    if (i >= steps || t > tExit || acc.a > 0.98) break;
+    if (i >= steps || t > tExit || acc.a > 0.94) break;
     vec3 rel = eye + dir * t - centre;
     float bump, depthInside;
     float f = Field(rel, radius, inner, bump, depthInside);
@@ -163,11 +189,18 @@ void main() {
       // Hot in the valleys and deep inside, cooler smoke on the pushed-out billows.
       float heat = clamp(1.15 - bump * 1.3 + depthInside * 0.9, 0.0, 1.0);
       vec4 col = textureLod(_GradientTex, vec2(1.0 - heat, 0.5), 0.0);
-      float a = (1.0 - exp(-opaquePerMetre * stepLen * edge)) * col.a;
+      float nearScene = clamp((tScene - t) / sceneSoftness, 0.0, 1.0);
+      float a = (1.0 - exp(-opaquePerMetre * stepLen * edge)) * col.a * nearScene;
 #ifdef ENABLE_LIGHTING
+#ifdef ENABLE_SELF_SHADOW
       // Smoke towards the sun shades what lies behind it; the hot core glows regardless.
       float towards = HullField(rel - _SunLightDir.xyz * _DisplacementWS, radius, inner);
       float shade = exp(-_LightingDensity * max(-towards, 0.0) / softness);
+#else
+      // Without the probe: the side facing the sun and the pushed-out billows catch the light.
+      float facing = dot(rel, -_SunLightDir.xyz) / radius;
+      float shade = clamp(0.5 + 0.5 * facing + (bump - 0.5) * _LightingDensity, 0.0, 1.0);
+#endif
       vec3 litColour = col.rgb * (u_ambient + u_sunColor * (0.35 + 0.65 * shade));
       col.rgb = mix(litColour, col.rgb, heat);
 #endif
@@ -176,7 +209,7 @@ void main() {
       t += stepLen;
     } else {
       // Outside the surface the field is about the distance to it: stride through empty space.
-      t += max(stepLen, f * 0.5);
+      t += max(stepLen, f * 0.8);
     }
   }
   if (acc.a <= 0.001) discard;
@@ -184,8 +217,4 @@ void main() {
   float fd = u_fogDensity * (firstHit > 0.0 ? firstHit : tEnter);
   colour = mix(u_fogColor, colour, exp(-fd * fd));
   fragColor = vec4(colour, clamp(acc.a * _Opacity, 0.0, 1.0));
-  // Tested at the depth of the first hit, not of the board: ground that cuts through the ball
-  // hides the part below it.
-  vec4 clip = u_viewProj * vec4(eye + dir * max(firstHit, tEnter), 1.0);
-  gl_FragDepth = clamp(clip.z / clip.w * 0.5 + 0.5, 0.0, 1.0);
 }

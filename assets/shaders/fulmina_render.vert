@@ -8,7 +8,14 @@ uniform vec4 _PositionWS_RadiusWS;
 
 out vec3 v_worldPos;
 
+// Only the board's outline matters. Every vertex moves to the corner of its quadrant: the one
+// cell that straddles the middle then spans the whole board and all others collapse to lines,
+// which the rasteriser drops before any pixel (thousands of tiny triangles cost more than the
+// pixels they cover).
+vec2 BoardCorner(vec2 p) { return vec2(p.x < 0.0 ? -1.0 : 1.0, p.y < 0.0 ? -1.0 : 1.0); }
+
 void main() {
+  vec2 corner = BoardCorner(a_position.xy);
   vec3 eye = _Camera2World[3].xyz;
   vec3 centre = _PositionWS_RadiusWS.xyz;
   float radius = max(_PositionWS_RadiusWS.w, 1e-4);
@@ -20,7 +27,7 @@ void main() {
 #endif
   if (fill) {
     // On the near plane: depth 0 always passes, the fragment marches from the eye.
-    vec4 clip = vec4(a_position.xy, -1.0, 1.0);
+    vec4 clip = vec4(corner, -1.0, 1.0);
     vec4 world = inverse(u_viewProj) * clip;
     v_worldPos = world.xyz / world.w;
     gl_Position = clip;
@@ -32,7 +39,7 @@ void main() {
     // Radius of the tangent cone where it crosses the plane through the volume's front.
     float along = dist - radius;
     float spread = along * radius / sqrt(max(dist * dist - radius * radius, 1e-6)) * 1.05;
-    vec3 world = centre + n * radius + (right * a_position.x + up * a_position.y) * spread;
+    vec3 world = centre + n * radius + (right * corner.x + up * corner.y) * spread;
     v_worldPos = world;
     gl_Position = u_viewProj * vec4(world, 1.0);
   }

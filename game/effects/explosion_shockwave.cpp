@@ -8,6 +8,7 @@
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/render/camera.h"
+#include "engine/render/render_settings.h"
 #include "engine/render/renderer.h"
 #include "game/effects/helpers.h"
 #include "game/effects/shader_names.h"
@@ -62,9 +63,22 @@ float ExplosionShockwave::CurrentStrength() const { return (1 - Progress()) * st
 
 void ExplosionShockwave::OnUpdate() {
   if (!shockwave || !material) return;
+  // Heat haze over a copy of the scene where the quality level affords it, else a bright ring.
+  if (engine::Quality::current().distortion) {
+    material->EnableKeyword("SHOCKWAVE_HAZE");
+    material->SetBlend(engine::BlendMode::Alpha);
+  } else {
+    material->DisableKeyword("SHOCKWAVE_HAZE");
+    material->SetBlend(engine::BlendMode::Additive);
+  }
   material->SetFloat("_Strength", CurrentStrength());
   engine::Vec3 p = transform().position();
-  material->SetVector("_Position_Radius", {p.x, p.y, p.z, CurrentRadius()});
+  const float radius = CurrentRadius();
+  material->SetVector("_Position_Radius", {p.x, p.y, p.z, radius});
+  // The shader sizes the ring itself; the scale only keeps the renderer's bounds (culling, the
+  // copied screen area) as large as the ring.
+  const float parentScale = std::max(1e-4f, std::abs(transform().lossyScale().x));
+  shockwave->transform().SetLocalScale(engine::Vec3(std::max(1e-4f, std::abs(radius)) / parentScale));
   timer += engine::Time::deltaTime();
 }
 

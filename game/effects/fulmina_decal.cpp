@@ -47,6 +47,8 @@ void FulminaDecal::OnCreate() {
     material->SetBlend(engine::BlendMode::Alpha);
     material->depthWrite = false;
     material->cullBackFaces = false;
+    // A soft burn on the ground loses nothing at the fireballs' reduced size, and shares their pass.
+    material->reducedResolution = true;
   }
   if (!mesh) mesh = Helpers::CreatePlane(kBoardCells);
   auto* renderer = GetComponent<engine::MeshRenderer>();
@@ -54,6 +56,7 @@ void FulminaDecal::OnCreate() {
   renderer->materials = {material};
   renderer->castShadows = false;
   if (!renderer->mesh) renderer->mesh = mesh;
+  if (renderer->mesh == mesh) renderer->firstIndex = FulminaExplosion::MiddleCellFirstIndex(kBoardCells), renderer->indexCount = 6;
   FulminaExplosion::GenerateNoiseTexture();
 }
 

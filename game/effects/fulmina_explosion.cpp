@@ -7,6 +7,7 @@
 #include "engine/core/registry.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
+#include "engine/render/render_settings.h"
 #include "engine/render/renderer.h"
 #include "game/effects/helpers.h"
 #include "game/effects/shader_names.h"
@@ -87,6 +88,14 @@ bool FulminaExplosion::IsPointInside(engine::Vec3 point) const {
   return glm::dot(d, d) < r * r;
 }
 
+uint32_t FulminaExplosion::MiddleCellFirstIndex(int cells) {
+  // Cell c spans x from (c / n - 0.5) * 2 to ((c + 1) / n - 0.5) * 2; the one holding 0 on its
+  // right edge or inside (0 counts as the positive side) straddles the middle.
+  if (cells < 1) return 0;
+  int c = cells % 2 == 0 ? cells / 2 - 1 : (cells - 1) / 2;
+  return uint32_t((c * cells + c) * 6);
+}
+
 float FulminaExplosion::ComputeSkinThickness() const {
   float sum = 0;
   for (int i = kNumHullOctaves; i < kNumOctaves; ++i) sum += std::pow(noiseAmplitudeFactor, float(i));
@@ -100,11 +109,14 @@ void FulminaExplosion::OnCreate() {
     fulminaMaterial->SetRenderQueue(engine::kQueueTransparent);
     fulminaMaterial->depthWrite = false;
     fulminaMaterial->cullBackFaces = false;
+    // The march is the costliest thing on screen: it runs at the quality level's reduced size.
+    fulminaMaterial->reducedResolution = true;
   }
   if (!mesh) mesh = Helpers::CreatePlane(kBoardCells);
   auto* renderer = GetComponent<engine::MeshRenderer>();
   if (!renderer) renderer = object().AddComponent<engine::MeshRenderer>();
   if (!renderer->mesh) renderer->mesh = mesh;
+  if (renderer->mesh == mesh) renderer->firstIndex = MiddleCellFirstIndex(kBoardCells), renderer->indexCount = 6;
   renderer->castShadows = false;
   GenerateNoiseTexture();
   noiseReference = NoiseVolume;
@@ -175,6 +187,9 @@ void FulminaExplosion::OnBeforeRender(engine::Camera& camera) {
   mat->SetTexture("_NoiseVolume", NoiseVolume);
   // The noise animates with game time.
   mat->SetFloat("_Time", engine::Time::time());
+  const engine::QualityLevel& quality = engine::Quality::current();
+  mat->SetFloat("_StepBudget", float(quality.volumeSteps));
+  mat->SetFloat("_NoiseOctaves", float(quality.volumeOctaves));
 
   if (useLighting && !directionalLight) directionalLight = SunlightHelper::Instance();
   engine::Light* light = useLighting ? directionalLight.get() : nullptr;
@@ -187,6 +202,8 @@ void FulminaExplosion::OnBeforeRender(engine::Camera& camera) {
     if (shape == primitiveType) mat->EnableKeyword(std::string(keyword));
     else mat->DisableKeyword(std::string(keyword));
   }
+  if (lit && quality.volumeShadows) mat->EnableKeyword("ENABLE_SELF_SHADOW");
+  else mat->DisableKeyword("ENABLE_SELF_SHADOW");
   if (lit) {
     mat->SetVector("_SunLightDir", {light->transform().forward(), 0});
     mat->SetFloat("_LightingDensity", density);

@@ -62,6 +62,11 @@ class FulminaExplosion : public engine::Component {
   static constexpr int kBoardCells = 50;
   static constexpr int kGradientWidth = 64;
 
+  /// The first index of the board's cell that straddles its middle. The board shaders move every
+  /// vertex to its quadrant's corner, so that cell alone covers the board: drawing only its six
+  /// indices spares the rasteriser thousands of collapsed triangles.
+  static uint32_t MiddleCellFirstIndex(int cells);
+
   /// Builds the noise volume once per run; later calls change nothing.
   static void GenerateNoiseTexture();
   /// Packs a value of 0..1 into four channels that decode with dot(c, (1, 1/255, 1/255^2, 1/255^3)).

@@ -142,6 +142,7 @@ void MeshRenderer::CollectDraws(const Camera&, const Frustum&, std::vector<DrawI
     d.model = transform().localToWorld();
     d.tint = color;
     d.worldBounds = worldBounds();
+    d.firstIndex = firstIndex, d.indexCount = indexCount;
     out.push_back(std::move(d));
   }
 }

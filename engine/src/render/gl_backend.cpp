@@ -26,6 +26,8 @@ struct Program {
   std::unordered_map<std::string, GLint> locations;
   const Material* lastMaterial = nullptr;
   uint64_t lastVersion = 0;
+  // Declares the scene copies: the backend makes them only for programs that read them.
+  bool readsDepth = false, readsGrab = false;
   GLint Loc(const std::string& name) {
     auto it = locations.find(name);
     if (it != locations.end()) return it->second;
@@ -54,6 +56,25 @@ struct Target {
   GLuint fbo = 0, color = 0, depth = 0;
   int w = 0, h = 0;
   bool depthIsTexture = false;
+  GLuint colourOnlyFbo = 0;  // the same colour without the depth, for passes that sample it
+};
+
+// Texture units of the scene copies, above those the materials use.
+constexpr int kDepthUnit = 14, kGrabUnit = 15;
+
+// What the shaders of one pass see of the scene behind them.
+struct PassInputs {
+  GLuint depth = 0, grab = 0;
+  Vec4 screen{1, 1, 1, 1};     // width, height of the pass in its pixels, and their reciprocals
+  Vec4 zBuffer{0, 0, 0, 0};    // eye depth = 1 / (z * d + w) for a depth-buffer value d
+};
+
+// The copies one size of target needs; kept between frames.
+struct SceneCopies {
+  Target depth;   // depth texture only
+  Target grab;    // colour only
+  Target reduced; // colour and depth textures at 1/factor
+  int factor = 0;
 };
 
 class GlBackend final : public RenderBackend {
@@ -65,9 +86,11 @@ class GlBackend final : public RenderBackend {
     for (auto& [k, t] : textures_) glDeleteTextures(1, &t.id);
     FreeTarget(scene_);
     FreeTarget(final_);
+    for (auto& [k, c] : copies_) FreeTarget(c.depth), FreeTarget(c.grab), FreeTarget(c.reduced);
     for (auto& [k, t] : cameraTargets_) FreeTarget(t.second);
     if (uiVao_) glDeleteVertexArrays(1, &uiVao_), glDeleteBuffers(1, &uiVbo_);
     if (emptyVao_) glDeleteVertexArrays(1, &emptyVao_);
+    if (farDepth_) glDeleteTextures(1, &farDepth_);
   }
 
   bool Init(std::string& error) {
@@ -83,6 +106,13 @@ class GlBackend final : public RenderBackend {
     glEnableVertexAttribArray(3), glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, (void*)(sizeof(float) * 8));
     glEnableVertexAttribArray(4), glVertexAttribPointer(4, 1, GL_FLOAT, GL_FALSE, stride, (void*)(sizeof(float) * 12));
     glBindVertexArray(0);
+    // Before the opaque scene is copied, depth reads see the far plane everywhere.
+    const GLuint far = 0xFFFFFFFFu;
+    glGenTextures(1, &farDepth_);
+    glBindTexture(GL_TEXTURE_2D, farDepth_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, 1, 1, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, &far);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     if (!GetProgram("ui", {}) || !GetProgram("sky", {}) || !GetProgram("lit", {})) {
       error = "the basic shaders did not compile (see the log)";
       return false;
@@ -107,7 +137,8 @@ class GlBackend final : public RenderBackend {
     if (cam.targetTexture && cam.targetTexture->width() > 0) {
       t = &CameraTarget(cam.targetTexture);
     } else {
-      EnsureTarget(scene_, sceneW_, sceneH_, cam.depthTexture);
+      // Always a depth texture: the later queues read it directly, no copy.
+      EnsureTarget(scene_, sceneW_, sceneH_, true);
       t = &scene_;
       sceneDrawn_ = true;
     }
@@ -147,10 +178,92 @@ class GlBackend final : public RenderBackend {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glFrontFace(GL_CW);  // our triangles are clockwise seen from the front
-    for (const DrawItem& item : items) {
+    pass_ = PassInputs{};
+    pass_.zBuffer = ZBufferParams(proj);
+    pass_.screen = {float(t->w), float(t->h), 1.0f / float(t->w), 1.0f / float(t->h)};
+    size_t i = 0;
+    for (; i < items.size() && items[i].material->renderQueue() < kQueueAfterOpaque; ++i) {
+      if (!items[i].mesh || items[i].mesh->indices.empty()) continue;
+      DrawOne(items[i], view, viewProj, eye, lights, stats);
+    }
+    // The later queues: copies of the opaque scene first, for the shaders that read them.
+    const int factor = Quality::current().effectsDownsample;
+    // Each copy covers only the pixels of the items that read it (all of the camera's when it
+    // asked for a depth texture itself).
+    const Rect viewRect{vx, vy, vw, vh};
+    Rect depthRect = cam.depthTexture ? viewRect : Rect{}, grabRect, reducedRect;
+    bool wantDepth = cam.depthTexture, wantGrab = false, anyReduced = false;
+    size_t firstReduced = items.size(), lastReduced = items.size();
+    for (size_t k = i; k < items.size(); ++k) {
+      if (!items[k].mesh || items[k].mesh->indices.empty()) continue;
+      bool reduced = factor > 1 && items[k].material->reducedResolution;
+      Program* p = GetProgram(items[k].material->shader(), items[k].material->keywords());
+      if (!p || !(reduced || p->readsDepth || p->readsGrab)) continue;
+      Rect r = ScreenRect(items[k], viewProj, viewRect);
+      wantDepth |= reduced || p->readsDepth;
+      wantGrab |= p->readsGrab;
+      if (r.empty()) continue;
+      if (reduced) {
+        anyReduced = true, reducedRect = Union(reducedRect, r);
+        firstReduced = std::min(firstReduced, k), lastReduced = k;
+      }
+      if (reduced || p->readsDepth) wantDepth = true, depthRect = Union(depthRect, r);
+      if (p->readsGrab) {
+        // Distortions read a little beyond their own pixels.
+        int pad = std::max(vw, vh) / 16;
+        wantGrab = true, grabRect = Union(grabRect, Clip({r.x - pad, r.y - pad, r.w + 2 * pad, r.h + 2 * pad}, viewRect));
+      }
+    }
+    SceneCopies* copies = (wantDepth || wantGrab || anyReduced) ? &CopiesFor(t->w, t->h) : nullptr;
+    // A depth texture attached to the target is read in place by passes that do not have it
+    // attached; a depth renderbuffer (camera render textures) is copied first.
+    GLuint sceneDepth = 0;
+    if (wantDepth && t->depthIsTexture) {
+      sceneDepth = t->depth;
+    } else if (wantDepth) {
+      if (depthRect.empty()) depthRect = viewRect;
+      glScissor(depthRect.x, depthRect.y, depthRect.w, depthRect.h);
+      CopyDepth(*t, *copies, stats);
+      glScissor(vx, vy, vw, vh);
+      sceneDepth = copies->depth.depth;
+    }
+    pass_.depth = sceneDepth;
+    bool grabbed = false, reducedDone = false;
+    GLuint bound = t->fbo;
+    auto bind = [&](GLuint fbo) {
+      if (fbo != bound) glBindFramebuffer(GL_FRAMEBUFFER, fbo), bound = fbo;
+    };
+    for (; i < items.size(); ++i) {
+      const DrawItem& item = items[i];
       if (!item.mesh || item.mesh->indices.empty()) continue;
+      if (anyReduced && item.material->reducedResolution) {
+        // All of them at once, where the nearest of them sorts: nearer transparent things still
+        // draw over the composite, those between the reduced ones go under it.
+        if (i == lastReduced && !reducedDone) {
+          DrawReduced(viewRect, reducedRect, *t, *copies, items, firstReduced, factor, view, viewProj, eye, lights, stats);
+          reducedDone = true;
+          bound = 0;
+        }
+        continue;
+      }
+      Program* p = GetProgram(item.material->shader(), item.material->keywords());
+      if (!p) continue;
+      if (p->readsGrab && !grabbed) {
+        bind(t->fbo);
+        if (grabRect.empty()) grabRect = viewRect;
+        glScissor(grabRect.x, grabRect.y, grabRect.w, grabRect.h);
+        CopyColour(*t, *copies, stats);
+        glScissor(vx, vy, vw, vh);
+        pass_.grab = copies->grab.color;
+        grabbed = true;
+        bound = t->fbo;
+      }
+      // The target's own depth is attached or sampled, never both: shaders that sample it do
+      // their own depth test against it.
+      bind(p->readsDepth && sceneDepth == t->depth ? ColourOnly(*t) : t->fbo);
       DrawOne(item, view, viewProj, eye, lights, stats);
     }
+    bind(t->fbo);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
@@ -284,6 +397,8 @@ class GlBackend final : public RenderBackend {
       return nullptr;
     }
     p.id = prog;
+    p.readsDepth = glGetUniformLocation(prog, "_CameraDepthTexture") >= 0;
+    p.readsGrab = glGetUniformLocation(prog, "_GrabTexture") >= 0;
     return &p;
   }
 
@@ -312,6 +427,7 @@ class GlBackend final : public RenderBackend {
   }
   static void FreeTarget(Target& t) {
     if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
+    if (t.colourOnlyFbo) glDeleteFramebuffers(1, &t.colourOnlyFbo);
     if (t.color) glDeleteTextures(1, &t.color);
     if (t.depth) t.depthIsTexture ? glDeleteTextures(1, &t.depth) : glDeleteRenderbuffers(1, &t.depth);
     t = Target{};
@@ -533,6 +649,7 @@ class GlBackend final : public RenderBackend {
       glUniform1fv(p->Loc("u_pointRange"), kMaxPointLights, lights.pointRange);
     }
     glUniform1i(p->Loc("u_additive"), mat.blend() == BlendMode::Additive ? 1 : 0);
+    BindPassInputs(*p);
     // Material parameters: uploaded again only when another material or a newer version arrives.
     bool upload = p->lastMaterial != &mat || p->lastVersion != mat.version();
     if (upload) ++stats.materialUploads;
@@ -588,6 +705,241 @@ class GlBackend final : public RenderBackend {
     stats.triangles += size_t(count) / 3;
   }
 
+  // ---- the scene behind the later queues ----
+  // For a depth-buffer value d: eye depth = 1 / (z * d + w), with x = 1 - f / n, y = f / n,
+  // z = x / f, w = y / f; near and far read back from the projection itself.
+  static Vec4 ZBufferParams(const Mat4& proj) {
+    float a = proj[2][2], b = proj[3][2];
+    float n = -b / (a + 1), f = -b / (a - 1);
+    if (!(n > 0) || !(f > n)) return {0, 0, 0, 1};
+    float x = 1 - f / n, y = f / n;
+    return {x, y, x / f, y / f};
+  }
+
+  struct Rect {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool empty() const { return w <= 0 || h <= 0; }
+  };
+
+  // Pixels an item may cover: a sphere a quarter larger than its bounds' half-diagonal, since
+  // boards that face the eye turn their box's corners outwards (a unit board in a box of edge
+  // one reaches 1.05 half-edges). The whole viewport when that sphere meets the eye.
+  static Rect ScreenRect(const DrawItem& item, const Mat4& viewProj, const Rect& vp) {
+    Vec3 c = item.worldBounds.center;
+    float r = 1.25f * glm::length(item.worldBounds.extents) + 1e-3f;
+    float x0 = 1, y0 = 1, x1 = -1, y1 = -1;
+    for (int k = 0; k < 8; ++k) {
+      Vec3 corner = c + Vec3(k & 1 ? r : -r, k & 2 ? r : -r, k & 4 ? r : -r);
+      Vec4 clip = viewProj * Vec4(corner, 1);
+      if (clip.w <= 1e-4f) return vp;
+      x0 = std::min(x0, clip.x / clip.w), x1 = std::max(x1, clip.x / clip.w);
+      y0 = std::min(y0, clip.y / clip.w), y1 = std::max(y1, clip.y / clip.w);
+    }
+    x0 = std::max(x0, -1.0f), y0 = std::max(y0, -1.0f), x1 = std::min(x1, 1.0f), y1 = std::min(y1, 1.0f);
+    if (x1 <= x0 || y1 <= y0) return {};
+    Rect out;
+    out.x = vp.x + int(std::floor((x0 * 0.5f + 0.5f) * vp.w)) - 1;
+    out.y = vp.y + int(std::floor((y0 * 0.5f + 0.5f) * vp.h)) - 1;
+    out.w = vp.x + int(std::ceil((x1 * 0.5f + 0.5f) * vp.w)) + 1 - out.x;
+    out.h = vp.y + int(std::ceil((y1 * 0.5f + 0.5f) * vp.h)) + 1 - out.y;
+    return Clip(out, vp);
+  }
+  static Rect Clip(Rect a, const Rect& b) {
+    int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    int x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+    return {x0, y0, x1 - x0, y1 - y0};
+  }
+  static Rect Union(const Rect& a, const Rect& b) {
+    if (a.empty()) return b;
+    if (b.empty()) return a;
+    int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    return {x0, y0, std::max(a.x + a.w, b.x + b.w) - x0, std::max(a.y + a.h, b.y + b.h) - y0};
+  }
+
+  void BindPassInputs(Program& p) {
+    GLint l;
+    if ((l = p.Loc("_CameraDepthTexture")) >= 0) {
+      glActiveTexture(GL_TEXTURE0 + kDepthUnit);
+      glBindTexture(GL_TEXTURE_2D, pass_.depth ? pass_.depth : farDepth_);
+      glUniform1i(l, kDepthUnit);
+    }
+    if ((l = p.Loc("_GrabTexture")) >= 0) {
+      glActiveTexture(GL_TEXTURE0 + kGrabUnit);
+      glBindTexture(GL_TEXTURE_2D, pass_.grab);
+      glUniform1i(l, kGrabUnit);
+    }
+    if ((l = p.Loc("_ZBufferParams")) >= 0) glUniform4f(l, pass_.zBuffer.x, pass_.zBuffer.y, pass_.zBuffer.z, pass_.zBuffer.w);
+    if ((l = p.Loc("_ScreenParams")) >= 0) glUniform4f(l, pass_.screen.x, pass_.screen.y, pass_.screen.z, pass_.screen.w);
+    glActiveTexture(GL_TEXTURE0);
+  }
+
+  SceneCopies& CopiesFor(int w, int h) {
+    auto key = std::make_pair(w, h);
+    if (!copies_.count(key) && copies_.size() >= 4) {
+      // Many sizes in turn (a resizing window): start again rather than pile them up.
+      for (auto& [k, c] : copies_) FreeTarget(c.depth), FreeTarget(c.grab), FreeTarget(c.reduced);
+      copies_.clear();
+    }
+    return copies_[key];
+  }
+
+  static GLuint NewTexture(GLenum internal, GLenum format, GLenum type, int w, int h, GLenum filter) {
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexImage2D(GL_TEXTURE_2D, 0, GLint(internal), w, h, 0, format, type, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLint(filter));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GLint(filter));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return id;
+  }
+
+  // A target of textures: colour (linear) and / or depth (nearest; depth does not filter in ES).
+  static void EnsureTextureTarget(Target& t, int w, int h, bool colour, bool depth) {
+    if (t.fbo && t.w == w && t.h == h) return;
+    FreeTarget(t);
+    t.w = w, t.h = h;
+    glGenFramebuffers(1, &t.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+    if (colour) {
+      t.color = NewTexture(GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, w, h, GL_LINEAR);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
+    } else {
+      GLenum none = GL_NONE;
+      glDrawBuffers(1, &none);
+      glReadBuffer(GL_NONE);
+    }
+    if (depth) {
+      t.depthIsTexture = true;
+      t.depth = NewTexture(GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, w, h, GL_NEAREST);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, t.depth, 0);
+    }
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+      Log::Line("copy target " + std::to_string(w) + "x" + std::to_string(h) + " is incomplete");
+  }
+
+  GLuint ColourOnly(Target& t) {
+    if (!t.colourOnlyFbo) {
+      glGenFramebuffers(1, &t.colourOnlyFbo);
+      glBindFramebuffer(GL_FRAMEBUFFER, t.colourOnlyFbo);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
+    }
+    return t.colourOnlyFbo;
+  }
+
+  // Blits keep to the scissor: only the camera's rectangle is copied.
+  void CopyDepth(Target& from, SceneCopies& c, RenderStats& stats) {
+    EnsureTextureTarget(c.depth, from.w, from.h, false, true);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, from.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, c.depth.fbo);
+    glBlitFramebuffer(0, 0, from.w, from.h, 0, 0, from.w, from.h, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, from.fbo);
+    ++stats.depthCopies;
+  }
+
+  void CopyColour(Target& from, SceneCopies& c, RenderStats& stats) {
+    EnsureTextureTarget(c.grab, from.w, from.h, true, false);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, from.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, c.grab.fbo);
+    glBlitFramebuffer(0, 0, from.w, from.h, 0, 0, from.w, from.h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, from.fbo);
+    ++stats.grabCopies;
+  }
+
+  void FullScreenTriangle() {
+    glBindVertexArray(emptyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+  }
+
+  // The reduced effects pass: the flagged items at 1/factor of the target, over the nearest
+  // full-resolution depth sample, then composited (premultiplied) with a depth-aware upsample.
+  // `area` (inside the viewport `view`) holds every pixel the items may touch; the clear, the
+  // depth and the composite keep to it.
+  void DrawReduced(const Rect& viewRect, const Rect& area, Target& t, SceneCopies& c, const std::vector<DrawItem>& items,
+                   size_t from, int factor, const Mat4& view, const Mat4& viewProj, Vec3 eye, const LightSet& lights,
+                   RenderStats& stats) {
+    const int rw = (t.w + factor - 1) / factor, rh = (t.h + factor - 1) / factor;
+    if (c.factor != factor) FreeTarget(c.reduced), c.factor = factor;
+    EnsureTextureTarget(c.reduced, rw, rh, true, true);
+    auto shrink = [&](const Rect& r) {
+      int x = r.x / factor, y = r.y / factor;
+      return Rect{x, y, std::max(1, (r.x + r.w + factor - 1) / factor - x), std::max(1, (r.y + r.h + factor - 1) / factor - y)};
+    };
+    const Rect lv = shrink(viewRect), la = shrink(area.empty() ? viewRect : area);
+
+    const PassInputs full = pass_;
+    glBindFramebuffer(GL_FRAMEBUFFER, c.reduced.fbo);
+    glViewport(lv.x, lv.y, lv.w, lv.h);
+    glScissor(la.x, la.y, la.w, la.h);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    // The same coordinates as the full pass: uv = gl_FragCoord.xy * screen.zw in both.
+    pass_.screen = {float(t.w) / float(factor), float(t.h) / float(factor), float(factor) / float(t.w),
+                    float(factor) / float(t.h)};
+    // Shaders that read the depth test against it themselves; only the others need a depth
+    // attachment at this size.
+    bool needDepth = false;
+    for (size_t k = from; k < items.size(); ++k)
+      if (items[k].material->reducedResolution && items[k].mesh && !items[k].mesh->indices.empty())
+        if (Program* p = GetProgram(items[k].material->shader(), items[k].material->keywords()); p && !p->readsDepth)
+          needDepth = true;
+    if (!needDepth) {
+      glDepthMask(GL_TRUE);
+      glClear(GL_DEPTH_BUFFER_BIT);
+    } else if (Program* down = GetProgram("depth_downsample", {})) {
+      glUseProgram(down->id);
+      BindPassInputs(*down);
+      glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+      glDepthMask(GL_TRUE);
+      glDepthFunc(GL_ALWAYS);
+      glDisable(GL_BLEND);
+      glDisable(GL_CULL_FACE);
+      FullScreenTriangle();
+      glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+      glDepthFunc(GL_LEQUAL);
+    } else {
+      glClear(GL_DEPTH_BUFFER_BIT);
+    }
+    // The blend modes already leave premultiplied colour over a clear target.
+    for (size_t k = from; k < items.size(); ++k) {
+      const DrawItem& item = items[k];
+      if (!item.material->reducedResolution || !item.mesh || item.mesh->indices.empty()) continue;
+      DrawOne(item, view, viewProj, eye, lights, stats);
+    }
+    ++stats.reducedPasses;
+
+    pass_ = full;
+    glBindFramebuffer(GL_FRAMEBUFFER, t.depthIsTexture && full.depth == t.depth ? ColourOnly(t) : t.fbo);
+    glViewport(viewRect.x, viewRect.y, viewRect.w, viewRect.h);
+    // The composite's reads of the reduced target stay inside the cleared area, filter taps too
+    // (past the texture's own edges they clamp).
+    int bx0 = la.x > 0 ? (la.x + 1) * factor : 0, by0 = la.y > 0 ? (la.y + 1) * factor : 0;
+    int bx1 = la.x + la.w < rw ? (la.x + la.w - 1) * factor : t.w, by1 = la.y + la.h < rh ? (la.y + la.h - 1) * factor : t.h;
+    Rect back = Clip({bx0, by0, bx1 - bx0, by1 - by0}, area);
+    glScissor(back.x, back.y, std::max(0, back.w), std::max(0, back.h));
+    Program* comp = GetProgram("reduced_composite", {});
+    if (!comp) return;
+    glUseProgram(comp->id);
+    BindPassInputs(*comp);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, c.reduced.color);
+    glUniform1i(comp->Loc("_ReducedColor"), 0);
+    glActiveTexture(GL_TEXTURE0);
+    glUniform4f(comp->Loc("_ReducedSize"), float(rw), float(rh), 1.0f / float(rw), 1.0f / float(rh));
+    glUniform2f(comp->Loc("_ReducedUvScale"), float(t.w) / float(factor) / float(rw), float(t.h) / float(factor) / float(rh));
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    FullScreenTriangle();
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glScissor(viewRect.x, viewRect.y, viewRect.w, viewRect.h);
+  }
+
   void UniformType(Program* p, const std::string& name, GLenum& type) {
     auto it = uniformTypes_.find({p->id, name});
     if (it != uniformTypes_.end()) {
@@ -615,7 +967,9 @@ class GlBackend final : public RenderBackend {
   std::unordered_map<const Texture*, GpuTexture> textures_;
   std::unordered_map<const Texture2D*, std::pair<std::weak_ptr<Texture2D>, Target>> cameraTargets_;
   Target scene_, final_;
-  GLuint uiVao_ = 0, uiVbo_ = 0, emptyVao_ = 0;
+  std::map<std::pair<int, int>, SceneCopies> copies_;
+  PassInputs pass_;
+  GLuint uiVao_ = 0, uiVbo_ = 0, emptyVao_ = 0, farDepth_ = 0;
   int outW_ = 1, outH_ = 1, sceneW_ = 1, sceneH_ = 1;
   bool sceneDrawn_ = false, reportedError_ = false;
   RenderStats* stats_ = nullptr;

@@ -49,12 +49,16 @@ void RenderSettings::Apply(const Value& section) {
 namespace {
 
 std::vector<QualityLevel> BuiltinLevels() {
-  // name, render scale, draw distance, particle budget, terrain LOD bias, soft particles, shadows
+  // name, render scale, draw distance, particle budget, terrain LOD bias, soft particles, shadows,
+  // effects downsample, volume steps, volume shadows, distortion, volume octaves
   return {
-      {"Minimal", 0.5f, 250, 50, 0.4f, false, false},   {"Very Low", 0.6f, 350, 100, 0.5f, false, false},
-      {"Low", 0.75f, 450, 200, 0.7f, false, false},     {"Medium", 0.85f, 600, 400, 1.0f, true, false},
-      {"Medium High", 1.0f, 750, 600, 1.2f, true, false}, {"High", 1.0f, 900, 800, 1.5f, true, true},
-      {"Ultra", 1.0f, 1200, 1000, 2.0f, true, true},
+      {"Minimal", 0.5f, 250, 50, 0.4f, false, false, 4, 12, false, false, 2},
+      {"Very Low", 0.6f, 350, 100, 0.5f, false, false, 4, 14, false, false, 2},
+      {"Low", 0.75f, 450, 200, 0.7f, false, false, 4, 16, false, false, 2},
+      {"Medium", 0.85f, 600, 400, 1.0f, true, false, 3, 20, false, true, 3},
+      {"Medium High", 1.0f, 750, 600, 1.2f, true, false, 2, 32, false, true, 3},
+      {"High", 1.0f, 900, 800, 1.5f, true, true, 2, 40, true, true, 4},
+      {"Ultra", 1.0f, 1200, 1000, 2.0f, true, true, 1, 50, true, true, 4},
   };
 }
 
@@ -89,7 +93,8 @@ std::vector<std::string> Quality::names() {
 }
 
 // {"default": 3, "levels": [{"name": "Low", "renderScale": 0.75, "drawDistance": 450,
-//   "particleBudget": 200, "terrainLodBias": 0.7, "softParticles": false, "shadows": false}, ...]}
+//   "particleBudget": 200, "terrainLodBias": 0.7, "softParticles": false, "shadows": false,
+//   "effectsDownsample": 4, "volumeSteps": 16, "volumeShadows": false, "distortion": false, "volumeOctaves": 2}, ...]}
 bool Quality::Load(std::string& error) {
   std::string text;
   if (!Assets::ReadText("settings/quality.json", text, error)) return false;
@@ -112,6 +117,11 @@ bool Quality::Load(std::string& error) {
     q.terrainLodBias = std::max(0.1f, l.value("terrainLodBias", 1.0f));
     q.softParticles = l.value("softParticles", true);
     q.shadows = l.value("shadows", false);
+    q.effectsDownsample = std::clamp(l.value("effectsDownsample", 2), 1, 4);
+    q.volumeSteps = std::clamp(l.value("volumeSteps", 50), 1, 128);
+    q.volumeOctaves = std::clamp(l.value("volumeOctaves", 4), 2, 4);
+    q.volumeShadows = l.value("volumeShadows", true);
+    q.distortion = l.value("distortion", true);
     levels.push_back(q);
   }
   Q().levels = std::move(levels);

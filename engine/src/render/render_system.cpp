@@ -93,6 +93,7 @@ void RenderSystem::OnRender() {
   stats_.cameras = stats_.visibleRenderers = stats_.drawCalls = 0;
   stats_.triangles = 0;
   stats_.meshUploads = stats_.textureUploads = stats_.materialUploads = 0;
+  stats_.depthCopies = stats_.grabCopies = stats_.reducedPasses = 0;
 
   std::vector<Camera*> cams = engine.FindObjectsOfType<Camera>();
   std::stable_sort(cams.begin(), cams.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });

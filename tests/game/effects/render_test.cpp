@@ -64,8 +64,35 @@ struct EffectsRender : ::testing::Test {
     sun->AddComponent<Light>();
     Log::SetCapture(true);
     Log::TakeCaptured();
+    savedQuality = Quality::level();
+    Quality::SetLevel(3);
   }
-  void TearDown() override { Log::SetCapture(false); }
+  void TearDown() override {
+    Log::SetCapture(false);
+    Quality::SetLevel(savedQuality);
+  }
+  int savedQuality = 3;
+
+  const RenderStats& Stats() { return engine.system<RenderSystem>()->stats(); }
+  SceneObject* Box(Vec3 at, Vec3 size, Color colour) {
+    SceneObject* o = engine.CreateObject("Box");
+    o->transform().SetPosition(at);
+    o->transform().SetLocalScale(size);
+    auto* r = o->AddComponent<MeshRenderer>();
+    r->mesh = MakeCube(1);
+    r->materials = {Assets::Load<Material>("material:unlit")};
+    r->color = colour;
+    return o;
+  }
+  Fulmina::ExplosionShockwave* Shockwave(Vec3 at, float radius) {
+    SceneObject* o = engine.CreateObject("Explosion");
+    o->transform().SetPosition(at);
+    auto* s = o->AddComponent<Fulmina::ExplosionShockwave>();
+    s->initialRadius = s->finalRadius = radius;  // a ring that holds still for the picture
+    s->duration = 100;
+    s->StartShockwave();
+    return s;
+  }
 
   void Place(Vec3 eye, Vec3 target) {
     camera->transform().SetPosition(eye);
@@ -176,14 +203,11 @@ TEST_F(EffectsRender, FireballFillsTheViewFromInside) {
   EXPECT_GT(covered, total * 3 / 4);
 }
 
-TEST_F(EffectsRender, ShockwaveIsABrightRing) {
-  SceneObject* o = engine.CreateObject("Explosion");
-  o->transform().SetPosition({0, 2, 0});
-  auto* s = o->AddComponent<Fulmina::ExplosionShockwave>();
-  s->initialRadius = s->finalRadius = 3;  // a ring that holds still for the picture
-  s->duration = 100;
-  s->StartShockwave();
+TEST_F(EffectsRender, ShockwaveAtLowQualityIsABrightRingWithoutACopy) {
+  Quality::SetLevel(2);
+  Shockwave({0, 2, 0}, 3);
   engine.RunFrame();
+  EXPECT_EQ(Stats().grabCopies, 0);
   Image img = Shot("fulmina_shockwave.png");
   Vec2 c = Pixel({0, 2, 0});
   float r = Pixel({3, 2, 0}).x - c.x;
@@ -219,6 +243,137 @@ TEST_F(EffectsRender, ScorchMarkDarkensTheGround) {
   Vec2 edge = Pixel({0, 0, -4.5f});
   Color outside = img.At(int(edge.x), int(edge.y));
   EXPECT_GT(outside.r + outside.g + outside.b, (plain.r + plain.g + plain.b) * 0.8f);
+}
+
+// The ball reads the scene depth drawn before it: a wall through its front half lets only the
+// slice in front of the wall show, fading into the wall; a wall in front of it all hides it.
+TEST_F(EffectsRender, FireballFadesIntoTheSceneDepthBehindIt) {
+  const Color wall(0.1f, 0.6f, 0.2f, 1);
+  Fireball({0, 2, 0}, 2)->displacementWS = 0.3f;
+  engine.RunFrame();
+  Vec2 c = Pixel({0, 2, 0});
+  Color open = Shot("fulmina_depth_open.png").At(int(c.x), int(c.y));
+  SceneObject* box = Box({0, 2, 0.5f}, {12, 12, 1}, wall);  // front face at z = 0
+  box->transform().SetPosition({0, 2, -1.6f + 0.5f});     // front face 1.6 m before the centre
+  engine.RunFrame();
+  Color sliced = Shot("fulmina_depth_sliced.png").At(int(c.x), int(c.y));
+  box->transform().SetPosition({0, 2, -2.5f + 0.5f});  // in front of the whole ball
+  engine.RunFrame();
+  Color hidden = Shot("fulmina_depth_hidden.png").At(int(c.x), int(c.y));
+  EXPECT_EQ(Stats().depthCopies, 0) << "the scene's depth texture is read in place";
+
+  EXPECT_LT(Diff(hidden, wall), 0.03f);
+  EXPECT_GT(Diff(sliced, wall), 0.05f) << "the slice in front of the wall shows";
+  EXPECT_GT(Diff(sliced, open), 0.1f) << "and less of the ball than without the wall";
+  EXPECT_GT(sliced.r, wall.r) << "fiery over the wall";
+}
+
+// A camera drawing into a texture keeps its depth in a renderbuffer: that depth is copied, once
+// per frame, for the ball; the screen's camera still reads its own in place.
+TEST_F(EffectsRender, RenderTextureCameraCopiesItsDepthOnce) {
+  Fireball({0, 2, 0}, 2);
+  Box({0, 2, 3}, {12, 12, 1}, Color(0.1f, 0.6f, 0.2f, 1));
+  SceneObject* eo = engine.CreateObject("Mirror Eye");
+  auto* eye = eo->AddComponent<Camera>();
+  eye->depth = -1;
+  eye->targetTexture = std::make_shared<Texture2D>(160, 90);
+  eo->transform().SetPosition({0, 2, -8});
+  engine.RunFrame();
+  engine.RunFrame();
+  EXPECT_EQ(Stats().cameras, 2);
+  EXPECT_EQ(Stats().depthCopies, 1);
+  EXPECT_EQ(Stats().reducedPasses, 2) << "each camera composites its own";
+  EXPECT_EQ(Log::TakeCaptured().find("incomplete"), std::string::npos);
+}
+
+// Fireballs draw in one reduced pass at the medium level and at full size at the top level;
+// the composite neither darkens nor brightens them.
+TEST_F(EffectsRender, ReducedPassCompositesLikeTheFullSizeBall) {
+  Fireball({-2.5f, 2, 0}, 1.5f);
+  Fireball({2.5f, 2, 0}, 1.5f);
+  Color at[2];
+  int passes[2];
+  int levels[2] = {3, 6};
+  for (int k = 0; k < 2; ++k) {
+    Quality::SetLevel(levels[k]);
+    engine.RunFrame();
+    Image img = Shot("fulmina_reduced_q" + std::to_string(levels[k]) + ".png");
+    passes[k] = Stats().reducedPasses;
+    // Mean over a patch in each ball: the noise differs pixel by pixel, not on the whole.
+    double r = 0, g = 0, b = 0;
+    int n = 0;
+    for (float x : {-2.5f, 2.5f}) {
+      Vec2 c = Pixel({x, 2, 0});
+      for (int dy = -6; dy <= 6; ++dy)
+        for (int dx = -6; dx <= 6; ++dx, ++n) {
+          Color p = img.At(int(c.x) + dx, int(c.y) + dy);
+          r += p.r, g += p.g, b += p.b;
+        }
+    }
+    at[k] = Color(float(r / n), float(g / n), float(b / n));
+    EXPECT_GT(at[k].r, 0.5f) << "level " << levels[k];
+  }
+  EXPECT_EQ(passes[0], 1) << "both balls in one reduced pass";
+  EXPECT_EQ(passes[1], 0) << "full size at the top level";
+  EXPECT_LT(Diff(at[0], at[1]), 0.12f);
+}
+
+// The haze needs the scene behind it: one copy per frame however many rings ask for it, none
+// when no ring is on screen; it bends the edge of a box seen through the ring.
+TEST_F(EffectsRender, ShockwaveHazeBendsTheSceneBehindItFromOneCopy) {
+  Box({5.1f, 2, 4}, {3, 8, 1}, Color(0.9f, 0.9f, 0.9f, 1));  // its left edge behind the ring's front
+  engine.RunFrame();
+  EXPECT_EQ(Stats().grabCopies, 0);
+  Image plain = Shot("fulmina_haze_plain.png");
+  auto* first = Shockwave({0, 2, 0}, 3);
+  Shockwave({-6, 2, 0}, 2);
+  engine.RunFrame();
+  EXPECT_EQ(Stats().grabCopies, 1);
+  Image haze = Shot("fulmina_haze.png");
+  EXPECT_EQ(Stats().grabCopies, 1);
+  // Where the ring's front crosses the box's edge, the edge moves.
+  int moved = 0;
+  Vec2 c = Pixel({0, 2, 0});
+  float r = Pixel({3, 2, 0}).x - c.x;
+  for (int dy = -3; dy <= 3; ++dy)
+    for (int x = int(c.x + r * 0.6f); x < int(c.x + r); ++x)
+      moved += Diff(plain.At(x, int(c.y) + dy), haze.At(x, int(c.y) + dy)) > 0.2f;
+  EXPECT_GT(moved, 7);
+  EXPECT_LT(Diff(plain.At(int(c.x + r * 2), int(c.y)), haze.At(int(c.x + r * 2), int(c.y))), 0.02f)
+      << "outside the rings nothing moves";
+  first->object().SetActive(false);
+  engine.RunFrame();
+  EXPECT_EQ(Stats().grabCopies, 1) << "the other ring still asks";
+}
+
+// The scorch mark lands on whatever surface the depth holds near its centre's height, and
+// leaves alone what lies well above or below it.
+TEST_F(EffectsRender, ScorchMarkFollowsTheSurfaceUnderIt) {
+  struct Case {
+    float groundHeight;
+    bool marked;
+  } cases[] = {{0.0f, true}, {0.6f, true}, {-0.6f, true}, {3.0f, false}};
+  SceneObject* ground = engine.CreateObject("Ground");
+  auto* gr = ground->AddComponent<MeshRenderer>();
+  gr->mesh = MakePlane(60, 6);
+  gr->materials = {Assets::Load<Material>("material:lit")};
+  gr->color = Color(0.55f, 0.5f, 0.4f, 1);
+  Place({0, 10, -10}, {0, 0, 0});
+  SceneObject* o = engine.CreateObject("Scorch");
+  o->transform().SetLocalScale(Vec3(3));
+  o->AddComponent<Fulmina::FulminaDecal>();
+  for (const Case& k : cases) {
+    ground->transform().SetPosition({0, k.groundHeight, 0});
+    engine.RunFrame();
+    Image img = Shot("fulmina_decal_surface.png");
+    Vec2 c = Pixel({0, k.groundHeight, 0});
+    Vec2 away = Pixel({8, k.groundHeight, 0});
+    Color mark = img.At(int(c.x), int(c.y));
+    Color plain = img.At(int(away.x), int(away.y));
+    float ratio = (mark.r + mark.g + mark.b) / std::max(1e-3f, plain.r + plain.g + plain.b);
+    if (k.marked) EXPECT_LT(ratio, 0.5f) << "ground at " << k.groundHeight;
+    else EXPECT_GT(ratio, 0.8f) << "ground at " << k.groundHeight;
+  }
 }
 
 }  // namespace

@@ -64,6 +64,8 @@ std::vector<std::vector<std::string>> RenderVariants() {
     out.push_back({"FRONT_RENDERING", "ENABLE_AXIS_ALIGNED", "DISABLE_LIGHTING", shape});
     out.push_back({"BACK_RENDERING", "DISABLE_AXIS_ALIGNED", "ENABLE_LIGHTING", shape});
   }
+  // The sun probe of the high quality levels.
+  out.push_back({"FRONT_RENDERING", "ENABLE_AXIS_ALIGNED", "ENABLE_LIGHTING", "ENABLE_SELF_SHADOW", "USE_SPHERE"});
   return out;
 }
 
@@ -72,7 +74,7 @@ TEST(FulminaShaders, ValidInEveryVariant) {
     std::string name;
     std::vector<std::vector<std::string>> variants;
   };
-  const Shader shaders[] = {{"fulmina_render", RenderVariants()}, {"fulmina_decal", {{}}}, {"fulmina_shockwave", {{}}}};
+  const Shader shaders[] = {{"fulmina_render", RenderVariants()}, {"fulmina_decal", {{}}}, {"fulmina_shockwave", {{}, {"SHOCKWAVE_HAZE"}}}};
   for (const Shader& s : shaders)
     for (const char* stage : {"vert", "frag"}) {
       std::string body = Read(s.name + "." + stage);

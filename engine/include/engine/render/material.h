@@ -13,8 +13,11 @@ namespace engine {
 
 enum class BlendMode { Opaque, Alpha, Additive };
 
-/// Render queues: lower draws first. Transparent queues sort back to front.
+/// Render queues: lower draws first. Queues from kQueueAfterOpaque on sort back to front and
+/// may sample the scene drawn before them: "_CameraDepthTexture" (with "_ZBufferParams") and
+/// "_GrabTexture", copied when a shader of the camera's remaining queue declares them.
 inline constexpr int kQueueOpaque = 2000;
+inline constexpr int kQueueAfterOpaque = 2500;
 inline constexpr int kQueueTransparent = 3000;
 
 /// A shader by name plus its parameters and keywords. A CPU object: tests inspect it, the GL
@@ -56,6 +59,9 @@ class Material : public Asset {
   void SetBlend(BlendMode b);
   bool depthWrite = true;
   bool cullBackFaces = true;
+  /// Transparent queues only: drawn in the reduced-resolution effects pass (the quality level's
+  /// factor) and composited over the full image. The shader writes premultiplied colour.
+  bool reducedResolution = false;
 
   /// Grows on every change.
   uint64_t version() const { return version_; }

@@ -34,6 +34,13 @@ struct QualityLevel {
   float terrainLodBias = 1;    // multiplies the terrain's LOD distance
   bool softParticles = true;
   bool shadows = false;
+  // Transparent effects whose material asks for it are drawn at 1/N of the 3-D resolution
+  // (1 to 4) and composited over the full image.
+  int effectsDownsample = 2;
+  int volumeSteps = 50;        // cap on the steps of ray-marched volumes
+  bool volumeShadows = true;   // volumes probe towards the sun for self-shadowing
+  bool distortion = true;      // heat haze from a copy of the colour buffer
+  int volumeOctaves = 4;       // noise octaves a volume samples per step (2 to 4)
 };
 
 /// Presets 0..6 from assets/settings/quality.json, switchable at run time.

@@ -20,6 +20,10 @@ struct RenderStats {
   int meshUploads = 0;
   int textureUploads = 0;
   int materialUploads = 0;
+  // Copies of the opaque scene for the later queues, and reduced-resolution effect passes.
+  int depthCopies = 0;
+  int grabCopies = 0;
+  int reducedPasses = 0;
 };
 
 /// Step 7 of the frame: cameras in depth order, culling, before-rendering callbacks, drawing

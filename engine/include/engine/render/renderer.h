@@ -45,6 +45,9 @@ class MeshRenderer : public Renderer {
   std::shared_ptr<Mesh> mesh;
   std::vector<std::shared_ptr<Material>> materials;
   Color color = Color::White();  // tint multiplied into the material colour
+  /// Only this index range of the mesh is drawn (count 0: all of it); out-of-range parts are
+  /// clamped to the mesh.
+  uint32_t firstIndex = 0, indexCount = 0;
 
   /// This renderer's own copy of its first material (made on first use).
   std::shared_ptr<Material> material();
