@@ -130,7 +130,7 @@ struct View {
 int main(int argc, char** argv) {
   DisplayOptions display;
   display.mode = DisplayMode::Offscreen;
-  int frames = 30;
+  int frames = 120;  // enough to average out the software renderer's jitter
   std::string assets = OFFROAD_ASSETS_DIR, shot, parts = "fds", command = argv[0];
   int steps = 50;
   bool lighting = true;

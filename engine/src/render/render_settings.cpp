@@ -55,7 +55,7 @@ std::vector<QualityLevel> BuiltinLevels() {
       {"Minimal", 0.5f, 250, 50, 0.4f, false, false, 4, 12, false, false, 2},
       {"Very Low", 0.6f, 350, 100, 0.5f, false, false, 4, 14, false, false, 2},
       {"Low", 0.75f, 450, 200, 0.7f, false, false, 4, 16, false, false, 2},
-      {"Medium", 0.85f, 600, 400, 1.0f, true, false, 3, 20, false, true, 3},
+      {"Medium", 0.85f, 600, 400, 1.0f, true, false, 4, 20, false, true, 2},
       {"Medium High", 1.0f, 750, 600, 1.2f, true, false, 2, 32, false, true, 3},
       {"High", 1.0f, 900, 800, 1.5f, true, true, 2, 40, true, true, 4},
       {"Ultra", 1.0f, 1200, 1000, 2.0f, true, true, 1, 50, true, true, 4},
