@@ -18,7 +18,7 @@ void FireballLife::Reflect(engine::TypeBuilder<FireballLife>& t) {
 
 void FireballLife::OnCreate() {
   baseScale_ = transform().localScale();
-  if (auto* f = GetComponent<FulminaExplosion>()) baseOpacity_ = f->opacity;
+  if (auto* f = GetComponent<FulminaExplosion>()) baseOpacity_ = f->opacity, baseDisplacement_ = f->displacementWS;
   Apply(0);
 }
 
@@ -33,9 +33,12 @@ void FireballLife::Apply(float t) {
   t = std::clamp(t, 0.0f, 1.0f);
   float g = growUntil > 0 ? std::min(t / growUntil, 1.0f) : 1.0f;
   g = 1 - (1 - g) * (1 - g);  // eased out: fast at first
-  transform().SetLocalScale(baseScale_ * (startSize + (endSize - startSize) * g));
+  float size = startSize + (endSize - startSize) * g;
+  transform().SetLocalScale(baseScale_ * size);
   auto* f = GetComponent<FulminaExplosion>();
   if (!f) return;
+  // The noise skin shrinks with the ball: a skin thicker than the radius would hollow it out.
+  f->displacementWS = baseDisplacement_ * size;
   float fade = fadeFrom < 1 ? std::clamp((t - fadeFrom) / (1 - fadeFrom), 0.0f, 1.0f) : 0.0f;
   f->opacity = baseOpacity_ * (1 - fade);
 }

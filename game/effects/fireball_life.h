@@ -13,7 +13,7 @@ class FireballLife : public engine::Component {
  public:
   static void Reflect(engine::TypeBuilder<FireballLife>& t);
 
-  float startSize = 0.45f;   // times the scale the fireball was made with
+  float startSize = 0.7f;    // times the scale the fireball was made with
   float endSize = 1.3f;
   float growUntil = 0.35f;   // share of the life spent swelling (eased out)
   float fadeFrom = 0.55f;    // share of the life after which the opacity falls to 0
@@ -28,6 +28,7 @@ class FireballLife : public engine::Component {
  private:
   engine::Vec3 baseScale_{1};
   float baseOpacity_ = 1;
+  float baseDisplacement_ = 0;
 };
 
 }  // namespace Fulmina

@@ -50,7 +50,7 @@ TEST_F(FireballLifeTest, AloneItKeepsItsFirstLook) {
   SceneObject* o = Instantiate(*ball, Vec3(0), Quat(1, 0, 0, 0));
   ASSERT_TRUE(o);
   Seconds(1);
-  EXPECT_NEAR(o->transform().localScale().x, 2 * 0.45f, 1e-5f);
+  EXPECT_NEAR(o->transform().localScale().x, 2 * 0.7f, 1e-5f);
   EXPECT_FLOAT_EQ(o->GetComponent<FulminaExplosion>()->opacity, 1.0f);
 }
 
