@@ -1,53 +1,20 @@
 // The explosion shaders in every keyword variant the effects turn on, for GL 3.3 core and
 // GLSL ES 3.00.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "engine/core/asset.h"
+#include "support/glslang.h"
 #include "engine/render/shader_source.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// glslangValidator on a temporary file, by argv (no shell).
-int Validate(const std::string& source, const std::string& stage, std::string& output) {
-  std::string pattern = (fs::temp_directory_path() / "fulmina_shader_XXXXXX").string();
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  int fd = mkstemp(name.data());
-  if (fd < 0) return -1;
-  { std::ofstream(name.data()) << source; }
-  close(fd);
-  int pipefd[2];
-  if (pipe(pipefd) != 0) return -1;
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(pipefd[1], 1);
-    dup2(pipefd[1], 2);
-    close(pipefd[0]);
-    int in = open(name.data(), O_RDONLY);
-    dup2(in, 0);
-    const char* argv[] = {"glslangValidator", "--stdin", "-S", stage.c_str(), nullptr};
-    execvp(argv[0], const_cast<char* const*>(argv));
-    _exit(127);
-  }
-  close(pipefd[1]);
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(pipefd[0], buf, sizeof buf)) > 0) output.append(buf, size_t(n));
-  close(pipefd[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  unlink(name.data());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using support::ValidateShader;
 
 std::string Read(const std::string& file) {
   std::ifstream in(engine::Assets::FilePath("shaders/" + file));
@@ -85,7 +52,7 @@ TEST(FulminaShaders, ValidInEveryVariant) {
           std::string defines;
           for (const auto& k : keys) defines += "#define " + k + "\n";
           std::string out;
-          int rc = Validate(engine::ShaderPreamble(es, std::string(stage) == "frag") + defines + "#line 1\n" + body, stage, out);
+          int rc = ValidateShader(engine::ShaderPreamble(es, std::string(stage) == "frag") + defines + "#line 1\n" + body, stage, out);
           ASSERT_NE(rc, 127) << "glslangValidator is not installed";
           EXPECT_EQ(rc, 0) << s.name << "." << stage << (es ? " ES 3.00 " : " GL 3.3 ") << defines << out;
         }
