@@ -14,6 +14,7 @@
 #include "platform/local_notifications.h"
 #include "platform/rating_prompt.h"
 #include "platform/service_loop.h"
+#include "support/service_packages.h"
 
 struct PlatformFixture : ::testing::Test {
   std::unique_ptr<engine::Engine> engine;
@@ -34,14 +35,7 @@ struct PlatformFixture : ::testing::Test {
     ResetPackages();
     engine::PrefStore::Close();
   }
-  static void ResetPackages() {
-    platform::AdMediation::Instance().Reset();
-    platform::GameServices::Instance().Reset();
-    platform::LocalNotifications::Instance().Reset();
-    platform::RatingPrompt::Instance().Reset();
-    platform::ClearCallbacks();
-    platform::SetNowForTests(0);
-  }
+  static void ResetPackages() { support::ResetServicePackages(); }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) engine->RunFrame();
   }

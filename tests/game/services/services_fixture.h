@@ -20,6 +20,7 @@
 #include "platform/local_notifications.h"
 #include "platform/rating_prompt.h"
 #include "platform/service_loop.h"
+#include "support/service_packages.h"
 #include "vantor/vantor.h"
 
 void RegisterServicesTypes();
@@ -52,14 +53,7 @@ struct ServicesFixture : ::testing::Test {
     ResetPackages();
     engine::PrefStore::Close();
   }
-  static void ResetPackages() {
-    platform::AdMediation::Instance().Reset();
-    platform::GameServices::Instance().Reset();
-    platform::LocalNotifications::Instance().Reset();
-    platform::RatingPrompt::Instance().Reset();
-    platform::ClearCallbacks();
-    platform::SetNowForTests(0);
-  }
+  static void ResetPackages() { support::ResetServicePackages(); }
   void Load(int index) {
     std::string err;
     ASSERT_TRUE(engine->LoadSceneNow(index, &err)) << err;
