@@ -2,7 +2,6 @@
 // ball, the flash on the ground and the scorch mark it leaves. The pictures are kept in the
 // build folder (explosion_*.png) for a person to look at.
 #include <gtest/gtest.h>
-#include <stb/stb_image.h>
 
 #include <algorithm>
 #include <cmath>
@@ -27,32 +26,12 @@
 #include "game/effects/helpers.h"
 #include "game/effects/register_effects.h"
 
+#include "screenshot_picture.h"
 using namespace engine;
 
 namespace {
 
 constexpr int kW = 640, kH = 360;
-
-struct Picture {
-  int w = 0, h = 0;
-  std::vector<uint8_t> px;
-  Color At(int x, int y) const {
-    x = std::clamp(x, 0, w - 1), y = std::clamp(y, 0, h - 1);
-    const uint8_t* p = &px[(size_t(y) * w + x) * 4];
-    return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, 1};
-  }
-  /// Mean brightness of a square of 2r + 1 pixels.
-  float Brightness(int cx, int cy, int r) const {
-    float sum = 0;
-    int n = 0;
-    for (int y = cy - r; y <= cy + r; ++y)
-      for (int x = cx - r; x <= cx + r; ++x, ++n) {
-        Color c = At(x, y);
-        sum += (c.r + c.g + c.b) / 3;
-      }
-    return sum / float(n);
-  }
-};
 
 struct ExplosionRender : ::testing::Test {
   Engine engine;
@@ -102,18 +81,7 @@ struct ExplosionRender : ::testing::Test {
     Vec3 v = camera->WorldToViewportPoint(world);
     return {v.x * kW, (1 - v.y) * kH};
   }
-  Picture Shot(const std::string& name) {
-    std::string path = std::string(OFFROAD_BINARY_DIR) + "/" + name;
-    std::string err;
-    EXPECT_TRUE(engine.system<RenderSystem>()->RequestScreenshot(path, err)) << err;
-    engine.RunFrame();
-    Picture p;
-    int n = 0;
-    unsigned char* data = stbi_load(path.c_str(), &p.w, &p.h, &n, 4);
-    EXPECT_TRUE(data) << path;
-    if (data) p.px.assign(data, data + size_t(p.w) * p.h * 4), stbi_image_free(data);
-    return p;
-  }
+  Picture Shot(const std::string& name) { return ShootPicture(engine, name); }
   /// Runs frames up to `seconds` after `start` (the shot's own frame is the last one).
   void RunUntil(double start, float seconds) {
     while (Time::timeAsDouble() - start < double(seconds) - engine.fixedFrameTime() * 1.5) engine.RunFrame();

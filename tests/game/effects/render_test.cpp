@@ -1,6 +1,5 @@
 // The explosion shaders on the real GL renderer, offscreen: what a player would notice.
 #include <gtest/gtest.h>
-#include <stb/stb_image.h>
 
 #include <cmath>
 
@@ -20,6 +19,7 @@
 #include "game/effects/helpers.h"
 #include "game/effects/register_effects.h"
 
+#include "screenshot_picture.h"
 using namespace engine;
 
 namespace {
@@ -27,15 +27,7 @@ namespace {
 constexpr int kW = 480, kH = 270;
 const Color kBackground(0.1f, 0.15f, 0.3f, 1);
 
-struct Image {
-  int w = 0, h = 0;
-  std::vector<uint8_t> px;
-  Color At(int x, int y) const {
-    x = std::clamp(x, 0, w - 1), y = std::clamp(y, 0, h - 1);
-    const uint8_t* p = &px[(size_t(y) * w + x) * 4];
-    return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, 1};
-  }
-};
+using Image = Picture;
 
 float Diff(Color a, Color b) { return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)}); }
 
@@ -102,18 +94,7 @@ struct EffectsRender : ::testing::Test {
     Vec3 v = camera->WorldToViewportPoint(world);
     return {v.x * kW, (1 - v.y) * kH};
   }
-  Image Shot(const std::string& name) {
-    std::string path = std::string(OFFROAD_BINARY_DIR) + "/" + name;
-    std::string err;
-    EXPECT_TRUE(engine.system<RenderSystem>()->RequestScreenshot(path, err)) << err;
-    engine.RunFrame();
-    Image img;
-    int n = 0;
-    unsigned char* data = stbi_load(path.c_str(), &img.w, &img.h, &n, 4);
-    EXPECT_TRUE(data) << path;
-    if (data) img.px.assign(data, data + size_t(img.w) * img.h * 4), stbi_image_free(data);
-    return img;
-  }
+  Image Shot(const std::string& name) { return ShootPicture(engine, name); }
   Fulmina::FulminaExplosion* Fireball(Vec3 at, float radius) {
     SceneObject* o = engine.CreateObject("Fireball");
     o->transform().SetPosition(at);
