@@ -2,9 +2,10 @@
 // at 1280x720 with 0, 1, 5 and 20 explosions (fireball, shockwave, scorch mark) on screen at the
 // game's low, medium and high quality levels (2, 3, 6). Usage:
 //   bench_effects [--frames N] [--size WxH] [--assets DIR] [--screenshot FILE] [--parts fds] [--steps N] [--unlit]
+//                 [--levels 2,3,6]
 // --screenshot writes one picture per quality level (FILE_q2.png, ...) with five explosions.
 // --parts picks what each explosion shows: f fireball, d scorch mark, s shockwave; --steps sets the fireballs' maxNumSteps,
-// --unlit turns their sun lighting off.
+// --unlit turns their sun lighting off, --levels picks the quality levels measured.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -89,6 +90,9 @@ struct View {
     g->materials = {Assets::Load<Material>("material:lit")};
     g->color = Color(0.45f, 0.5f, 0.3f, 1);
   }
+  void Show(bool on) {
+    for (SceneObject* o : explosions) o->SetActive(on);
+  }
   void SetExplosions(int n) {
     for (SceneObject* o : explosions) eng.DestroyImmediate(o);
     explosions.clear();
@@ -130,10 +134,11 @@ struct View {
 int main(int argc, char** argv) {
   DisplayOptions display;
   display.mode = DisplayMode::Offscreen;
-  int frames = 120;  // enough to average out the software renderer's jitter
+  int frames = 200;  // ten blocks each way: enough to ride out the software renderer's jitter
   std::string assets = OFFROAD_ASSETS_DIR, shot, parts = "fds", command = argv[0];
   int steps = 50;
   bool lighting = true;
+  std::vector<int> levels = {2, 3, 6};
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     command += " " + a;
@@ -151,6 +156,21 @@ int main(int argc, char** argv) {
     else if (a == "--parts") parts = next();
     else if (a == "--steps") steps = std::atoi(next().c_str());
     else if (a == "--unlit") lighting = false;
+    else if (a == "--levels") {
+      levels.clear();
+      std::string v = next();
+      for (size_t at = 0; at < v.size();) {
+        size_t end = v.find(',', at);
+        if (end == std::string::npos) end = v.size();
+        int level = std::atoi(v.substr(at, end - at).c_str());
+        if (level < 0 || level >= int(Quality::levels().size())) {
+          std::fprintf(stderr, "bench_effects: no quality level %s\n", v.substr(at, end - at).c_str());
+          return 2;
+        }
+        levels.push_back(level);
+        at = end + 1;
+      }
+    }
     else if (a == "--size") {
       std::string v = next();
       if (std::sscanf(v.c_str(), "%dx%d", &display.width, &display.height) != 2) {
@@ -179,26 +199,48 @@ int main(int argc, char** argv) {
   auto* render = eng.system<RenderSystem>();
   View view{eng, {}, parts, steps, lighting};
   view.Build();
-  std::printf("# %dx%d offscreen, %d frames per row, ground + sun + N explosions\n", render->outputWidth(),
-              render->outputHeight(), frames);
+  std::printf("# %dx%d offscreen, ground + sun + N explosions; per row %d frames with them and %d without, in\n"
+              "# alternating blocks of %d; ratio = the row's frame rate / the frame rate without them\n",
+              render->outputWidth(), render->outputHeight(), frames, frames, std::min(frames, 20));
   std::printf("%-8s %-12s %6s %8s %10s %14s\n", "quality", "name", "N", "fps", "ms/frame", "fps / fps(N=0)");
-  for (int level : {2, 3, 6}) {
-    Quality::SetLevel(level);
-    double base = 0;
-    for (int n : {0, 1, 5, 20}) {
-      view.SetExplosions(n);
-      for (int i = 0; i < 5; ++i) eng.RunFrame();  // uploads, shader variants
+  // The view with and without the explosions is measured in alternating blocks, so that a
+  // machine busy with something else slows both alike; each figure is the median block.
+  const int block = std::max(1, std::min(frames, 20)), blocks = std::max(1, frames / block);
+  auto blockMs = [&]() {
+    eng.RunFrame();  // uploads, shader variants, the first frame of newly shown objects
+    render->Finish();
+    auto t0 = Clock::now();
+    for (int i = 0; i < block; ++i) {
+      eng.RunFrame();
       render->Finish();
-      auto t0 = Clock::now();
-      for (int i = 0; i < frames; ++i) {
-        eng.RunFrame();
-        render->Finish();
+    }
+    return 1000.0 * std::chrono::duration<double>(Clock::now() - t0).count() / block;
+  };
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  for (int level : levels) {
+    Quality::SetLevel(level);
+    bool baseShown = false;
+    for (int n : {1, 5, 20}) {
+      view.SetExplosions(n);
+      for (int i = 0; i < 5; ++i) eng.RunFrame();
+      std::vector<double> without, with;
+      for (int k = 0; k < blocks; ++k) {
+        view.Show(false);
+        without.push_back(blockMs());
+        view.Show(true);
+        with.push_back(blockMs());
       }
-      double s = std::chrono::duration<double>(Clock::now() - t0).count();
-      double fps = frames / s;
-      if (n == 0) base = fps;
-      std::printf("%-8d %-12s %6d %8.1f %10.2f %14.2f\n", level, Quality::current().name.c_str(), n, fps,
-                  1000.0 * s / frames, base > 0 ? fps / base : 0.0);
+      double base = median(without), ms = median(with);
+      if (!baseShown) {
+        std::printf("%-8d %-12s %6d %8.1f %10.2f %14.2f\n", level, Quality::current().name.c_str(), 0, 1000.0 / base,
+                    base, 1.0);
+        baseShown = true;
+      }
+      std::printf("%-8d %-12s %6d %8.1f %10.2f %14.2f\n", level, Quality::current().name.c_str(), n, 1000.0 / ms, ms,
+                  base / ms);
       std::fflush(stdout);
     }
   }
@@ -206,7 +248,7 @@ int main(int argc, char** argv) {
     // One picture per quality level: FILE.png becomes FILE_q2.png, FILE_q3.png, FILE_q6.png.
     std::string stem = shot.size() > 4 && shot.substr(shot.size() - 4) == ".png" ? shot.substr(0, shot.size() - 4) : shot;
     view.SetExplosions(5);
-    for (int level : {2, 3, 6}) {
+    for (int level : levels) {
       Quality::SetLevel(level);
       for (int i = 0; i < 3; ++i) eng.RunFrame();
       std::string file = stem + "_q" + std::to_string(level) + ".png";

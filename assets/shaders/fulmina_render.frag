@@ -27,7 +27,6 @@ uniform mat4 _World2Local;
 uniform sampler2D _GradientTex;
 uniform highp sampler3D _NoiseVolume;
 uniform float _StepBudget;
-uniform float _NoiseOctaves;  // the quality level's octaves per step, 2 to 4
 uniform highp sampler2D _CameraDepthTexture;
 uniform vec4 _ZBufferParams;
 uniform vec4 _ScreenParams;
@@ -41,7 +40,16 @@ out vec4 fragColor;
 
 const int kMaxSteps = 128;
 const int kHullOctaves = 2;
-const int kOctaves = 4;
+const int kOctaves = 4;  // the look is made of four octaves...
+// ...of which the quality level's variant samples this many per step. A fixed count, not a
+// uniform: a march whose loop bounds are known unrolls, and skipped octaves cost nothing.
+#if defined(NOISE_OCTAVES_2)
+const int kSampledOctaves = 2;
+#elif defined(NOISE_OCTAVES_3)
+const int kSampledOctaves = 3;
+#else
+const int kSampledOctaves = 4;
+#endif
 
 float DecodeNoise(vec4 c) { return dot(c, vec4(1.0, 1.0 / 255.0, 1.0 / 65025.0, 1.0 / 16581375.0)); }
 
@@ -72,11 +80,9 @@ vec3 ToShapeSpace(vec3 rel) {
 
 // Per pixel, not per step: the octaves' weights and drifts.
 float gTotal, gHullShare, gDetailReach, gSoftness;
-int gOctaves;
 vec3 gDrift[kOctaves];
 
 void SetUpOctaves() {
-  gOctaves = int(clamp(_NoiseOctaves > 0.0 ? _NoiseOctaves : float(kOctaves), float(kHullOctaves), float(kOctaves)));
   float total = 0.0, amp = 1.0, hullWeight = 0.0;
   for (int i = 0; i < kOctaves; ++i) {
     // Octaves the level leaves out still count in the total, as their mean (below).
@@ -115,10 +121,14 @@ float Field(vec3 rel, float radius, float inner, out float bump, out float depth
   // the ball is opaque and at its hottest colour whatever they add.
   if (f < _SkinThickness * _DisplacementWS + gDetailReach && f > -(gSoftness + gDetailReach)) {
     float detail = 0.0;
-    for (int i = kHullOctaves; i < kOctaves; ++i) {
-      detail += amp * (i < gOctaves ? Octave(base, i, freq) : 0.5);
+    for (int i = kHullOctaves; i < kSampledOctaves; ++i) {
+      detail += amp * Octave(base, i, freq);
       amp *= _NoiseAmplitudeFactor;
       freq *= _NoiseFrequencyFactor;
+    }
+    for (int i = kSampledOctaves; i < kOctaves; ++i) {
+      detail += amp * 0.5;
+      amp *= _NoiseAmplitudeFactor;
     }
     bump += detail / gTotal;
     f -= _DisplacementWS * detail / gTotal;

@@ -189,7 +189,12 @@ void FulminaExplosion::OnBeforeRender(engine::Camera& camera) {
   mat->SetFloat("_Time", engine::Time::time());
   const engine::QualityLevel& quality = engine::Quality::current();
   mat->SetFloat("_StepBudget", float(quality.volumeSteps));
-  mat->SetFloat("_NoiseOctaves", float(quality.volumeOctaves));
+  // One variant per octave count: the march's loops then have fixed bounds.
+  for (int octaves = 2; octaves <= 4; ++octaves) {
+    std::string keyword = "NOISE_OCTAVES_" + std::to_string(octaves);
+    if (octaves == quality.volumeOctaves) mat->EnableKeyword(keyword);
+    else mat->DisableKeyword(keyword);
+  }
 
   if (useLighting && !directionalLight) directionalLight = SunlightHelper::Instance();
   engine::Light* light = useLighting ? directionalLight.get() : nullptr;

@@ -191,7 +191,8 @@ class GlBackend final : public RenderBackend {
     // Each copy covers only the pixels of the items that read it (all of the camera's when it
     // asked for a depth texture itself).
     const Rect viewRect{vx, vy, vw, vh};
-    Rect depthRect = cam.depthTexture ? viewRect : Rect{}, grabRect, reducedRect;
+    Rect depthRect = cam.depthTexture ? viewRect : Rect{};
+    std::vector<Rect> grabRects, reducedRects;
     bool wantDepth = cam.depthTexture, wantGrab = false, anyReduced = false;
     size_t firstReduced = items.size(), lastReduced = items.size();
     for (size_t k = i; k < items.size(); ++k) {
@@ -199,21 +200,24 @@ class GlBackend final : public RenderBackend {
       bool reduced = factor > 1 && items[k].material->reducedResolution;
       Program* p = GetProgram(items[k].material->shader(), items[k].material->keywords());
       if (!p || !(reduced || p->readsDepth || p->readsGrab)) continue;
-      Rect r = ScreenRect(items[k], viewProj, viewRect);
+      Rect r = ScreenRect(items[k], view, proj, viewRect);
       wantDepth |= reduced || p->readsDepth;
       wantGrab |= p->readsGrab;
       if (r.empty()) continue;
       if (reduced) {
-        anyReduced = true, reducedRect = Union(reducedRect, r);
+        anyReduced = true, reducedRects.push_back(r);
         firstReduced = std::min(firstReduced, k), lastReduced = k;
       }
       if (reduced || p->readsDepth) wantDepth = true, depthRect = Union(depthRect, r);
       if (p->readsGrab) {
         // Distortions read a little beyond their own pixels.
         int pad = std::max(vw, vh) / 16;
-        wantGrab = true, grabRect = Union(grabRect, Clip({r.x - pad, r.y - pad, r.w + 2 * pad, r.h + 2 * pad}, viewRect));
+        wantGrab = true, grabRects.push_back(Clip({r.x - pad, r.y - pad, r.w + 2 * pad, r.h + 2 * pad}, viewRect));
       }
     }
+    // A reduced texel's filter reaches one texel beyond the pixels it covers.
+    reducedRects = Clusters(std::move(reducedRects), 2 * factor);
+    grabRects = Clusters(std::move(grabRects), 0);
     SceneCopies* copies = (wantDepth || wantGrab || anyReduced) ? &CopiesFor(t->w, t->h) : nullptr;
     // A depth texture attached to the target is read in place by passes that do not have it
     // attached; a depth renderbuffer (camera render textures) is copied first.
@@ -228,8 +232,11 @@ class GlBackend final : public RenderBackend {
       sceneDepth = copies->depth.depth;
     }
     pass_.depth = sceneDepth;
+    // The reduced items go first, straight after the opaque scene: they read only its depth, and
+    // their target is finished by the time the composite needs it, so the renderer waits once.
+    if (anyReduced) DrawReduced(viewRect, reducedRects, *t, *copies, items, firstReduced, factor, view, viewProj, eye, lights, stats);
     bool grabbed = false, reducedDone = false;
-    GLuint bound = t->fbo;
+    GLuint bound = anyReduced ? 0 : t->fbo;
     auto bind = [&](GLuint fbo) {
       if (fbo != bound) glBindFramebuffer(GL_FRAMEBUFFER, fbo), bound = fbo;
     };
@@ -240,7 +247,7 @@ class GlBackend final : public RenderBackend {
         // All of them at once, where the nearest of them sorts: nearer transparent things still
         // draw over the composite, those between the reduced ones go under it.
         if (i == lastReduced && !reducedDone) {
-          DrawReduced(viewRect, reducedRect, *t, *copies, items, firstReduced, factor, view, viewProj, eye, lights, stats);
+          CompositeReduced(viewRect, reducedRects, *t, *copies, factor);
           reducedDone = true;
           bound = 0;
         }
@@ -250,9 +257,8 @@ class GlBackend final : public RenderBackend {
       if (!p) continue;
       if (p->readsGrab && !grabbed) {
         bind(t->fbo);
-        if (grabRect.empty()) grabRect = viewRect;
-        glScissor(grabRect.x, grabRect.y, grabRect.w, grabRect.h);
-        CopyColour(*t, *copies, stats);
+        if (grabRects.empty()) grabRects.push_back(viewRect);
+        CopyColour(*t, *copies, grabRects, stats);
         glScissor(vx, vy, vw, vh);
         pass_.grab = copies->grab.color;
         grabbed = true;
@@ -721,20 +727,29 @@ class GlBackend final : public RenderBackend {
     bool empty() const { return w <= 0 || h <= 0; }
   };
 
-  // Pixels an item may cover: a sphere a quarter larger than its bounds' half-diagonal, since
-  // boards that face the eye turn their box's corners outwards (a unit board in a box of edge
-  // one reaches 1.05 half-edges). The whole viewport when that sphere meets the eye.
-  static Rect ScreenRect(const DrawItem& item, const Mat4& viewProj, const Rect& vp) {
-    Vec3 c = item.worldBounds.center;
-    float r = 1.25f * glm::length(item.worldBounds.extents) + 1e-3f;
-    float x0 = 1, y0 = 1, x1 = -1, y1 = -1;
-    for (int k = 0; k < 8; ++k) {
-      Vec3 corner = c + Vec3(k & 1 ? r : -r, k & 2 ? r : -r, k & 4 ? r : -r);
-      Vec4 clip = viewProj * Vec4(corner, 1);
-      if (clip.w <= 1e-4f) return vp;
-      x0 = std::min(x0, clip.x / clip.w), x1 = std::max(x1, clip.x / clip.w);
-      y0 = std::min(y0, clip.y / clip.w), y1 = std::max(y1, clip.y / clip.w);
-    }
+  // Pixels an item may cover: the screen rectangle of the sphere round its bounds (boards that
+  // face the eye stay inside it, their corners included), a pixel wider on each side. The whole
+  // viewport when that sphere reaches the near plane.
+  static Rect ScreenRect(const DrawItem& item, const Mat4& view, const Mat4& proj, const Rect& vp) {
+    Vec3 c = Vec3(view * Vec4(item.worldBounds.center, 1));
+    float r = 1.02f * glm::length(item.worldBounds.extents) + 1e-3f;
+    // Our projections look along +z, are perspective (w is the view depth) and map the near
+    // plane to z = -1.
+    float nearZ = -proj[3][2] / std::max(proj[2][2] + 1.0f, 1e-6f);
+    if (c.z - r <= std::max(nearZ, 1e-4f)) return vp;
+    // The tangents from the eye in the x-z and y-z planes, as slopes x/z and y/z.
+    auto slopes = [&](float a, float& lo, float& hi) {
+      float t = std::sqrt(std::max(a * a + c.z * c.z - r * r, 0.0f));
+      lo = (a * t - r * c.z) / (c.z * t + a * r);
+      hi = (a * t + r * c.z) / (c.z * t - a * r);
+    };
+    float sx0, sx1, sy0, sy1;
+    slopes(c.x, sx0, sx1);
+    slopes(c.y, sy0, sy1);
+    float x0 = proj[0][0] * sx0 + proj[2][0], x1 = proj[0][0] * sx1 + proj[2][0];
+    float y0 = proj[1][1] * sy0 + proj[2][1], y1 = proj[1][1] * sy1 + proj[2][1];
+    if (x0 > x1) std::swap(x0, x1);
+    if (y0 > y1) std::swap(y0, y1);
     x0 = std::max(x0, -1.0f), y0 = std::max(y0, -1.0f), x1 = std::min(x1, 1.0f), y1 = std::min(y1, 1.0f);
     if (x1 <= x0 || y1 <= y0) return {};
     Rect out;
@@ -743,6 +758,25 @@ class GlBackend final : public RenderBackend {
     out.w = vp.x + int(std::ceil((x1 * 0.5f + 0.5f) * vp.w)) + 1 - out.x;
     out.h = vp.y + int(std::ceil((y1 * 0.5f + 0.5f) * vp.h)) + 1 - out.y;
     return Clip(out, vp);
+  }
+  static bool Overlap(const Rect& a, const Rect& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+  }
+  // Merges rectangles (each grown by `margin` for the test) until none overlap, so that passes
+  // over them touch each pixel once and skip the gaps a single union would cover.
+  static std::vector<Rect> Clusters(std::vector<Rect> rects, int margin) {
+    auto grow = [&](const Rect& r) { return Rect{r.x - margin, r.y - margin, r.w + 2 * margin, r.h + 2 * margin}; };
+    for (bool merged = true; merged;) {
+      merged = false;
+      for (size_t a = 0; a < rects.size() && !merged; ++a)
+        for (size_t b = a + 1; b < rects.size() && !merged; ++b)
+          if (Overlap(grow(rects[a]), grow(rects[b]))) {
+            rects[a] = Union(rects[a], rects[b]);
+            rects.erase(rects.begin() + long(b));
+            merged = true;
+          }
+    }
+    return rects;
   }
   static Rect Clip(Rect a, const Rect& b) {
     int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
@@ -838,11 +872,14 @@ class GlBackend final : public RenderBackend {
     ++stats.depthCopies;
   }
 
-  void CopyColour(Target& from, SceneCopies& c, RenderStats& stats) {
+  void CopyColour(Target& from, SceneCopies& c, const std::vector<Rect>& areas, RenderStats& stats) {
     EnsureTextureTarget(c.grab, from.w, from.h, true, false);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, from.fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, c.grab.fbo);
-    glBlitFramebuffer(0, 0, from.w, from.h, 0, 0, from.w, from.h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    for (const Rect& r : areas) {
+      int x1 = r.x + r.w, y1 = r.y + r.h;
+      glBlitFramebuffer(r.x, r.y, x1, y1, r.x, r.y, x1, y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, from.fbo);
     ++stats.grabCopies;
   }
@@ -854,11 +891,11 @@ class GlBackend final : public RenderBackend {
 
   // The reduced effects pass: the flagged items at 1/factor of the target, over the nearest
   // full-resolution depth sample, then composited (premultiplied) with a depth-aware upsample.
-  // `area` (inside the viewport `view`) holds every pixel the items may touch; the clear, the
-  // depth and the composite keep to it.
-  void DrawReduced(const Rect& viewRect, const Rect& area, Target& t, SceneCopies& c, const std::vector<DrawItem>& items,
-                   size_t from, int factor, const Mat4& view, const Mat4& viewProj, Vec3 eye, const LightSet& lights,
-                   RenderStats& stats) {
+  // `areas` (inside the viewport, not overlapping) hold every pixel the items may touch; the
+  // clears, the depth and the composite keep to them.
+  void DrawReduced(const Rect& viewRect, const std::vector<Rect>& areas, Target& t, SceneCopies& c,
+                   const std::vector<DrawItem>& items, size_t from, int factor, const Mat4& view, const Mat4& viewProj,
+                   Vec3 eye, const LightSet& lights, RenderStats& stats) {
     const int rw = (t.w + factor - 1) / factor, rh = (t.h + factor - 1) / factor;
     if (c.factor != factor) FreeTarget(c.reduced), c.factor = factor;
     EnsureTextureTarget(c.reduced, rw, rh, true, true);
@@ -866,18 +903,22 @@ class GlBackend final : public RenderBackend {
       int x = r.x / factor, y = r.y / factor;
       return Rect{x, y, std::max(1, (r.x + r.w + factor - 1) / factor - x), std::max(1, (r.y + r.h + factor - 1) / factor - y)};
     };
-    const Rect lv = shrink(viewRect), la = shrink(area.empty() ? viewRect : area);
+    const Rect lv = shrink(viewRect);
+    // Reduced texels cleared per area: the texels the area covers and one more all round, where
+    // the composite's filter still reads.
+    std::vector<Rect> cleared;
+    Rect drawn;
+    for (const Rect& r : areas.empty() ? std::vector<Rect>{viewRect} : areas) {
+      Rect l = shrink(r);
+      cleared.push_back(Clip({l.x - 1, l.y - 1, l.w + 2, l.h + 2}, lv));
+      drawn = Union(drawn, cleared.back());
+    }
 
     const PassInputs full = pass_;
     glBindFramebuffer(GL_FRAMEBUFFER, c.reduced.fbo);
     glViewport(lv.x, lv.y, lv.w, lv.h);
-    glScissor(la.x, la.y, la.w, la.h);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT);
-    // The same coordinates as the full pass: uv = gl_FragCoord.xy * screen.zw in both.
-    pass_.screen = {float(t.w) / float(factor), float(t.h) / float(factor), float(factor) / float(t.w),
-                    float(factor) / float(t.h)};
     // Shaders that read the depth test against it themselves; only the others need a depth
     // attachment at this size.
     bool needDepth = false;
@@ -885,58 +926,68 @@ class GlBackend final : public RenderBackend {
       if (items[k].material->reducedResolution && items[k].mesh && !items[k].mesh->indices.empty())
         if (Program* p = GetProgram(items[k].material->shader(), items[k].material->keywords()); p && !p->readsDepth)
           needDepth = true;
-    if (!needDepth) {
-      glDepthMask(GL_TRUE);
-      glClear(GL_DEPTH_BUFFER_BIT);
-    } else if (Program* down = GetProgram("depth_downsample", {})) {
+    Program* down = needDepth ? GetProgram("depth_downsample", {}) : nullptr;
+    glDepthMask(GL_TRUE);
+    for (const Rect& l : cleared) {
+      glScissor(l.x, l.y, l.w, l.h);
+      glClear(down ? GL_COLOR_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    // The same coordinates as the full pass: uv = gl_FragCoord.xy * screen.zw in both.
+    pass_.screen = {float(t.w) / float(factor), float(t.h) / float(factor), float(factor) / float(t.w),
+                    float(factor) / float(t.h)};
+    if (down) {
       glUseProgram(down->id);
       BindPassInputs(*down);
       glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-      glDepthMask(GL_TRUE);
       glDepthFunc(GL_ALWAYS);
       glDisable(GL_BLEND);
       glDisable(GL_CULL_FACE);
-      FullScreenTriangle();
+      for (const Rect& l : cleared) {
+        glScissor(l.x, l.y, l.w, l.h);
+        FullScreenTriangle();
+      }
       glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
       glDepthFunc(GL_LEQUAL);
-    } else {
-      glClear(GL_DEPTH_BUFFER_BIT);
     }
     // The blend modes already leave premultiplied colour over a clear target.
+    glScissor(drawn.x, drawn.y, drawn.w, drawn.h);
     for (size_t k = from; k < items.size(); ++k) {
       const DrawItem& item = items[k];
       if (!item.material->reducedResolution || !item.mesh || item.mesh->indices.empty()) continue;
       DrawOne(item, view, viewProj, eye, lights, stats);
     }
     ++stats.reducedPasses;
-
     pass_ = full;
-    glBindFramebuffer(GL_FRAMEBUFFER, t.depthIsTexture && full.depth == t.depth ? ColourOnly(t) : t.fbo);
     glViewport(viewRect.x, viewRect.y, viewRect.w, viewRect.h);
-    // The composite's reads of the reduced target stay inside the cleared area, filter taps too
-    // (past the texture's own edges they clamp).
-    int bx0 = la.x > 0 ? (la.x + 1) * factor : 0, by0 = la.y > 0 ? (la.y + 1) * factor : 0;
-    int bx1 = la.x + la.w < rw ? (la.x + la.w - 1) * factor : t.w, by1 = la.y + la.h < rh ? (la.y + la.h - 1) * factor : t.h;
-    Rect back = Clip({bx0, by0, bx1 - bx0, by1 - by0}, area);
-    glScissor(back.x, back.y, std::max(0, back.w), std::max(0, back.h));
+    glScissor(viewRect.x, viewRect.y, viewRect.w, viewRect.h);
+  }
+
+  // Puts the reduced pass over the target, each area on its own.
+  void CompositeReduced(const Rect& viewRect, const std::vector<Rect>& areas, Target& t, SceneCopies& c, int factor) {
+    const int rw = (t.w + factor - 1) / factor, rh = (t.h + factor - 1) / factor;
+    glBindFramebuffer(GL_FRAMEBUFFER, t.depthIsTexture && pass_.depth == t.depth ? ColourOnly(t) : t.fbo);
     Program* comp = GetProgram("reduced_composite", {});
-    if (!comp) return;
-    glUseProgram(comp->id);
-    BindPassInputs(*comp);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, c.reduced.color);
-    glUniform1i(comp->Loc("_ReducedColor"), 0);
-    glActiveTexture(GL_TEXTURE0);
-    glUniform4f(comp->Loc("_ReducedSize"), float(rw), float(rh), 1.0f / float(rw), 1.0f / float(rh));
-    glUniform2f(comp->Loc("_ReducedUvScale"), float(t.w) / float(factor) / float(rw), float(t.h) / float(factor) / float(rh));
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    FullScreenTriangle();
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
+    if (comp) {
+      glUseProgram(comp->id);
+      BindPassInputs(*comp);
+      glActiveTexture(GL_TEXTURE0);
+      glBindTexture(GL_TEXTURE_2D, c.reduced.color);
+      glUniform1i(comp->Loc("_ReducedColor"), 0);
+      glUniform4f(comp->Loc("_ReducedSize"), float(rw), float(rh), 1.0f / float(rw), 1.0f / float(rh));
+      glUniform2f(comp->Loc("_ReducedUvScale"), float(t.w) / float(factor) / float(rw), float(t.h) / float(factor) / float(rh));
+      glDisable(GL_DEPTH_TEST);
+      glDepthMask(GL_FALSE);
+      glDisable(GL_CULL_FACE);
+      glEnable(GL_BLEND);
+      glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      // Each area's filter taps stay inside its cleared texels.
+      for (const Rect& r : areas.empty() ? std::vector<Rect>{viewRect} : areas) {
+        glScissor(r.x, r.y, r.w, r.h);
+        FullScreenTriangle();
+      }
+      glEnable(GL_DEPTH_TEST);
+      glDepthFunc(GL_LEQUAL);
+    }
     glScissor(viewRect.x, viewRect.y, viewRect.w, viewRect.h);
   }
 

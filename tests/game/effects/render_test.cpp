@@ -272,8 +272,10 @@ TEST_F(EffectsRender, RenderTextureCameraCopiesItsDepthOnce) {
 TEST_F(EffectsRender, ReducedPassCompositesLikeTheFullSizeBall) {
   Fireball({-2.5f, 2, 0}, 1.5f);
   Fireball({2.5f, 2, 0}, 1.5f);
+  // Near the eye and off to the side, where perspective widens the ball's screen rectangle most.
+  Fireball({-3.4f, 3.2f, -5.5f}, 1.0f);
   Color at[2];
-  int passes[2];
+  int passes[2], covered[2];
   int levels[2] = {3, 6};
   for (int k = 0; k < 2; ++k) {
     Quality::SetLevel(levels[k]);
@@ -293,10 +295,15 @@ TEST_F(EffectsRender, ReducedPassCompositesLikeTheFullSizeBall) {
     }
     at[k] = Color(float(r / n), float(g / n), float(b / n));
     EXPECT_GT(at[k].r, 0.5f) << "level " << levels[k];
+    // The pixels the balls cover: a reduced pass cut short at the edge of its areas shows less.
+    covered[k] = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) covered[k] += Diff(img.At(x, y), kBackground) > 0.1f;
   }
-  EXPECT_EQ(passes[0], 1) << "both balls in one reduced pass";
+  EXPECT_EQ(passes[0], 1) << "all balls in one reduced pass";
   EXPECT_EQ(passes[1], 0) << "full size at the top level";
   EXPECT_LT(Diff(at[0], at[1]), 0.12f);
+  EXPECT_NEAR(covered[0], covered[1], covered[1] * 0.12) << "the reduced balls keep their size";
 }
 
 // The haze needs the scene behind it: one copy per frame however many rings ask for it, none
