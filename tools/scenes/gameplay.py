@@ -178,12 +178,13 @@ def ramp(name, x, z, heading, slabs, width, ground, color):
 
 # ---- props: obstacles near the routes ----
 def rock(name, kind, x, z, size, color, rng):
+    """A boulder; on the world layer, so it shields what lies behind it from an explosion's push."""
     y = height(kind, x, z)
     sq = [size * rng.uniform(0.9, 1.4), size * rng.uniform(0.6, 0.9), size * rng.uniform(0.9, 1.3)]
     return obj(name, comp("SphereCollider", radius=0.5),
                comp("MeshRenderer", mesh=asset("mesh:sphere"), materials=LIT, color=color),
                position=[x, y + sq[1] * 0.25, z], rotation=[0, rng.uniform(0, 360), rng.uniform(-10, 10)],
-               scale=sq, tag="Rock", layer="Props")
+               scale=sq, tag="Rock", layer="Environment/World")
 
 
 def pine(name, kind, x, z, h, snowy, rng):

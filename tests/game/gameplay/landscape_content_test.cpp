@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
+#include "engine/core/asset.h"
 #include "engine/core/engine.h"
 #include "engine/core/transform.h"
+#include "engine/core/layers.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/rigid_body.h"
 #include "game/gameplay/game_manager.h"
 #include "game/gameplay/landscape.h"
 #include "game/gameplay_fixture.h"
@@ -74,3 +78,39 @@ TEST_F(ContentTest, RampsAnchorsAndBoundaryOfEveryLandscape) {
 }
 
 }  // namespace
+
+// Rocks are world scenery: an explosion on one side of a rock does not push a crate sheltered
+// behind it, while a crate as far away in the open is thrown.
+TEST_F(ContentTest, RocksShieldWhatLiesBehindThemFromAnExplosionsPush) {
+  StartLevel(1, 0, 1);
+  auto explosion = Assets::Load<Template>("templates/effects/explosion.json");
+  ASSERT_TRUE(explosion);
+  SceneObject* rock = nullptr;
+  for (SceneObject* r : engine->FindAllWithTag("Rock"))
+    if (r->activeInHierarchy() && (!rock || r->transform().lossyScale().x > rock->transform().lossyScale().x)) rock = r;
+  ASSERT_TRUE(rock);
+  EXPECT_EQ(Layers::LayerToName(rock->layer()), "Environment/World");
+  auto terrain = landscape::Make(landscape::Kind::Green);
+  auto ground = [&](float x, float z) { return Vec3(x, terrain->HeightAt(x, z), z); };
+  Vec3 c = rock->transform().position();
+  float r = 0.5f * std::max(rock->transform().lossyScale().x, rock->transform().lossyScale().z);
+  Vec3 blast = ground(c.x - r - 1.5f, c.z);
+  float away = 2 * r + 2.5f;  // the sheltered crate stands just past the rock's far side
+  auto crate = [&](Vec3 at) {
+    SceneObject* o = engine->CreateObject("Crate");
+    o->SetLayer(Layers::NameToLayer("Props"));
+    o->transform().SetPosition(at + Vec3(0, 0.6f, 0));
+    o->AddComponent<BoxCollider>();
+    o->AddComponent<RigidBody>()->SetMass(200);
+    return o->GetComponent<RigidBody>();
+  };
+  RigidBody* sheltered = crate(ground(blast.x + away, blast.z));
+  RigidBody* open = crate(ground(blast.x, blast.z - away));
+  Frames(60);  // both settle on the ground
+  Vec3 before[2] = {sheltered->position(), open->position()};
+  engine->Instantiate(*explosion, blast, Quat(1, 0, 0, 0));
+  Frames(30);
+  float moved[2] = {glm::length(sheltered->position() - before[0]), glm::length(open->position() - before[1])};
+  EXPECT_LT(moved[0], 0.05f) << "a rock of radius " << r << " stood between";
+  EXPECT_GT(moved[1], 0.5f) << "nothing stood between, " << away << " m away";
+}
