@@ -13,11 +13,13 @@ void FireballLife::Reflect(engine::TypeBuilder<FireballLife>& t) {
   t.field("startSize", &FireballLife::startSize)
       .field("endSize", &FireballLife::endSize)
       .field("growUntil", &FireballLife::growUntil)
-      .field("fadeFrom", &FireballLife::fadeFrom);
+      .field("fadeFrom", &FireballLife::fadeFrom)
+      .field("lift", &FireballLife::lift);
 }
 
 void FireballLife::OnCreate() {
   baseScale_ = transform().localScale();
+  basePosition_ = transform().localPosition();
   if (auto* f = GetComponent<FulminaExplosion>()) baseOpacity_ = f->opacity, baseDisplacement_ = f->displacementWS;
   Apply(0);
 }
@@ -35,6 +37,11 @@ void FireballLife::Apply(float t) {
   g = 1 - (1 - g) * (1 - g);  // eased out: fast at first
   float size = startSize + (endSize - startSize) * g;
   transform().SetLocalScale(baseScale_ * size);
+  // A ground burst: the ball stands on the ground rather than half in it. Up is the world's:
+  // the explosion itself is turned to face along the surface normal.
+  engine::Transform* up = transform().parent();
+  engine::Vec3 origin = up ? engine::Vec3(up->localToWorld() * engine::Vec4(basePosition_, 1)) : basePosition_;
+  transform().SetPosition(origin + engine::Vec3(0, lift * transform().lossyScale().x, 0));
   auto* f = GetComponent<FulminaExplosion>();
   if (!f) return;
   // The noise skin shrinks with the ball: a skin thicker than the radius would hollow it out.

@@ -17,6 +17,7 @@ class FireballLife : public engine::Component {
   float endSize = 1.3f;
   float growUntil = 0.35f;   // share of the life spent swelling (eased out)
   float fadeFrom = 0.55f;    // share of the life after which the opacity falls to 0
+  float lift = 0.0f;         // the ball's centre above its explosion's origin, in its radii
 
   /// Applies the look for a normalised life t (0 at detonation, 1 at the end).
   void Apply(float t);
@@ -27,6 +28,7 @@ class FireballLife : public engine::Component {
 
  private:
   engine::Vec3 baseScale_{1};
+  engine::Vec3 basePosition_{0};
   float baseOpacity_ = 1;
   float baseDisplacement_ = 0;
 };

@@ -57,6 +57,8 @@ void FulminaDecal::OnCreate() {
   renderer->castShadows = false;
   if (!renderer->mesh) renderer->mesh = mesh;
   if (renderer->mesh == mesh) renderer->firstIndex = FulminaExplosion::MiddleCellFirstIndex(kBoardCells), renderer->indexCount = 6;
+  // The burn's radius is the scale, one local unit: twice what the board's fixed bounds hold.
+  renderer->localBounds = engine::Bounds{engine::Vec3(0), engine::Vec3(1)};
   FulminaExplosion::GenerateNoiseTexture();
 }
 

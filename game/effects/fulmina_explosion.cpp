@@ -117,6 +117,8 @@ void FulminaExplosion::OnCreate() {
   if (!renderer) renderer = object().AddComponent<engine::MeshRenderer>();
   if (!renderer->mesh) renderer->mesh = mesh;
   if (renderer->mesh == mesh) renderer->firstIndex = MiddleCellFirstIndex(kBoardCells), renderer->indexCount = 6;
+  // The volume's radius is the scale, one local unit: twice what the board's fixed bounds hold.
+  renderer->localBounds = engine::Bounds{engine::Vec3(0), engine::Vec3(1)};
   renderer->castShadows = false;
   GenerateNoiseTexture();
   noiseReference = NoiseVolume;

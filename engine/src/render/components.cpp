@@ -124,7 +124,7 @@ std::shared_ptr<Material> MeshRenderer::material() {
 
 Bounds MeshRenderer::worldBounds() const {
   if (!mesh) return {transform().position(), Vec3(0)};
-  return TransformBounds(mesh->bounds(), transform().localToWorld());
+  return TransformBounds(localBounds ? *localBounds : mesh->bounds(), transform().localToWorld());
 }
 
 void MeshRenderer::CollectDraws(const Camera&, const Frustum&, std::vector<DrawItem>& out) {

@@ -44,6 +44,30 @@ TEST_F(FireballLifeTest, SwellsThenFadesOverTheExplosionsLife) {
   EXPECT_LT(f->opacity, 0.05f);
 }
 
+// A ground burst is turned to face along the surface normal; the lift is along the world's up
+// whatever that turn, and grows with the ball.
+TEST_F(FireballLifeTest, LiftStandsTheBallOnTheGroundAlongTheWorldsUp) {
+  auto ball = TemplateFromJson(R"({"id": 1, "name": "Fireball", "scale": [2, 2, 2], "components": [
+      {"type": "FulminaExplosion", "id": 2},
+      {"type": "FireballLife", "id": 3, "fields": {"startSize": 0.5, "endSize": 1.0, "growUntil": 0.5,
+                                                   "lift": 0.5}}]})");
+  SceneObject* o = Inactive("Explosion");
+  o->transform().SetPosition({3, 1, -2});
+  o->transform().SetRotation(LookRotation(Vec3(0, 1, 0), Vec3(0, 0, 1)));  // as a click on flat ground
+  auto* system = o->AddComponent<ExplosionSystem>();
+  system->minLife = system->maxLife = 2;
+  system->explosionTemplate = ball;
+  o->SetActive(true);
+  ASSERT_TRUE(system->explosionInstance);
+  Transform& t = system->explosionInstance->transform();
+  Vec3 at = t.position();
+  EXPECT_NEAR(at.x, 3, 1e-4f);
+  EXPECT_NEAR(at.z, -2, 1e-4f);
+  EXPECT_NEAR(at.y, 1 + 0.5f * 1.0f, 1e-4f) << "half the radius (1 at detonation) above the origin";
+  system->explosionInstance->GetComponent<FireballLife>()->Apply(0.5f);
+  EXPECT_NEAR(t.position().y, 1 + 0.5f * 2.0f, 1e-4f) << "and half the full radius once grown";
+}
+
 TEST_F(FireballLifeTest, AloneItKeepsItsFirstLook) {
   auto ball = TemplateFromJson(R"({"id": 1, "name": "Fireball", "scale": [2, 2, 2], "components": [
       {"type": "FulminaExplosion", "id": 2}, {"type": "FireballLife", "id": 3}]})");

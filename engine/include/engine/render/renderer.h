@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -48,6 +49,9 @@ class MeshRenderer : public Renderer {
   /// Only this index range of the mesh is drawn (count 0: all of it); out-of-range parts are
   /// clamped to the mesh.
   uint32_t firstIndex = 0, indexCount = 0;
+  /// Local bounds to cull and place by instead of the mesh's, for shaders that draw beyond their
+  /// mesh (a board that marches a volume larger than itself).
+  std::optional<Bounds> localBounds;
 
   /// This renderer's own copy of its first material (made on first use).
   std::shared_ptr<Material> material();
