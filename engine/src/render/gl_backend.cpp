@@ -200,7 +200,7 @@ class GlBackend final : public RenderBackend {
       bool reduced = factor > 1 && items[k].material->reducedResolution;
       Program* p = GetProgram(items[k].material->shader(), items[k].material->keywords());
       if (!p || !(reduced || p->readsDepth || p->readsGrab)) continue;
-      Rect r = ScreenRect(items[k], view, proj, viewRect);
+      Rect r = ScreenRect(items[k], viewProj, viewRect);
       wantDepth |= reduced || p->readsDepth;
       wantGrab |= p->readsGrab;
       if (r.empty()) continue;
@@ -727,29 +727,19 @@ class GlBackend final : public RenderBackend {
     bool empty() const { return w <= 0 || h <= 0; }
   };
 
-  // Pixels an item may cover: the screen rectangle of the sphere round its bounds (boards that
-  // face the eye stay inside it, their corners included), a pixel wider on each side. The whole
-  // viewport when that sphere reaches the near plane.
-  static Rect ScreenRect(const DrawItem& item, const Mat4& view, const Mat4& proj, const Rect& vp) {
-    Vec3 c = Vec3(view * Vec4(item.worldBounds.center, 1));
-    float r = 1.02f * glm::length(item.worldBounds.extents) + 1e-3f;
-    // Our projections look along +z, are perspective (w is the view depth) and map the near
-    // plane to z = -1.
-    float nearZ = -proj[3][2] / std::max(proj[2][2] + 1.0f, 1e-6f);
-    if (c.z - r <= std::max(nearZ, 1e-4f)) return vp;
-    // The tangents from the eye in the x-z and y-z planes, as slopes x/z and y/z.
-    auto slopes = [&](float a, float& lo, float& hi) {
-      float t = std::sqrt(std::max(a * a + c.z * c.z - r * r, 0.0f));
-      lo = (a * t - r * c.z) / (c.z * t + a * r);
-      hi = (a * t + r * c.z) / (c.z * t - a * r);
-    };
-    float sx0, sx1, sy0, sy1;
-    slopes(c.x, sx0, sx1);
-    slopes(c.y, sy0, sy1);
-    float x0 = proj[0][0] * sx0 + proj[2][0], x1 = proj[0][0] * sx1 + proj[2][0];
-    float y0 = proj[1][1] * sy0 + proj[2][1], y1 = proj[1][1] * sy1 + proj[2][1];
-    if (x0 > x1) std::swap(x0, x1);
-    if (y0 > y1) std::swap(y0, y1);
+  // Pixels an item may cover: the screen rectangle of its bounds grown by a tenth, since boards
+  // that face the eye reach a little past their box seen face on (by 5 % far away). The whole
+  // viewport when a corner is at or behind the near plane.
+  static Rect ScreenRect(const DrawItem& item, const Mat4& viewProj, const Rect& vp) {
+    Vec3 c = item.worldBounds.center, e = item.worldBounds.extents * 1.1f + Vec3(1e-3f);
+    float x0 = 1, y0 = 1, x1 = -1, y1 = -1;
+    for (int k = 0; k < 8; ++k) {
+      Vec3 corner = c + Vec3(k & 1 ? e.x : -e.x, k & 2 ? e.y : -e.y, k & 4 ? e.z : -e.z);
+      Vec4 clip = viewProj * Vec4(corner, 1);
+      if (clip.w <= 1e-4f || clip.z < -clip.w) return vp;
+      x0 = std::min(x0, clip.x / clip.w), x1 = std::max(x1, clip.x / clip.w);
+      y0 = std::min(y0, clip.y / clip.w), y1 = std::max(y1, clip.y / clip.w);
+    }
     x0 = std::max(x0, -1.0f), y0 = std::max(y0, -1.0f), x1 = std::min(x1, 1.0f), y1 = std::min(y1, 1.0f);
     if (x1 <= x0 || y1 <= y0) return {};
     Rect out;
