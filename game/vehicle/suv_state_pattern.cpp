@@ -110,7 +110,10 @@ void SUVStatePattern::OnStart() {
 
 void SUVStatePattern::OnUpdate() {
   UpdateSnowfallPosition();
-  if (myConditionDelegate) myConditionDelegate();
+  // While the clock stands still (the free camera) the mission's figures stand still too: a car
+  // thrown about by explosions meanwhile earns no distance, air or speed time.
+  if (MissionHeld()) lasrPos = transform().position();
+  else if (myConditionDelegate) myConditionDelegate();
   Vec3 tilt = Input::acceleration();
   horiTiltValue = tilt.x;
   vertiTiltValue = tilt.z;
@@ -118,6 +121,11 @@ void SUVStatePattern::OnUpdate() {
   if (currentState) currentState->UpdateState();
   if (LevelInfo::levelType == int(GameManager::MissionType::Air)) GroundCheck();
   UpdateDriftCount();
+}
+
+bool SUVStatePattern::MissionHeld() {
+  GameManager* gm = GameManager::Instance();
+  return gm && gm->clockHeld;
 }
 
 void SUVStatePattern::GroundCheck() {

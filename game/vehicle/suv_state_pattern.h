@@ -93,6 +93,8 @@ class SUVStatePattern : public engine::Component {
   void UpdateSpeedTime();
   void UpdateDriftCount();
   void UpdateDistructionCount();
+  /// True while the level's clock is held: the drift meter and the mission's figures do not move.
+  static bool MissionHeld();
   void UpdateSnowfallPosition();
   void GroundCheck();
 

@@ -52,7 +52,7 @@ void WheelDriftHook::SkidStep(vantor::VantorWheelCollider& wheel, const WheelHit
   // Without a vehicle state the wheel neither feeds the meter nor starts its dirt.
   if (s) {
     s->grounded = touching;
-    if (touching) {
+    if (touching && !SUVStatePattern::MissionHeld()) {
       if (wheel.wheelSlipAmountSideways > kDriftSlip) s->driftValue += kDriftFill;
       else if (s->driftValue > 0) s->driftValue -= kDriftDrain;
     }

@@ -110,6 +110,45 @@ TEST_F(VehicleTest, RealFlightLandsOnTheTerrain) {
   EXPECT_LT(suv->airTime, 3.0f);
 }
 
+// The free camera holds the clock; a car thrown about by explosions meanwhile earns nothing.
+TEST_F(VehicleTest, NothingCountsWhileTheClockIsHeld) {
+  Start(1, GameManager::MissionType::Air);
+  RigidBody* body = suv->CarRigidbody.get();
+  ASSERT_TRUE(body);
+  auto throwUp = [&] {
+    body->transform().SetPosition(body->transform().position() + Vec3(0, 6, 0));
+    body->SetVelocity({0, 4, 0});
+  };
+  GameManager::Instance()->clockHeld = true;
+  float air = suv->airTime;  // the drop onto the ground at the start
+  throwUp();
+  Frames(30);
+  EXPECT_FALSE(suv->grounded);
+  EXPECT_EQ(suv->airTime, air) << "in the air while the clock is held";
+  Frames(240);  // down again
+  GameManager::Instance()->clockHeld = false;
+  throwUp();
+  Frames(30);
+  EXPECT_GT(suv->airTime, air + 0.3f) << "counts again once the clock runs";
+
+  Start(1, GameManager::MissionType::Travel);
+  GameManager::Instance()->clockHeld = true;
+  suv->driftValue = 50;
+  body = suv->CarRigidbody.get();
+  float travelled = suv->distanceTraveled;  // settling at the start
+  body->SetVelocity(body->transform().forward() * 15.0f);
+  Frames(60);
+  EXPECT_EQ(suv->distanceTraveled, travelled);
+  EXPECT_EQ(suv->driftValue, 50.0f) << "the drift meter holds too";
+  GameManager::Instance()->clockHeld = false;
+  Vec3 from = body->transform().position();
+  body->SetVelocity(body->transform().forward() * 15.0f);
+  Frames(30);
+  float moved = glm::length(body->transform().position() - from);
+  EXPECT_GT(moved, 1.0f);
+  EXPECT_NEAR(suv->distanceTraveled - travelled, moved, 0.5f) << "only what it moved after the hold";
+}
+
 TEST_F(VehicleTest, DriftLevelsRiseAtNinetyNineAndFallBelowOne) {
   Start(2, GameManager::MissionType::Drift);
   EXPECT_TRUE(GameManager::Instance()->DrifSlider->object().activeSelf()) << "the drift meter shows in Drift";
