@@ -303,7 +303,8 @@ def props_for(name, seed):
                                 rng.choice(["#B0764AFF", "#9A6340FF", "#C08A5AFF"]), rng))
             else:
                 out.append(cactus("Cactus %d" % i, name, x, z, rng.uniform(3, 5), rng))
-    return obj("Props", children=out + reactive_props(name))
+    # Still scenery draws merged per material and cell; barrels and crates (bodies) stay apart.
+    return obj("Props", comp("StaticBatch", cellSize=96), children=out + reactive_props(name))
 
 
 # ---- autopilot routes, one per mission type: (x, z, km/h towards the point), driven in a loop ----
@@ -378,7 +379,7 @@ def landscape_root(name, terrain, relief, seed):
     spawn = obj("Spawn", position=[STRAIGHT_X, flat + 0.9, SPAWN_Z], rotation=[0, 0, 0])
     boxes = box_anchors(flat)
     ramp_color = {"Snow": "#8C9BAAFF", "Green": "#8A6A48FF", "Desert": "#A7764CFF"}[name]
-    ramps = obj("Ramps", children=[ramp(n, x, z, hd, sl, w, flat, ramp_color)[0] for n, x, z, hd, sl, w in RAMPS])
+    ramps = obj("Ramps", comp("StaticBatch", cellSize=96), children=[ramp(n, x, z, hd, sl, w, flat, ramp_color)[0] for n, x, z, hd, sl, w in RAMPS])
     props = props_for(name, seed)
     ground = obj("Ground",
                  comp("TerrainRenderer", terrain=asset(terrain), chunkCells=32, lodDistance=140),

@@ -128,7 +128,7 @@ Bounds MeshRenderer::worldBounds() const {
 }
 
 void MeshRenderer::CollectDraws(const Camera&, const Frustum&, std::vector<DrawItem>& out) {
-  if (!mesh) return;
+  if (!mesh || batched_) return;
   static const std::shared_ptr<Material> fallback = [] {
     auto m = std::make_shared<Material>("lit");
     m->SetColor("tint", Color::White());

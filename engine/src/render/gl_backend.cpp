@@ -156,8 +156,8 @@ class GlBackend final : public RenderBackend {
     Vec3 eye = cam.transform().position();
     switch (cam.clearFlags) {
       case ClearFlags::Sky:
+        // The sky goes in after the opaque scene, only where nothing covers it.
         glClear(GL_DEPTH_BUFFER_BIT);
-        DrawSky(viewProj);
         break;
       case ClearFlags::SolidColor:
         glClearColor(cam.clearColor.r, cam.clearColor.g, cam.clearColor.b, cam.clearColor.a);
@@ -186,6 +186,7 @@ class GlBackend final : public RenderBackend {
       if (!items[i].mesh || items[i].mesh->indices.empty()) continue;
       DrawOne(items[i], view, viewProj, eye, lights, stats);
     }
+    if (cam.clearFlags == ClearFlags::Sky) DrawSky(viewProj);
     // The later queues: copies of the opaque scene first, for the shaders that read them.
     const int factor = Quality::current().effectsDownsample;
     // Each copy covers only the pixels of the items that read it (all of the camera's when it
@@ -614,8 +615,11 @@ class GlBackend final : public RenderBackend {
     glUniform3f(p->Loc("u_skyColor"), s.r, s.g, s.b);
     glUniform3f(p->Loc("u_fogColor"), f.r, f.g, f.b);
     glUniform1f(p->Loc("u_fogOn"), RenderSettings::fog ? 1.0f : 0.0f);
-    glDisable(GL_DEPTH_TEST);
+    // On the far plane: it passes only where the depth is still clear.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
     glDepthMask(GL_FALSE);
     glBindVertexArray(emptyVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
@@ -702,6 +706,8 @@ class GlBackend final : public RenderBackend {
     glDepthMask(mat.depthWrite ? GL_TRUE : GL_FALSE);
     if (mat.cullBackFaces) glEnable(GL_CULL_FACE), glCullFace(GL_BACK);
     else glDisable(GL_CULL_FACE);
+    // A mirroring model matrix turns the triangles' winding over.
+    glFrontFace(glm::determinant(glm::mat3(item.model)) < 0 ? GL_CCW : GL_CW);
     glBindVertexArray(g->vao);
     uint32_t first = std::min<uint32_t>(item.firstIndex, uint32_t(g->indexCount));
     GLsizei count = item.indexCount ? GLsizei(std::min<uint32_t>(item.indexCount, uint32_t(g->indexCount) - first))

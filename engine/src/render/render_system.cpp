@@ -11,6 +11,7 @@
 #include "engine/core/transform.h"
 #include "engine/render/display.h"
 #include "engine/render/particle_system.h"
+#include "engine/render/static_batch.h"
 #include "engine/render/primitives.h"
 #include "engine/render/render_settings.h"
 #include "render/backend.h"
@@ -165,6 +166,7 @@ void RegisterRenderTypes() {
   Registry::Add<TerrainRenderer>("TerrainRenderer");
   Registry::Add<ParticleSystem>("ParticleSystem");
   Registry::Add<SkidStrip>("SkidStrip");
+  Registry::Add<StaticBatch>("StaticBatch");
   StaticInfo& rs = Registry::AddStatic("RenderSettings");
   Registry::StaticField(rs, "fog", &RenderSettings::fog);
   Registry::StaticField(rs, "fogColor", &RenderSettings::fogColor);

@@ -59,9 +59,13 @@ class MeshRenderer : public Renderer {
 
   Bounds worldBounds() const override;
   void CollectDraws(const Camera& camera, const Frustum& frustum, std::vector<DrawItem>& out) override;
+  /// Drawn as part of a StaticBatch's merged mesh, not on its own.
+  bool batched() const { return batched_; }
 
  private:
+  friend class StaticBatch;
   bool instanced_ = false;
+  bool batched_ = false;
 };
 
 /// Draws a TerrainData as chunks with three levels of detail; chunks outside the view are skipped.
