@@ -1,6 +1,8 @@
 #include "game/effects/fireball_life.h"
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include "engine/core/registry.h"
 #include "engine/core/transform.h"
@@ -14,13 +16,18 @@ void FireballLife::Reflect(engine::TypeBuilder<FireballLife>& t) {
       .field("endSize", &FireballLife::endSize)
       .field("growUntil", &FireballLife::growUntil)
       .field("fadeFrom", &FireballLife::fadeFrom)
-      .field("lift", &FireballLife::lift);
+      .field("lift", &FireballLife::lift)
+      .field("smokeFrom", &FireballLife::smokeFrom)
+      .field("smokeColour", &FireballLife::smokeColour);
 }
 
 void FireballLife::OnCreate() {
   baseScale_ = transform().localScale();
   basePosition_ = transform().localPosition();
-  if (auto* f = GetComponent<FulminaExplosion>()) baseOpacity_ = f->opacity, baseDisplacement_ = f->displacementWS;
+  if (auto* f = GetComponent<FulminaExplosion>()) {
+    baseOpacity_ = f->opacity, baseDisplacement_ = f->displacementWS;
+    baseGradient_ = f->colourGradient;
+  }
   Apply(0);
 }
 
@@ -48,6 +55,21 @@ void FireballLife::Apply(float t) {
   f->displacementWS = baseDisplacement_ * size;
   float fade = fadeFrom < 1 ? std::clamp((t - fadeFrom) / (1 - fadeFrom), 0.0f, 1.0f) : 0.0f;
   f->opacity = baseOpacity_ * (1 - fade);
+  // Burning out: the colours turn to smoke, the hottest (the gradient's end, deep inside) last.
+  float cool = smokeFrom < 1 ? std::clamp((t - smokeFrom) / (1 - smokeFrom), 0.0f, 1.0f) : 0.0f;
+  cool = std::round(cool * cool * (3 - 2 * cool) * 32) / 32;  // eased; a new bake only every 1/32
+  if (cool == cooled_ || baseGradient_.keys().empty()) return;
+  cooled_ = cool;
+  std::vector<GradientKey> keys = baseGradient_.keys();
+  for (GradientKey& k : keys) {
+    float w = cool * (0.95f - 0.35f * k.time);
+    engine::Color c = k.color;
+    k.color = engine::Color(c.r + (smokeColour.r - c.r) * w, c.g + (smokeColour.g - c.g) * w,
+                            c.b + (smokeColour.b - c.b) * w, c.a);
+  }
+  Gradient smoky;
+  smoky.SetKeys(std::move(keys));
+  f->SetColourGradient(std::move(smoky));
 }
 
 }  // namespace Fulmina

@@ -68,6 +68,34 @@ TEST_F(FireballLifeTest, LiftStandsTheBallOnTheGroundAlongTheWorldsUp) {
   EXPECT_NEAR(t.position().y, 1 + 0.5f * 2.0f, 1e-4f) << "and half the full radius once grown";
 }
 
+// Burning out: after smokeFrom the colours go over to smoke, the gradient's end (the hot core)
+// last; before it, and without smokeFrom, the gradient is the one the ball was made with.
+TEST_F(FireballLifeTest, FireCoolsIntoSmokeOverTheEndOfTheLife) {
+  auto ball = TemplateFromJson(R"({"id": 1, "name": "Fireball", "scale": [2, 2, 2], "components": [
+      {"type": "FulminaExplosion", "id": 2, "fields": {"colourGradient": [
+          {"time": 0, "color": "#FF0000FF"}, {"time": 1, "color": "#FFFF00FF"}]}},
+      {"type": "FireballLife", "id": 3, "fields": {"smokeFrom": 0.5, "smokeColour": [0.1, 0.1, 0.1, 1]}}]})");
+  SceneObject* o = Instantiate(*ball, Vec3(0), Quat(1, 0, 0, 0));
+  ASSERT_TRUE(o);
+  auto* f = o->GetComponent<FulminaExplosion>();
+  auto* life = o->GetComponent<FireballLife>();
+  struct Row { float at, red0, green1; };
+  // Eased: a quarter of the way is 0.156 cooled; at the end the start key is 0.95 and the end
+  // key 0.6 of the way to the smoke.
+  for (Row r : {Row{0.0f, 1.0f, 1.0f}, Row{0.5f, 1.0f, 1.0f}, Row{0.625f, 1 - 0.95f * 0.156f * 0.9f, 1 - 0.6f * 0.156f * 0.9f},
+                Row{1.0f, 1 - 0.95f * 0.9f, 1 - 0.6f * 0.9f}}) {
+    life->Apply(r.at);
+    const auto& keys = f->colourGradient.keys();
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_NEAR(keys[0].color.r, r.red0, 0.02f) << "at " << r.at;
+    EXPECT_NEAR(keys[1].color.g, r.green1, 0.02f) << "at " << r.at;
+    EXPECT_FLOAT_EQ(keys[1].color.a, 1.0f);
+  }
+  // Back to the start of the life, the first colours return.
+  life->Apply(0);
+  EXPECT_FLOAT_EQ(f->colourGradient.keys()[0].color.r, 1.0f);
+}
+
 TEST_F(FireballLifeTest, AloneItKeepsItsFirstLook) {
   auto ball = TemplateFromJson(R"({"id": 1, "name": "Fireball", "scale": [2, 2, 2], "components": [
       {"type": "FulminaExplosion", "id": 2}, {"type": "FireballLife", "id": 3}]})");
