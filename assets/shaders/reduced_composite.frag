@@ -1,7 +1,7 @@
 // Puts the reduced effects pass (premultiplied) over the full image, filtered. Where the pixel's
 // own depth lies clearly nearer than that of the reduced texel it falls in (an edge of nearer
-// geometry), the effect was behind that geometry and nothing is added. A reduced texel's depth
-// is the full-resolution sample at its centre, as its shaders saw it.
+// geometry), it takes the colour of a neighbouring texel that saw its surface, or nothing. A
+// reduced texel's depth is the full-resolution sample at its centre, as its shaders saw it.
 uniform sampler2D _ReducedColor;
 uniform highp sampler2D _CameraDepthTexture;
 uniform vec4 _ScreenParams;
@@ -19,8 +19,26 @@ void main() {
   vec4 colour = texture(_ReducedColor, ruv);
   if (colour.a < 0.002 && colour.r + colour.g + colour.b < 0.006) discard;
   float d = EyeDepth(texture(_CameraDepthTexture, uv).r);
-  vec2 centre = (floor(ruv * _ReducedSize.xy) + 0.5) * _ReducedSize.zw;
+  vec2 texel = floor(ruv * _ReducedSize.xy);
+  vec2 centre = (texel + 0.5) * _ReducedSize.zw;
   float texelDepth = EyeDepth(texture(_CameraDepthTexture, centre / _ReducedUvScale).r);
-  if (d < texelDepth * 0.95) discard;
+  if (d < texelDepth * 0.95) {
+    // An edge: this pixel's surface is not the one its texel saw. A neighbouring texel that saw
+    // the same surface has the right colour (an effect in front of it, or nothing in front of
+    // it); with none, the effect lay behind this nearer surface and adds nothing.
+    float best = d * 0.05;
+    bool found = false;
+    for (int y = -1; y <= 1; ++y)
+      for (int x = -1; x <= 1; ++x) {
+        vec2 c = (texel + vec2(float(x), float(y)) + 0.5) * _ReducedSize.zw;
+        float diff = abs(EyeDepth(texture(_CameraDepthTexture, c / _ReducedUvScale).r) - d);
+        if (diff < best) {
+          best = diff;
+          colour = texture(_ReducedColor, c);
+          found = true;
+        }
+      }
+    if (!found) discard;
+  }
   fragColor = colour;
 }

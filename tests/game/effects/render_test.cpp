@@ -365,3 +365,29 @@ TEST_F(EffectsRender, ScorchMarkFollowsTheSurfaceUnderIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// At quality 3 a box behind the ball keeps no outline of its own: the composite gives the pixels
+// along its edge the colour of neighbouring texels that saw the box, not nothing.
+TEST_F(EffectsRender, ReducedPassDrawsOverTheEdgesOfWhatIsBehind) {
+  const Color blue(0.15f, 0.25f, 0.95f, 1);
+  Box({0, 2, 5}, {1.6f, 1.6f, 1.6f}, blue);
+  Fireball({0, 2, 0}, 2.2f);
+  engine.RunFrame();
+  Image img = Shot("fulmina_box_behind.png");
+  Vec2 lo = Pixel({-0.8f, 2.8f, 4.2f}), hi = Pixel({0.8f, 1.2f, 4.2f});
+  int showing = 0, band = 0;
+  for (int y = int(lo.y) - 3; y <= int(hi.y) + 3; ++y)
+    for (int x = int(lo.x) - 3; x <= int(hi.x) + 3; ++x) {
+      bool edge = std::min({std::abs(x - int(lo.x)), std::abs(x - int(hi.x)), std::abs(y - int(lo.y)),
+                            std::abs(y - int(hi.y))}) <= 3;
+      if (!edge) continue;
+      ++band;
+      showing += Diff(img.At(x, y), blue) < 0.2f;
+    }
+  EXPECT_GT(band, 100);
+  EXPECT_LE(showing, 2) << "of " << band << " pixels along the box's edge, inside the ball";
+}
+
+}  // namespace
