@@ -1,6 +1,5 @@
 // Still scenery merged into a few draws: the picture must not change, only the number of draws.
 #include <gtest/gtest.h>
-#include <stb/stb_image.h>
 
 #include <cmath>
 #include <string>
@@ -19,6 +18,7 @@
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
 #include "engine/render/static_batch.h"
+#include "support/screenshot_picture.h"
 
 using namespace engine;
 
@@ -26,27 +26,25 @@ namespace {
 
 constexpr int kW = 320, kH = 180;
 
-struct Picture {
-  int w = 0, h = 0;
-  std::vector<uint8_t> px;
-  // Share of pixels that differ visibly: the merged vertices are transformed on the CPU, so an
-  // edge pixel may land on the other side of a triangle's edge, nothing more.
-  double DifferentShare(const Picture& o) const {
-    size_t n = std::min(px.size(), o.px.size()) / 4, differ = 0;
-    for (size_t i = 0; i < n; ++i)
-      for (int c = 0; c < 3; ++c)
-        if (std::abs(int(px[i * 4 + c]) - int(o.px[i * 4 + c])) > 24) {
-          ++differ;
-          break;
-        }
-    return n ? double(differ) / double(n) : 1.0;
-  }
-  int Covered() const {  // pixels off the backdrop
-    int n = 0;
-    for (size_t i = 0; i + 3 < px.size(); i += 4) n += std::abs(int(px[i]) - 51) + std::abs(int(px[i + 2]) - 77) > 40;
-    return n;
-  }
-};
+// Share of pixels that differ visibly: the merged vertices are transformed on the CPU, so an
+// edge pixel may land on the other side of a triangle's edge, nothing more.
+double DifferentShare(const Picture& a, const Picture& b) {
+  size_t n = std::min(a.px.size(), b.px.size()) / 4, differ = 0;
+  for (size_t i = 0; i < n; ++i)
+    for (int c = 0; c < 3; ++c)
+      if (std::abs(int(a.px[i * 4 + c]) - int(b.px[i * 4 + c])) > 24) {
+        ++differ;
+        break;
+      }
+  return n ? double(differ) / double(n) : 1.0;
+}
+
+// Pixels off the backdrop.
+int Covered(const Picture& p) {
+  int n = 0;
+  for (size_t i = 0; i + 3 < p.px.size(); i += 4) n += std::abs(int(p.px[i]) - 51) + std::abs(int(p.px[i + 2]) - 77) > 40;
+  return n;
+}
 
 // A blue-grey backdrop, a sun, and a row of parts under a root that may batch them.
 struct StaticBatchTest : ::testing::Test {
@@ -91,18 +89,7 @@ struct StaticBatchTest : ::testing::Test {
     }
   }
 
-  Picture Shot(const std::string& name) {
-    std::string path = std::string(OFFROAD_BINARY_DIR) + "/" + name;
-    std::string err;
-    EXPECT_TRUE(engine.system<RenderSystem>()->RequestScreenshot(path, err)) << err;
-    engine.RunFrame();
-    Picture pic;
-    int n = 0;
-    unsigned char* data = stbi_load(path.c_str(), &pic.w, &pic.h, &n, 4);
-    EXPECT_TRUE(data) << path;
-    if (data) pic.px.assign(data, data + size_t(pic.w) * pic.h * 4), stbi_image_free(data);
-    return pic;
-  }
+  Picture Shot(const std::string& name) { return ShootPicture(engine, name); }
   int Draws() { return engine.system<RenderSystem>()->stats().drawCalls; }
 };
 
@@ -116,15 +103,15 @@ TEST_F(StaticBatchTest, SamePictureInFewerDraws) {
   EXPECT_EQ(batch->partCount(), 4u);
   EXPECT_EQ(batch->meshCount(), 1u) << "one material, one cell";
   EXPECT_EQ(Draws(), drawsApart - 3);
-  EXPECT_GT(apart.Covered(), 2000) << "the parts fill a good part of the picture";
-  EXPECT_LT(apart.DifferentShare(merged), 0.005) << "colours, the mirrored part and the lighting as before";
+  EXPECT_GT(Covered(apart), 2000) << "the parts fill a good part of the picture";
+  EXPECT_LT(DifferentShare(apart, merged), 0.005) << "colours, the mirrored part and the lighting as before";
   for (SceneObject* p : parts) EXPECT_TRUE(p->GetComponent<MeshRenderer>()->batched());
 
   // Switched off, the batch hands the parts back.
   batch->SetEnabled(false);
   engine.RunFrame();
   for (SceneObject* p : parts) EXPECT_FALSE(p->GetComponent<MeshRenderer>()->batched());
-  EXPECT_LT(apart.DifferentShare(Shot("static_batch_off.png")), 0.005);
+  EXPECT_LT(DifferentShare(apart, Shot("static_batch_off.png")), 0.005);
 }
 
 TEST_F(StaticBatchTest, WhatMovesOrGoesIsLeftOutOrMergedAgain) {
@@ -149,9 +136,8 @@ TEST_F(StaticBatchTest, WhatMovesOrGoesIsLeftOutOrMergedAgain) {
   EXPECT_EQ(batch->partCount(), 1u);
   Vec3 at = Camera::main()->WorldToViewportPoint({5.5f, 1, 4});
   int x = int(at.x * kW), y = int((1 - at.y) * kH);
-  auto px = [](const Picture& p, int x, int y) { return &p.px[(size_t(y) * p.w + x) * 4]; };
-  EXPECT_GT(px(before, x, y)[0], 120) << "the red cube stood here";
-  EXPECT_LT(px(after, x, y)[0], 80) << "the backdrop shows where it stood";
+  EXPECT_GT(before.At(x, y).r, 0.47f) << "the red cube stood here";
+  EXPECT_LT(after.At(x, y).r, 0.31f) << "the backdrop shows where it stood";
 }
 
 }  // namespace

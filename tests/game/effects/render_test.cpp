@@ -19,7 +19,7 @@
 #include "game/effects/helpers.h"
 #include "game/effects/register_effects.h"
 
-#include "screenshot_picture.h"
+#include "support/screenshot_picture.h"
 using namespace engine;
 
 namespace {
