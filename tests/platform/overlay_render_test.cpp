@@ -1,5 +1,5 @@
 // The house ads drawn for real (GL, offscreen): above every canvas of the game, and gone once closed.
-#include <stb/stb_image.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 
@@ -7,18 +7,14 @@
 #include "engine/render/display.h"
 #include "engine/render/render_system.h"
 #include "platform_fixture.h"
+#include "support/screenshot_picture.h"
 
 using namespace engine;
 
 namespace {
-struct Pixels {
-  int w = 0, h = 0;
-  std::vector<uint8_t> px;
+struct Pixels : Picture {
   // y from the top, in fractions of the image.
-  Color At(float fx, float fy) const {
-    const uint8_t* p = &px[(size_t(int(fy * h)) * w + int(fx * w)) * 4];
-    return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, 1};
-  }
+  Color At(float fx, float fy) const { return Picture::At(int(fx * w), int(fy * h)); }
 };
 bool Near(Color a, Color b, float tol = 0.08f) {
   return std::abs(a.r - b.r) < tol && std::abs(a.g - b.g) < tol && std::abs(a.b - b.b) < tol;
@@ -47,17 +43,7 @@ struct OverlayRender : PlatformFixture {
     platform::AdMediation::Instance().Initialize();
     Seconds(2);
   }
-  Pixels Shot(const std::string& name) {
-    std::string path = std::string(OFFROAD_BINARY_DIR) + "/" + name, err;
-    EXPECT_TRUE(engine->system<RenderSystem>()->RequestScreenshot(path, err)) << err;
-    engine->RunFrame();
-    Pixels p;
-    int n = 0;
-    unsigned char* data = stbi_load(path.c_str(), &p.w, &p.h, &n, 4);
-    EXPECT_TRUE(data) << path;
-    if (data) p.px.assign(data, data + size_t(p.w) * p.h * 4), stbi_image_free(data);
-    return p;
-  }
+  Pixels Shot(const std::string& name) { return {ShootPicture(*engine, name)}; }
 };
 }  // namespace
 

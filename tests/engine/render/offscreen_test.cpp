@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <stb/stb_image.h>
 
 #include <cmath>
 #include <cstdio>
@@ -11,18 +10,13 @@
 #include "engine/render/render_settings.h"
 #include "engine/render/render_system.h"
 #include "engine/ui/ui.h"
+#include "support/screenshot_picture.h"
 
 using namespace engine;
 
 namespace {
 
-struct Image8 {
-  int w = 0, h = 0;
-  std::vector<uint8_t> px;
-  Color At(int x, int y) const {
-    const uint8_t* p = &px[(size_t(y) * w + x) * 4];
-    return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, 1};
-  }
+struct Image8 : Picture {
   // Mean colour of a region given in fractions of the image (y from the top).
   Color Mean(float x0, float y0, float x1, float y1) const {
     double r = 0, g = 0, b = 0;
@@ -51,18 +45,7 @@ class OffscreenDemo : public ::testing::Test {
     for (int i = 0; i < 30; ++i) engine.RunFrame();
   }
 
-  Image8 Shot(const std::string& name) {
-    std::string path = std::string(OFFROAD_BINARY_DIR) + "/" + name;
-    std::string err;
-    EXPECT_TRUE(engine.system<RenderSystem>()->RequestScreenshot(path, err)) << err;
-    engine.RunFrame();
-    Image8 img;
-    int n = 0;
-    unsigned char* data = stbi_load(path.c_str(), &img.w, &img.h, &n, 4);
-    EXPECT_TRUE(data) << path;
-    if (data) img.px.assign(data, data + size_t(img.w) * img.h * 4), stbi_image_free(data);
-    return img;
-  }
+  Image8 Shot(const std::string& name) { return {ShootPicture(engine, name)}; }
 
   Engine engine;
 };
