@@ -70,7 +70,13 @@ int main(int argc, char** argv) {
   }
   if (!opt.screenshot.empty()) {
     // Refuse at once a picture that could never be written, instead of after the whole run.
-    bool existed = fs::exists(opt.screenshot);
+    std::error_code sec;
+    auto st = fs::status(opt.screenshot, sec);
+    bool existed = fs::exists(st);
+    if (existed && !fs::is_regular_file(st)) {
+      std::fprintf(stderr, "offroad: --screenshot %s: not a regular file\n", engine::Excerpt(opt.screenshot, 200).c_str());
+      return 2;
+    }
     FILE* f = std::fopen(opt.screenshot.c_str(), "ab");
     if (!f) {
       std::fprintf(stderr, "offroad: --screenshot %s: cannot write (%s)\n", engine::Excerpt(opt.screenshot, 200).c_str(),

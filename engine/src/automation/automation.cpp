@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -474,12 +475,15 @@ struct ScriptCommands {
   }
   static std::string Screenshot(AutomationRunner& r, const AutomationRunner::Command& c) {
     const std::string& path = c.words[1].text;
-    // Find out now, not after the frame, whether the file can be written at all.
-    bool existed = std::ifstream(path).good();
-    if (!std::ofstream(path, std::ios::app)) return "screenshot: cannot write " + Excerpt(path, 200);
-    if (!existed) std::remove(path.c_str());
     std::string err;
     if (!r.engine_.RequestScreenshot(path, err)) return "screenshot: " + err;
+    // Find out now, not after the frame, whether the file can be written at all.
+    std::error_code ec;
+    auto st = std::filesystem::status(path, ec);
+    bool existed = std::filesystem::exists(st);
+    if (existed && !std::filesystem::is_regular_file(st)) return "screenshot: " + Excerpt(path, 200) + " is not a regular file";
+    if (!std::ofstream(path, std::ios::app)) return "screenshot: cannot write " + Excerpt(path, 200);
+    if (!existed) std::remove(path.c_str());
     r.Frame();
     return "";
   }
