@@ -23,6 +23,7 @@
 #include "engine/render/render_system.h"
 #include "engine/ui/ui.h"
 #include "game/core/level_info.h"
+#include "game/core/scenes.h"
 #include "game/gameplay/game_manager.h"
 #include "game/register.h"
 #include "game/vehicle/route_driver.h"
@@ -50,7 +51,7 @@ bool StartDistruct(engine::Engine& eng, int env, std::string& err) {
   LevelInfo::levelType = int(GameManager::MissionType::Distruct);
   LevelInfo::levelTime = 400;  // the level runs the whole measurement
   LevelInfo::distriction = 8;
-  if (!eng.LoadSceneNow(2, &err)) return false;
+  if (!eng.LoadSceneNow(scenes::kGameplay, &err)) return false;
   eng.RunFrame();
   GameManager* gm = GameManager::Instance();
   if (!gm || !gm->playerObj) return err = "no vehicle", false;

@@ -43,7 +43,7 @@ void RouteDriver::FindRoute() {
     Log::Line("RouteDriver: no active landscape");
     return;
   }
-  std::string name = GameManager::MissionName(GameManager::MissionType(LevelInfo::levelType));
+  std::string name = GameManager::MissionName(GameManager::SelectedMission());
   Transform* routes = gm->Enviornments[size_t(e)]->transform().Find("Routes");
   Transform* route = routes ? routes->Find(name) : nullptr;
   if (!route) {

@@ -12,10 +12,10 @@
 #include "engine/physics/rigid_body.h"
 #include "engine/render/particle_system.h"
 #include "engine/ui/ui.h"
-#include "game/core/level_info.h"
 #include "game/core/progress.h"
 #include "game/gameplay/effects_manager.h"
 #include "game/gameplay/game_manager.h"
+#include "game/vehicle/wheel_hook.h"
 #include "vantor/car_controller.h"
 
 using namespace engine;
@@ -119,7 +119,7 @@ void SUVStatePattern::OnUpdate() {
   vertiTiltValue = tilt.z;
   if (Slider* s = DriftSlider.get()) s->SetValue(driftValue);
   if (currentState) currentState->UpdateState();
-  if (LevelInfo::levelType == int(GameManager::MissionType::Air)) GroundCheck();
+  if (GameManager::SelectedMission() == GameManager::MissionType::Air) GroundCheck();
   UpdateDriftCount();
 }
 

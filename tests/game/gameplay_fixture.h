@@ -15,6 +15,7 @@
 #include "engine/render/display.h"
 #include "engine/ui/ui.h"
 #include "game/core/level_info.h"
+#include "game/core/scenes.h"
 #include "game/register.h"
 #include "vantor/vantor.h"
 
@@ -58,7 +59,7 @@ struct GameplayFixture : ::testing::Test {
     LevelInfo::envType = envType;
     LevelInfo::levelType = levelType;
     std::string err;
-    ASSERT_TRUE(engine->LoadSceneNow(2, &err)) << err;
+    ASSERT_TRUE(engine->LoadSceneNow(scenes::kGameplay, &err)) << err;
     Frames(frames);
   }
   void Frames(int n) {
