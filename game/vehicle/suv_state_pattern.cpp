@@ -57,6 +57,19 @@ void SUVStatePattern::Reflect(TypeBuilder<SUVStatePattern>& t) {
 
 SUVStatePattern::~SUVStatePattern() = default;
 
+void SUVStatePattern::WheelStarted(vantor::VantorWheelCollider& wheel) { WheelDriftHook::FirstActivation(wheel); }
+
+void SUVStatePattern::WheelSkidStep(vantor::VantorWheelCollider& wheel, const WheelHit* hit) {
+  WheelDriftHook::SkidStep(wheel, hit);
+}
+
+RigidBody* SUVStatePattern::BoostBody() {
+  // The boost pushes the vehicle the level controller spawned.
+  GameManager* gm = GameManager::Instance();
+  SceneObject* player = gm ? gm->playerObj.get() : nullptr;
+  return player ? player->GetComponent<RigidBody>() : nullptr;
+}
+
 float SUVStatePattern::speed() const { return carControl ? carControl->speed : 0.0f; }
 
 const char* SUVStatePattern::stateName() const {

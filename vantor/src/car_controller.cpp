@@ -189,8 +189,13 @@ void VantorCarControllerV2::UpdateBoostVisual() {
   if (boost && boost->activeSelf() != VantorMobileButtons::nos) boost->SetActive(VantorMobileButtons::nos);
 }
 
+RigidBody* VantorCarControllerV2::BoostBody() const {
+  if (auto* t = GetComponent<VantorBoostTarget>()) return t->BoostBody();
+  return body_.get();
+}
+
 void VantorCarControllerV2::OnUpdate() {
-  if (canControl) r = playerBodyProvider ? playerBodyProvider() : body_.get();
+  if (canControl) r = BoostBody();
   ReadInputs();
   if (VantorMobileButtons::nos) gasInput = 1;
   UpdateBoostVisual();
