@@ -93,12 +93,7 @@ int main(int argc, char** argv) {
   auto registerAll = [&] {
     if (registered) return;
     registered = true;
-    engine::RegisterPhysicsTypes();
-    engine::RegisterRenderTypes();
-    engine::RegisterUiTypes();
-    engine::RegisterAudioTypes();
-    vantor::RegisterVantorTypes();
-    RegisterGameTypes();
+    RegisterAllTypes();
   };
 
   std::printf("# headless Distruct level (8 boxes) driven by the autopilot, %.0f s of game time at 1/60 s\n", seconds);

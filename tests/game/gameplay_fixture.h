@@ -27,12 +27,7 @@ struct GameplayFixture : ::testing::Test {
     std::string err;
     engine::Layers::Load(err);
     engine = std::make_unique<engine::Engine>();
-    engine::RegisterPhysicsTypes();
-    engine::RegisterRenderTypes();
-    engine::RegisterUiTypes();
-    engine::RegisterAudioTypes();
-    vantor::RegisterVantorTypes();
-    RegisterGameTypes();
+    RegisterAllTypes();
     engine::DisplayOptions d;
     d.mode = engine::DisplayMode::Headless;
     ASSERT_TRUE(engine::AddDisplaySystems(*engine, d, err)) << err;

@@ -35,10 +35,7 @@ struct ZoomTest : ::testing::Test {
     std::string err;
     Layers::Load(err);
     engine = std::make_unique<Engine>();
-    RegisterPhysicsTypes();
-    RegisterRenderTypes();
-    RegisterUiTypes();
-    RegisterGameTypes();
+    RegisterAllTypes();
     DisplayOptions d;
     d.mode = DisplayMode::Headless;
     ASSERT_TRUE(AddDisplaySystems(*engine, d, err)) << err;

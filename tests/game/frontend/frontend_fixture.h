@@ -23,11 +23,7 @@ struct FrontendFixture : ::testing::Test {
   void SetUp() override {
     engine::PrefStore::Open(":memory:");
     engine = std::make_unique<engine::Engine>();
-    engine::RegisterRenderTypes();
-    engine::RegisterUiTypes();
-    engine::RegisterAudioTypes();
-    vantor::RegisterVantorTypes();
-    RegisterGameTypes();
+    RegisterAllTypes();
     const std::string stub = OFFROAD_SOURCE_DIR "/tests/game/fixtures/menu_stub.json";
     engine->SetBuildScenes({stub, stub, stub});
     LevelInfo::Reset();

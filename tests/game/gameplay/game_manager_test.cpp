@@ -32,10 +32,7 @@ struct LevelTest : ::testing::Test {
   void SetUp() override {
     PrefStore::Open(":memory:");
     engine = std::make_unique<Engine>();
-    RegisterAudioTypes();
-    RegisterUiTypes();
-    vantor::RegisterVantorTypes();
-    RegisterGameTypes();
+    RegisterAllTypes();
     AddAudioSystem(*engine, true);
     engine->SetBuildScenes({kStub, kStub, kStub});
     LevelInfo::Reset();

@@ -23,8 +23,6 @@
 #include "support/service_packages.h"
 #include "vantor/vantor.h"
 
-void RegisterServicesTypes();
-
 struct ServicesFixture : ::testing::Test {
   std::unique_ptr<engine::Engine> engine;
   platform::AdMediation& ads = platform::AdMediation::Instance();
@@ -35,12 +33,7 @@ struct ServicesFixture : ::testing::Test {
     engine::PrefStore::Open(":memory:");
     ResetPackages();
     engine = std::make_unique<engine::Engine>();
-    engine::RegisterRenderTypes();
-    engine::RegisterUiTypes();
-    engine::RegisterAudioTypes();
-    vantor::RegisterVantorTypes();
-    RegisterGameTypes();
-    RegisterServicesTypes();
+    RegisterAllTypes();
     const std::string dir = OFFROAD_SOURCE_DIR "/tests/game/services/fixtures/";
     engine->SetBuildScenes({dir + "holder.json", dir + "showroom.json", dir + "ad_panel.json"});
     engine::Time::SetTimeScale(1);
