@@ -2,8 +2,8 @@
 
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
+#include "engine/display/display.h"
 #include "engine/physics/physics_world.h"
-#include "engine/render/display.h"
 #include "game/vehicle/route_driver.h"
 
 bool AddSystems(engine::Engine& engine, const Options& options, std::string& error) {

@@ -2,7 +2,7 @@
 
 #include "engine/audio/audio.h"
 #include "engine/physics/physics.h"
-#include "engine/render/display.h"
+#include "engine/render/render_system.h"
 #include "engine/ui/ui.h"
 #include "vantor/vantor.h"
 

@@ -81,7 +81,7 @@ void GameManager::Reflect(TypeBuilder<GameManager>& t) {
       .operation("Restart", &GameManager::Restart)
       .operation("Menu", &GameManager::Menu)
       .operation("IncreamentEarning", &GameManager::IncreamentEarning)
-      .operation("IncreamentLevel", &GameManager::IncreamentLevelOp)
+      .operation("IncreamentLevel", &GameManager::IncrementLevelOp)
       .operation("Steering_wheel_on", &GameManager::Steering_wheel_on)
       .operation("Steering_wheel_off", &GameManager::Steering_wheel_off);
 }

@@ -107,7 +107,7 @@ class GameManager : public engine::Component {
   engine::Routine LoadAsyncGameplay(int lev);
   engine::Routine ToMenu();
   void SetSteeringWheel(bool on);
-  void IncreamentLevelOp() { IncreamentLevel(); }
+  void IncrementLevelOp() { IncreamentLevel(); }
 
   bool ad1 = false;
   engine::Handle<engine::SceneObject> ThisEnviornemnt;

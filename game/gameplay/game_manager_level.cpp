@@ -1,10 +1,10 @@
 // The mission check, the clock, the end of a level and the ways out of it.
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
-#include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
+#include "engine/input/input.h"
 #include "engine/ui/ui.h"
 #include "game/services/achievements_leaderboard.h"
 #include "game/services/ads_manager.h"

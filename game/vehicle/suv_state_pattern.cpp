@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "engine/core/input.h"
 #include "engine/core/layers.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
+#include "engine/input/input.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/render/particle_system.h"

@@ -8,7 +8,6 @@
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/prefs/pref_store.h"
-#include "engine/render/display.h"
 #include "engine/ui/ui.h"
 #include "game/core/level_info.h"
 #include "game/register.h"

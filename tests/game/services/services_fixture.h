@@ -12,7 +12,6 @@
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/prefs/pref_store.h"
-#include "engine/render/display.h"
 #include "engine/ui/ui.h"
 #include "game/register.h"
 #include "platform/ad_mediation.h"
