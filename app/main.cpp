@@ -20,6 +20,7 @@
 #include "engine/core/time.h"
 #include "engine/prefs/pref_store.h"
 #include "engine/ui/ui.h"
+#include "game/register.h"
 #include "options.h"
 #include "save_notice.h"
 #include "systems.h"

@@ -4,15 +4,10 @@
 #include <string>
 
 #include "core/engine_impl.h"
-#include "engine/audio/audio.h"
 #include "engine/core/asset.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
-#include "engine/physics/physics.h"
-#include "engine/render/display.h"
-#include "engine/ui/ui.h"
 #include "game/register.h"
-#include "vantor/vantor.h"
 
 namespace {
 engine::Engine* Setup() {
@@ -20,12 +15,7 @@ engine::Engine* Setup() {
     engine::Log::SetQuiet(true);
     engine::Assets::SetRoot(OFFROAD_SOURCE_DIR "/assets");
     auto* made = new engine::Engine();
-    engine::RegisterPhysicsTypes();
-    engine::RegisterRenderTypes();
-    engine::RegisterUiTypes();
-    engine::RegisterAudioTypes();
-    vantor::RegisterVantorTypes();
-    RegisterGameTypes();
+    RegisterAllTypes();
     return made;
   }();
   return e;

@@ -5,7 +5,7 @@
 
 #include "engine/automation/automation.h"
 #include "engine/core/engine.h"
-#include "engine/core/input.h"
+#include "engine/input/input.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/prefs/pref_store.h"

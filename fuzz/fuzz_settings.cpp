@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       (void)platform::GameServices::Instance().Achievements();
       {
         engine::Engine e;
-        RegisterGameTypes();
+        RegisterAllTypes();
         e.CreateObject("AdsManager")->AddComponent<AdsManager>();
         e.RunFrame();
         for (const auto& n : platform::LocalNotifications::Instance().Pending())

@@ -265,8 +265,7 @@ TEST(AdsManagerSettings, NotificationDelaysSaturate) {
     support::ResetServicePackages();
     {
       engine::Engine e;
-      RegisterGameTypes();
-      RegisterServicesTypes();
+      RegisterAllTypes();
       e.CreateObject("AdsManager")->AddComponent<AdsManager>();
       e.RunFrame();
       auto pending = platform::LocalNotifications::Instance().Pending();
