@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
       }
     }
     close(fds[1]);
-    std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(200, 20000)(rng)));
+    std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(1000, 60000)(rng)));
     kill(child, SIGKILL);
     int last = next - 1, v = 0;
     while (read(fds[0], &v, sizeof v) == sizeof v) last = v;

@@ -121,6 +121,42 @@ int ReadAll(sqlite3* db, std::map<std::string, int, std::less<>>& out) {
   return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
+// SQLite's I/O codes say little; the system's error says what the player can do about it.
+int WithCause(int rc, int sysErrno) {
+  if ((rc & 0xff) != SQLITE_IOERR && (rc & 0xff) != SQLITE_CANTOPEN) return rc;
+  switch (sysErrno) {
+    case ENOSPC:
+    case EDQUOT: return SQLITE_FULL;
+    case EROFS: return SQLITE_READONLY;
+    case EACCES:
+    case EPERM: return SQLITE_PERM;
+    default: return rc;
+  }
+}
+
+// Merges what the file holds into the values: the file is the player's real progress and wins
+// over anything this run did without it.
+void Adopt(PrefStore::Db& d, const std::map<std::string, int, std::less<>>& stored) {
+  for (auto& [key, value] : stored) {
+    d.values[key] = value;
+    d.pending.erase(key);
+  }
+  d.loaded = true;
+}
+
+// Reads the values through a connection of its own with an exclusive lock and the WAL index in
+// memory; the connection is closed again, so later writes go through a normal one.
+bool ReadPrivately(PrefStore::Db& d, const std::string& path, const char* vfs) {
+  sqlite3* db = nullptr;
+  bool ok = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, vfs) == SQLITE_OK &&
+            Exec(db, "PRAGMA locking_mode=EXCLUSIVE") == SQLITE_OK && QuickCheck(db) == SQLITE_OK;
+  std::map<std::string, int, std::less<>> stored;
+  ok = ok && ReadAll(db, stored) == SQLITE_OK;
+  if (db) sqlite3_close(db);
+  if (ok) Adopt(d, stored);
+  return ok;
+}
+
 // Opens the file and reads it. Returns SQLite's code of the first failure; `d.loaded` tells
 // whether the values were read, `d.db` whether a connection stays open for writing.
 int Connect(PrefStore::Db& d, const std::string& path, int busyMs, std::string& detail) {
@@ -142,7 +178,13 @@ int Connect(PrefStore::Db& d, const std::string& path, int busyMs, std::string& 
   int check = QuickCheck(d.db);
   if (check != SQLITE_OK) {
     detail = check == SQLITE_CORRUPT ? "integrity check failed" : sqlite3_errmsg(d.db);
+    check = WithCause(check, sqlite3_system_errno(d.db));
     d.Disconnect();
+    // A WAL save needs its shared index file; on a full disk or in a read-only folder that may
+    // not grow. A private index in memory still reads every committed value.
+    if (!d.loaded && (check & 0xff) != SQLITE_CORRUPT && (check & 0xff) != SQLITE_NOTADB &&
+        (check & 0xff) != SQLITE_BUSY && (check & 0xff) != SQLITE_LOCKED && ReadPrivately(d, path, vfs))
+      Log::Line("Read the preference store " + path + " without its shared index (" + detail + ")");
     return check;
   }
   if (!d.loaded) {
@@ -153,12 +195,7 @@ int Connect(PrefStore::Db& d, const std::string& path, int busyMs, std::string& 
       d.Disconnect();
       return read;
     }
-    // The file is the player's real progress: it wins over anything this run did without it.
-    for (auto& [key, value] : stored) {
-      d.values[key] = value;
-      d.pending.erase(key);
-    }
-    d.loaded = true;
+    Adopt(d, stored);
   }
   if (rc != SQLITE_OK) return rc;  // opened read-only: values read, nothing more to set up
   if (sqlite3_db_readonly(d.db, "main") == 1) {
@@ -169,7 +206,7 @@ int Connect(PrefStore::Db& d, const std::string& path, int busyMs, std::string& 
   int first = SQLITE_OK;
   auto note = [&](int r) {
     if (r != SQLITE_OK && first == SQLITE_OK) {
-      first = sqlite3_extended_errcode(d.db);
+      first = WithCause(sqlite3_extended_errcode(d.db), sqlite3_system_errno(d.db));
       detail = sqlite3_errmsg(d.db);
     }
   };
@@ -355,7 +392,7 @@ bool PrefStore::Flush() {
     sqlite3_bind_text(s, 1, it->first.data(), int(it->first.size()), SQLITE_TRANSIENT);
     if (it->second) sqlite3_bind_int64(s, 2, *it->second);
     int step = sqlite3_step(s);
-    rc = step == SQLITE_DONE ? SQLITE_OK : sqlite3_extended_errcode(d.db);
+    rc = step == SQLITE_DONE ? SQLITE_OK : WithCause(sqlite3_extended_errcode(d.db), sqlite3_system_errno(d.db));
     if (rc != SQLITE_OK) detail = sqlite3_errmsg(d.db);
     sqlite3_reset(s);
   }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -271,6 +272,47 @@ TEST_F(PrefTest, ALockHeldByAnotherProgramKeepsTheSaveAndWritesWhenReleased) {
   PrefStore again(file);
   EXPECT_EQ(again.GetInt("Level"), 8);
   EXPECT_EQ(again.GetInt("Car"), 1);
+}
+
+// The same on a real file system that runs out of space, where the machine allows mounting one.
+TEST_F(PrefTest, ARealFullDiskKeepsTheSaveAndTellsThePlayer) {
+  fs::path mnt = dir / "small";
+  fs::create_directories(mnt);
+  if (::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=256k") != 0) GTEST_SKIP() << "cannot mount a small tmpfs here";
+  struct Unmount {
+    fs::path p;
+    ~Unmount() { ::umount(p.c_str()); }
+  } unmount{mnt};
+  std::string save = (mnt / "prefs.db").string();
+  MakeSave(save, true);
+  {
+    // Fill what is left, one block at a time, until the file system says no.
+    std::ofstream filler(mnt / "filler", std::ios::binary);
+    std::string block(4096, 'f');
+    for (int i = 0; i < 1000 && filler.write(block.data(), std::streamsize(block.size())); ++i) filler.flush();
+  }
+  Log::SetCapture(true);
+  {
+    PrefStore s(save);
+    EXPECT_EQ(s.GetInt("Level"), 7);
+    // Enough new rows to need new pages.
+    for (int i = 0; i < 300; ++i) s.SetInt("key" + std::to_string(i), i);
+    EXPECT_FALSE(s.persistent());
+    std::vector<std::string> notices = s.TakeNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0], "Progress cannot be saved: the disk is full");
+    EXPECT_EQ(s.GetInt("key299"), 299) << "held in memory";
+    fs::remove(mnt / "filler");
+    s.SetInt("Level", 8);
+    EXPECT_TRUE(s.persistent());
+  }
+  std::string log = Log::TakeCaptured();
+  Log::SetCapture(false);
+  EXPECT_NE(log.find("Cannot write the preference store"), std::string::npos) << log;
+  EXPECT_EQ(AsideCount(mnt), 0);
+  PrefStore again(save);
+  EXPECT_EQ(again.GetInt("Level"), 8);
+  EXPECT_EQ(again.GetInt("key299"), 299);
 }
 
 TEST_F(PrefTest, HeldChangesAreWrittenAtClose) {
