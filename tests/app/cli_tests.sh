@@ -65,11 +65,27 @@ check damaged-save-told 0 "has been set aside as prefs.db.damaged-" "$game" --he
 [ "$(ls "$bad" | grep -c '^prefs.db.damaged-[0-9.-]*$')" = 2 ] && echo "ok damaged-saves-both-kept" || { echo "FAILED damaged-saves-both-kept"; failures=$((failures + 1)); }
 rm -rf "$bad"
 
+# A full disk: the save stays, the player is told (only where a small tmpfs can be mounted).
+full=$(mktemp -d)
+if mount -t tmpfs -o size=384k tmpfs "$full" 2>/dev/null; then
+  printf 'set pref Earning 350\n' > "$data/fill.script"
+  "$game" --headless --data-dir "$full" --script "$data/fill.script" >/dev/null 2>&1
+  head -c 1M /dev/zero > "$full/filler" 2>/dev/null
+  printf 'expect pref Earning 350\nset pref Level 3\nset pref Car 1\nframes 2\nexpect active SaveNotice/Box true\nprint SaveNotice/Box/Text text\n' > "$data/full.script"
+  check full-disk-told 0 "Progress cannot be saved: the disk is full" "$game" --headless --data-dir "$full" --script "$data/full.script"
+  ls "$full" | grep -q damaged && { echo "FAILED full-disk-kept"; failures=$((failures + 1)); } || echo "ok full-disk-kept"
+  umount "$full"
+else
+  echo "ok full-disk-told (skipped: cannot mount a tmpfs here)"
+  echo "ok full-disk-kept (skipped)"
+fi
+rmdir "$full"
+
 # Values written by one run are read by the next.
 printf 'set pref Earning 350\n' > "$data/a.script"
 printf 'expect pref Earning 350\n' > "$data/b.script"
 check persist-write 0 "" "$game" --headless --data-dir "$data" --script "$data/a.script"
 check persist-read 0 "" "$game" --headless --data-dir "$data" --script "$data/b.script"
 
-echo "$((29 - failures)) passed, $failures failed"
+echo "$((30 - failures)) passed, $failures failed"
 [ "$failures" = 0 ]
