@@ -37,7 +37,7 @@ bool Layers::Load(std::string& error) {
     } catch (...) {
     }
     if (index < 0 || index > 31 || !value.is_string()) {
-      error = "settings/layers.json: /layers/" + key + ": expected a layer number 0..31 with a name";
+      error = "settings/layers.json: /layers/" + Excerpt(key) + ": expected a layer number 0..31 with a name";
       return false;
     }
     Names()[index] = value.get<std::string>();
