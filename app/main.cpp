@@ -20,6 +20,7 @@
 #include "engine/ui/ui.h"
 #include "game/register.h"
 #include "options.h"
+#include "save_notice.h"
 #include "systems.h"
 
 namespace fs = std::filesystem;
@@ -98,6 +99,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "offroad: %s\n", error.c_str());
       return 1;
     }
+    SaveNotice::Create();
 
     long long frameLimit = opt.frames;
     if (opt.seconds > 0) {
