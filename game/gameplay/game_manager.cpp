@@ -85,7 +85,8 @@ void GameManager::Reflect(TypeBuilder<GameManager>& t) {
       .operation("IncreamentEarning", &GameManager::IncreamentEarning)
       .operation("IncreamentLevel", &GameManager::IncreamentLevelOp)
       .operation("Steering_wheel_on", &GameManager::Steering_wheel_on)
-      .operation("Steering_wheel_off", &GameManager::Steering_wheel_off);
+      .operation("Steering_wheel_off", &GameManager::Steering_wheel_off)
+      .operation("ResetCar", &GameManager::ResetCar);
 }
 
 std::string GameManager::MissionName(MissionType m) {
@@ -120,6 +121,7 @@ void GameManager::OnStart() {
   // The vehicle reads the instance while it is being created, so it must be set first.
   _instance = this;
   SpawnPlayer();
+  if (playerObj) ApplySteeringChoice();
   if (DrifSlider) DriftCountText = DrifSlider->GetComponentInChildren<Text>(true);
   SetupMission();
   if (missionText) missionText->text = MissionName(Missions);

@@ -659,7 +659,9 @@ def build():
     touch["components"].append(comp("VantorMobileButtons", gasButton=ref(gas), brakeButton=ref(brake),
                                     leftButton=ref(left), rightButton=ref(right), steeringWheel=ref(wheel),
                                     handbrakeButton=ref(handbrake), boostButton=ref(boost)))
-    touch["children"] = [gas, brake, left, right, handbrake, boost, camera_button, wheel]
+    reset_button = button("Reset Car", "RESET (R)", anchored((1, 1), (-120, -102), (172, 52)), [gm("ResetCar")],
+                          color="#1E2630C0", size=20)
+    touch["children"] = [gas, brake, left, right, handbrake, boost, camera_button, reset_button, wheel]
 
     switch = obj("Free Camera Switch")
     free_button = button("Free Camera", "FREE CAM (F)", anchored((1, 1), (-216, -18), (170, 76)),

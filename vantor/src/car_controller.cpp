@@ -144,6 +144,10 @@ void VantorCarControllerV2::WireTouchControls() {
   rightButton_ = hold(buttons->rightButton);
   handbrakeButton_ = hold(buttons->handbrakeButton);
   if (SceneObject* sw = buttons->steeringWheel.get()) steeringWheel_ = sw->GetComponent<VantorSteeringWheel>();
+  steeringWheelObject_ = buttons->steeringWheel;
+  leftObject_ = buttons->leftButton;
+  rightObject_ = buttons->rightButton;
+  shownSteering_ = -1;
   // A boost control without scene bindings is wired here; one with bindings calls ns_true and
   // ns_false itself.
   if (HoldButton* boost = hold(buttons->boostButton);
@@ -189,8 +193,23 @@ void VantorCarControllerV2::UpdateBoostVisual() {
   if (boost && boost->activeSelf() != VantorMobileButtons::nos) boost->SetActive(VantorMobileButtons::nos);
 }
 
+void VantorCarControllerV2::ShowTouchSteering() {
+  // Only the touch control the car steers from is on screen: a hidden wheel cannot be turned,
+  // and buttons the controller does not read must not look as if they steered.
+  int want = steeringWheelControl ? 1 : 0;
+  if (want == shownSteering_) return;
+  shownSteering_ = want;
+  auto show = [](const Handle<SceneObject>& o, bool on) {
+    if (SceneObject* so = o.get(); so && so->activeSelf() != on) so->SetActive(on);
+  };
+  show(steeringWheelObject_, steeringWheelControl);
+  show(leftObject_, !steeringWheelControl);
+  show(rightObject_, !steeringWheelControl);
+}
+
 void VantorCarControllerV2::OnUpdate() {
   if (canControl) r = playerBodyProvider ? playerBodyProvider() : body_.get();
+  if (mobileController) ShowTouchSteering();
   ReadInputs();
   if (VantorMobileButtons::nos) gasInput = 1;
   UpdateBoostVisual();

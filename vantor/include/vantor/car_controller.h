@@ -91,6 +91,7 @@ class VantorCarControllerV2 : public engine::Component {
   /// car coasts), except that a held boost still forces full throttle.
   bool canControl = true;
   /// Touch steering from the on-screen wheel when true, from the left/right buttons when false.
+  /// The touch control not in use is hidden and the one in use shown, every frame it changes.
   bool steeringWheelControl = false;
   /// Steering from the device tilt; wins over the touch controls and the keyboard.
   bool useAccelerometerForSteer = false;
@@ -123,6 +124,9 @@ class VantorCarControllerV2 : public engine::Component {
   static constexpr float kBoostImpulse = 500;
 
   engine::RigidBody* body() const { return body_.get(); }
+  /// Shows the touch steering control `steeringWheelControl` picks and hides the other; runs
+  /// every frame by itself, and at once when called (a controller switched off in the air).
+  void ShowTouchSteering();
 
  protected:
   void OnCreate() override;
@@ -145,6 +149,8 @@ class VantorCarControllerV2 : public engine::Component {
   engine::Handle<engine::RigidBody> body_;
   engine::Handle<engine::HoldButton> gasButton_, brakeButton_, leftButton_, rightButton_, handbrakeButton_;
   engine::Handle<VantorSteeringWheel> steeringWheel_;
+  engine::Handle<engine::SceneObject> steeringWheelObject_, leftObject_, rightObject_;
+  int shownSteering_ = -1;  // steeringWheelControl as last shown; -1 before the first frame
   float steerSmoothed_ = 0;
   float shiftTimer_ = 0;
   float forwardSpeed_ = 0;  // m/s along the body's forward axis
