@@ -125,9 +125,7 @@ def mesh(name, kind, color, position, scale, rotation=None, **props):
 
 # ---- jump ramps ----
 # A ramp is a run of slabs, each steeper than the last, facing `heading` (degrees about Y, 0 = +Z).
-# The last slab's top edge is the lip; the trigger volume starts a car's length past it, so that
-# the whole car has left the ramp when it enters (a trigger touched with the wheels still on the
-# ramp only gives a hop).
+# The last slab's top edge is the lip; the trigger volume starts past it (see ramp()).
 RAMPS = [
     # name, x, z of the foot, heading, [(length, degrees)], width
     ("Ramp Kicker", 377.0, 150.0, 0, [(9, 9), (7, 17)], 5),
@@ -164,10 +162,14 @@ def ramp(name, x, z, heading, slabs, width, ground, color):
     children.append(mesh("Support", "cube", color, [x + d[0] * (along - 0.6), ground + rise / 2 - 0.5,
                                                    z + d[1] * (along - 0.6)], [width - 0.4, rise, 1.2],
                          rotation=[0, heading, 0]))
-    # From a metre below the lip's height upwards (a car that pitches forward off the lip still
-    # passes through), but never low enough to catch a car driving past beside the ramp.
-    t_along, t_len = along + 3.5, 8.0
-    t_bottom = max(rise - 1.0, 2.4)
+    # The trigger starts where the whole car has left the lip: with its rear wheels 1.35 m behind
+    # its centre and its nose 2.35 m ahead, a car's nose is 3.7 m past the lip when its rear wheels
+    # leave, so at 4.5 m no wheel touches the ramp any more (a trigger touched with the wheels still on
+    # the lip pays an instant hop landing before the real flight). From 1.5 m below the lip's
+    # height upwards, so a car that pitches forward off the lip still passes through, but never low
+    # enough to catch a car driving on the ground under it (the tallest roof stands 2.04 m high).
+    t_along, t_len = along + 4.5, 9.0
+    t_bottom = max(rise - 1.5, 2.2)
     trigger = obj("Jump Trigger",
                   comp("BoxCollider", size=[1, 1, 1], isTrigger=True), comp("JumpTrigger"),
                   position=[x + d[0] * (t_along + t_len / 2), ground + t_bottom + 6, z + d[1] * (t_along + t_len / 2)],
