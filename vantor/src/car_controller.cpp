@@ -60,7 +60,8 @@ void VantorCarControllerV2::Reflect(TypeBuilder<VantorCarControllerV2>& t) {
       .field("brakeTorque", &C::brakeTorque)
       .field("handbrakeTorque", &C::handbrakeTorque)
       .field("handbrakeGrip", &C::handbrakeGrip)
-      .field("coastBrakeTorque", &C::coastBrakeTorque)
+      .field("rollingResistance", &C::rollingResistance)
+      .field("engineBrakeTorque", &C::engineBrakeTorque)
       .field("absGripShare", &C::absGripShare)
       .field("steerAngle", &C::steerAngle)
       .field("highspeedsteerAngle", &C::highspeedsteerAngle)
@@ -339,6 +340,12 @@ void VantorCarControllerV2::EngineStep(float dt) {
                          ? steerAngle + (highspeedsteerAngle - steerAngle) * std::clamp(speed / highspeedsteerAngleAtspeed, 0.0f, 1.0f)
                          : steerAngle;
   bool coasting = throttle < 0.05f && brake < 0.05f;
+  // Engine braking shared by the driven wheels: the engine turns with the wheels through the gear.
+  float engineBrake = 0;
+  if (coasting && !changingGear() && drivenCount > 0 && maxEngineRPM > 0) {
+    float crank = std::max(0.0f, engineBrakeTorque) * std::clamp(wheelEngineRpm / maxEngineRPM, 0.0f, 1.0f);
+    engineBrake = crank * std::abs(ratio) / float(drivenCount);
+  }
 
   for (int i = 0; i < 4; ++i) {
     if (!wheels[i]) continue;
@@ -347,13 +354,18 @@ void VantorCarControllerV2::EngineStep(float dt) {
     bool rear = i >= 2;
     w->motorTorque = driven(i) ? perWheel : 0.0f;
 
-    float torque = coasting ? coastBrakeTorque : brakeTorque * brake;
+    float torque = brakeTorque * brake;
     // Anti-lock: the pedal never asks more of a wheel than its tyre holds at the load it carries.
     WheelHit hit;
-    if (brake > 0 && w->GetGroundHit(hit)) {
+    bool onGround = w->GetGroundHit(hit);
+    if (brake > 0 && onGround) {
       float grip = std::max(0.0f, w->forwardFriction.extremumValue * w->forwardFriction.stiffness);
       torque = std::min(torque, absGripShare * grip * hit.force * w->radius);
     }
+    // Rolling out: with the throttle open the engine's torque curve already accounts for what
+    // the tyres cost, so the car's pull and top speed are the same with or without it.
+    if (coasting && onGround) torque += std::max(0.0f, rollingResistance) * hit.force * w->radius;
+    if (driven(i)) torque += engineBrake;
     if (rear && handbrakeInput > 0) torque = std::max(torque, handbrakeTorque * handbrakeInput);
     w->brakeTorque = std::max(0.0f, torque);
 

@@ -181,7 +181,7 @@ TEST_F(JumpTest, EveryRampGivesOneFlightAndOneLandingReward) {
   for (int env = 0; env < 3; ++env) {
     Start(env);  // an Air level, whose target is out of reach here
     for (const char* name : ramps)
-      for (float kmh : {55.0f, 110.0f}) {
+      for (float kmh : {70.0f, 110.0f}) {
         SCOPED_TRACE(std::string(kLandscapes[env]) + " " + name + " at " + std::to_string(int(kmh)));
         SceneObject* slab = engine->FindByPath(std::string(kLandscapes[env]) + "/Ramps/" + name + "/Slab 1");
         SceneObject* trigger = Trigger(env, name);

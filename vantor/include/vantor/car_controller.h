@@ -55,8 +55,13 @@ class VantorCarControllerV2 : public engine::Component {
   float handbrakeTorque = 4000;
   /// Rear sideways grip while the handbrake is pulled (fraction of normal).
   float handbrakeGrip = 0.45f;
-  /// Newton-metres per wheel when no pedal is pressed (rolling resistance and engine braking).
-  float coastBrakeTorque = 60;
+  /// Rolling resistance with the throttle released: a brake on every wheel on the ground of this
+  /// share of the load it carries (times its radius).
+  float rollingResistance = 0.015f;
+  /// Engine braking: with the throttle released in gear, the engine holds back with this many
+  /// newton-metres at `maxEngineRPM`, in proportion to its speed, through the gear to the driven
+  /// wheels. It fades out below `minEngineRPM`, so a car in first still creeps to a stop.
+  float engineBrakeTorque = 180;
   /// Anti-lock: a braked wheel gets at most this share of the torque its tyre holds at its load.
   float absGripShare = 0.95f;
 
