@@ -148,6 +148,9 @@ void GameManager::Menu() {
 }
 
 void GameManager::LoadScene(int level, SceneObject* loadingg) {
+  // The player's later choice wins: a load or a return to the menu already under way gives way.
+  StopRoutine("LoadAsyncGameplay");
+  StopRoutine("ToMenu");
   if (loadingg) {
     loadingg->SetActive(true);
     loadingSlider = loadingg->GetComponentInChildren<Slider>();
