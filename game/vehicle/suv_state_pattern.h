@@ -6,6 +6,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "vantor/game_hooks.h"
 
 namespace engine {
 class ParticleSystem;
@@ -60,7 +61,9 @@ class AirBorn : public ISuveState {
   SUVStatePattern& SuvState;
 };
 
-class SUVStatePattern : public engine::Component {
+/// Also the game's answer to the vehicle package: its wheels feed the drift meter through it and
+/// its boost pushes the level's spawned vehicle.
+class SUVStatePattern : public engine::Component, public vantor::VantorWheelHook, public vantor::VantorBoostTarget {
  public:
   using MultiConditionDelegate = std::function<void()>;
   static void Reflect(engine::TypeBuilder<SUVStatePattern>& t);
@@ -120,6 +123,10 @@ class SUVStatePattern : public engine::Component {
   static constexpr float kResetInterval = 3;  // game seconds between two resets
   /// Seconds the car has lain at rest on its side or roof so far.
   float restingOverturned() const { return overturned_; }
+
+  void WheelStarted(vantor::VantorWheelCollider& wheel) override;
+  void WheelSkidStep(vantor::VantorWheelCollider& wheel, const engine::WheelHit* hit) override;
+  engine::RigidBody* BoostBody() override;
 
  protected:
   void OnCreate() override;

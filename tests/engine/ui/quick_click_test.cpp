@@ -6,9 +6,9 @@
 #include <cstdlib>
 
 #include "engine/core/engine.h"
-#include "engine/core/input.h"
+#include "engine/input/input.h"
 #include "engine/core/transform.h"
-#include "engine/render/display.h"
+#include "engine/display/display.h"
 #include "engine/ui/ui.h"
 #include "input/sdl_input.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <functional>
 
-#include "engine/core/input.h"
+#include "engine/input/input.h"
 #include "engine/physics/wheel_collider.h"
 
 #include "engine/core/transform.h"
