@@ -394,7 +394,9 @@ def landscape_root(name, terrain, relief, seed):
                               ("South", [size / 2, 20, 6], [size, 60, 4]),
                               ("East", [size - 6, 20, size / 2], [4, 60, size]),
                               ("West", [6, 20, size / 2], [4, 60, size])]:
-        walls.append(obj("Wall " + wname, comp("BoxCollider", size=[1, 1, 1]), position=pos, scale=scale))
+        # Their own layer: the free camera's clicks pass through them.
+        walls.append(obj("Wall " + wname, comp("BoxCollider", size=[1, 1, 1]), position=pos, scale=scale,
+                         layer="Boundary"))
     ambient, sky, sun = AMBIENCE[name]
     root = obj(name, comp("LandscapeAmbience", ambient=ambient, sky=sky, sunIntensity=sun),
                children=[ground, spawn, boxes, ramps, props, routes(flat, name), obj("Boundary", children=walls)],
@@ -578,14 +580,18 @@ def build():
 
     camera_comp = comp("Camera", fieldOfView=60, nearClip=0.3, farClip=900, clearFlags=0)
     car_camera = comp("VantorCarCamera", cam=ref(camera_comp), distance=6.5, height=2.3)
-    chase = obj("Chase Camera", camera_comp, comp("AudioListener"), car_camera, comp("VantorCamManager"),
+    # The orbit view (CAM, C) circles the car at the chase camera's pitch; the manager switches it on.
+    orbit = comp("VantorCameraOrbit", yMinLimit=5, yMaxLimit=40, _enabled=False)
+    chase = obj("Chase Camera", camera_comp, comp("AudioListener"), car_camera, comp("VantorCamManager"), orbit,
                 comp("ChaseCameraBinding", cam=ref(car_camera)), comp("CameraClippnig"), tag="MainCamera",
                 position=[STRAIGHT_X, 14, SPAWN_Z - 8], rotation=[12, 0, 0])
     skid = obj("Skidmarks", comp("VantorSkidmarks"))
     # The free camera orbits the vehicle; its lens is a child so that a shake on the lens is not
     # undone by the orbit placement. Off until the player switches to it.
     lens_camera = comp("Camera", fieldOfView=60, nearClip=0.3, farClip=900, clearFlags=0, depth=1, _enabled=False)
-    lens = obj("Lens", lens_camera, comp("CameraShake"), tag="MainCamera")
+    # Space shakes it: up quickly, then down to nothing, so the view ends as it started.
+    shake = {"envelope": [[0, 0], [0.12, 1], [1, 0]], "duration": 0.6, "amplitude": 1, "frequency": 5}
+    lens = obj("Lens", lens_camera, comp("CameraShake", cameraShakeProperties=shake), tag="MainCamera")
     free_camera = obj("Free Camera",
                       comp("ZoomCamera", explosionTemplate=asset("templates/effects/explosion.json"), distance=22,
                            minZoom=6, maxZoom=70, yMinLimit=2, yMaxLimit=80, zoomSpeed=10),
