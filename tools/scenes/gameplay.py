@@ -55,9 +55,7 @@ def mesh(name, kind, color, position, scale, rotation=None, **props):
 
 # ---- jump ramps ----
 # A ramp is a run of slabs, each steeper than the last, facing `heading` (degrees about Y, 0 = +Z).
-# The last slab's top edge is the lip; the trigger volume starts a car's length past it, so that
-# the whole car has left the ramp when it enters (a trigger touched with the wheels still on the
-# ramp only gives a hop).
+# The last slab's top edge is the lip; the trigger volume starts past it (see ramp()).
 RAMPS = [
     # name, x, z of the foot, heading, [(length, degrees)], width
     ("Ramp Kicker", 377.0, 150.0, 0, [(9, 9), (7, 17)], 5),
@@ -93,10 +91,14 @@ def ramp(name, x, z, heading, slabs, width, color):
     # A block under the lip so the ramp reads as solid from the side.
     children.append(mesh("Support", "cube", color, [d[0] * (along - 0.6), rise / 2 - 0.5, d[1] * (along - 0.6)],
                          [width - 0.4, rise, 1.2], rotation=[0, heading, 0]))
-    # From a metre below the lip's height upwards (a car that pitches forward off the lip still
-    # passes through), but never low enough to catch a car driving past beside the ramp.
-    t_along, t_len = along + 3.5, 8.0
-    t_bottom = max(rise - 1.0, 2.4)
+    # The trigger starts where the whole car has left the lip: with its rear wheels 1.35 m behind
+    # its centre and its nose 2.35 m ahead, a car's nose is 3.7 m past the lip when its rear wheels
+    # leave, so at 4.5 m no wheel touches the ramp any more (a trigger touched with the wheels still on
+    # the lip pays an instant hop landing before the real flight). From 1.5 m below the lip's
+    # height upwards, so a car that pitches forward off the lip still passes through, but never low
+    # enough to catch a car driving on the ground under it (the tallest roof stands 2.04 m high).
+    t_along, t_len = along + 4.5, 9.0
+    t_bottom = max(rise - 1.5, 2.2)
     trigger = obj("Jump Trigger",
                   comp("BoxCollider", size=[1, 1, 1], isTrigger=True), comp("JumpTrigger"),
                   position=[d[0] * (t_along + t_len / 2), t_bottom + 6, d[1] * (t_along + t_len / 2)],
@@ -318,7 +320,9 @@ def landscape_root(name, terrain, relief, seed):
                               ("South", [size / 2, 20, 6], [size, 60, 4]),
                               ("East", [size - 6, 20, size / 2], [4, 60, size]),
                               ("West", [6, 20, size / 2], [4, 60, size])]:
-        walls.append(obj("Wall " + wname, comp("BoxCollider", size=[1, 1, 1]), position=pos, scale=scale))
+        # Their own layer: the free camera's clicks pass through them.
+        walls.append(obj("Wall " + wname, comp("BoxCollider", size=[1, 1, 1]), position=pos, scale=scale,
+                         layer="Boundary"))
     ambient, sky, sun = AMBIENCE[name]
     root = obj(name, comp("LandscapeAmbience", ambient=ambient, sky=sky, sunIntensity=sun),
                children=[ground, spawn, boxes, ramps, props, routes(flat, name), obj("Boundary", children=walls)],
@@ -504,14 +508,18 @@ def build():
 
     camera_comp = comp("Camera", fieldOfView=60, nearClip=0.3, farClip=900, clearFlags=0)
     car_camera = comp("VantorCarCamera", cam=ref(camera_comp), distance=6.5, height=2.3)
-    chase = obj("Chase Camera", camera_comp, comp("AudioListener"), car_camera, comp("VantorCamManager"),
+    # The orbit view (CAM, C) circles the car at the chase camera's pitch; the manager switches it on.
+    orbit = comp("VantorCameraOrbit", yMinLimit=5, yMaxLimit=40, _enabled=False)
+    chase = obj("Chase Camera", camera_comp, comp("AudioListener"), car_camera, comp("VantorCamManager"), orbit,
                 comp("ChaseCameraBinding", cam=ref(car_camera)), comp("CameraClippnig"), tag="MainCamera",
                 position=[STRAIGHT_X, 14, SPAWN_Z - 8], rotation=[12, 0, 0])
     skid = obj("Skidmarks", comp("VantorSkidmarks"))
     # The free camera orbits the vehicle; its lens is a child so that a shake on the lens is not
     # undone by the orbit placement. Off until the player switches to it.
     lens_camera = comp("Camera", fieldOfView=60, nearClip=0.3, farClip=900, clearFlags=0, depth=1, _enabled=False)
-    lens = obj("Lens", lens_camera, comp("CameraShake"), tag="MainCamera")
+    # Space shakes it: up quickly, then down to nothing, so the view ends as it started.
+    shake = {"envelope": [[0, 0], [0.12, 1], [1, 0]], "duration": 0.6, "amplitude": 1, "frequency": 5}
+    lens = obj("Lens", lens_camera, comp("CameraShake", cameraShakeProperties=shake), tag="MainCamera")
     free_camera = obj("Free Camera",
                       comp("ZoomCamera", explosionTemplate=asset("templates/effects/explosion.json"), distance=22,
                            minZoom=6, maxZoom=70, yMinLimit=2, yMaxLimit=80, zoomSpeed=10),
@@ -587,7 +595,9 @@ def build():
     touch["components"].append(comp("VantorMobileButtons", gasButton=ref(gas), brakeButton=ref(brake),
                                     leftButton=ref(left), rightButton=ref(right), steeringWheel=ref(wheel),
                                     handbrakeButton=ref(handbrake), boostButton=ref(boost)))
-    touch["children"] = [gas, brake, left, right, handbrake, boost, camera_button, wheel]
+    reset_button = button("Reset Car", "RESET (R)", anchored((1, 1), (-120, -102), (172, 52)), [gm("ResetCar")],
+                          color="#1E2630C0", size=20)
+    touch["children"] = [gas, brake, left, right, handbrake, boost, camera_button, reset_button, wheel]
 
     switch = obj("Free Camera Switch")
     free_button = button("Free Camera", "FREE CAM (F)", anchored((1, 1), (-216, -18), (170, 76)),
