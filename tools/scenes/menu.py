@@ -187,29 +187,30 @@ def build():
         return bind(room, "VantorCarChange", method)
 
     # ---- earnings (over every screen) ----
-    earning_text = text("Amount", "0", anchored((1, 0.5), (-18, 0), (200, 50), (1, 0.5)), size=34, bold=True,
+    earning_text = text("Amount", "0", anchored((1, 0.5), (-18, 0), (160, 50), (1, 0.5)), size=34, bold=True,
                         align=2, color="#FFD86BFF")
-    cash = image("Earnings", anchored((1, 1), (-20, -16), (300, 62), (1, 1)), "#0E1318C8", radius=18,
+    # Top right, clear of the banner strip at the top centre down to a 4:3 screen.
+    cash = image("Earnings", anchored((1, 1), (-20, -16), (280, 62), (1, 1)), "#0E1318C8", radius=18,
                  children=[text("Label", "CASH", anchored((0, 0.5), (18, 0), (90, 50), (0, 0.5)), size=24,
                                 bold=True, align=0, color="#C8D2DCFF"), earning_text])
-    # Below the earnings box, clear of the banner strip at the top centre.
-    free_cash = label_button("Free Cash", "+ FREE CASH", anchored((1, 1), (-20, -90), (220, 56), (1, 1)),
+    # Below the earnings box; every screen keeps its own content below y 150 on the right.
+    free_cash = label_button("Free Cash", "+ FREE CASH", anchored((1, 1), (-20, -86), (220, 56), (1, 1)),
                              [mm("FreeCashButton")], color=ORANGE, size=24)
 
     # ---- main menu ----
     small = [("Settings", None), ("Achievements", mm("ShowAchievement")), ("Leaderboard", mm("ShowLeaderboard")),
-             ("More Games", mm("More")), ("Rate Us", mm("RateUs")), ("Privacy", mm("PP"))]
+             ("More Games", mm("More")), ("Rate Us", mm("RateUs")), ("Privacy", mm("PP")), ("Quit", mm("AskQuit"))]
     settings_holder = obj("Settings")  # filled below; its qualitysetting starts with the scene
     row = []
     for i, (label, b) in enumerate(small):
-        x = (i - (len(small) - 1) / 2) * 200
+        x = (i - (len(small) - 1) / 2) * 150
         bindings = [b] if b else [bind(settings_holder, "qualitysetting", "settingButton")]
-        row.append(label_button(label, label, anchored((0.5, 0), (x, 30), (186, 58), (0.5, 0)), bindings,
-                                color="#1E2630D8", size=22))
+        row.append(label_button(label, label, anchored((0.5, 0), (x, 30), (142, 58), (0.5, 0)), bindings,
+                                color="#A8413AD8" if label == "Quit" else "#1E2630D8", size=18))
     main_screen = obj("Main Menu", stretch(), children=[
-        title("Title", "OFFROAD MISSIONS", anchored((0.5, 1), (0, -110), (1000, 100), (0.5, 1)), size=84),
-        text("Subtitle", "Snow, green hills and desert: sixteen missions", anchored((0.5, 1), (0, -200), (900, 44),
-                                                                                   (0.5, 1)), size=28,
+        title("Title", "OFFROAD MISSIONS", anchored((0.5, 1), (0, -150), (700, 80), (0.5, 1)), size=64),
+        text("Subtitle", "Snow, green hills and desert: sixteen missions", anchored((0.5, 1), (0, -232), (700, 40),
+                                                                                   (0.5, 1)), size=26,
              outline=True),
         label_button("Play", "PLAY", anchored((0.5, 0.5), (0, -40), (320, 100)), [mm("Mainplay")], size=48),
     ] + row)
@@ -219,10 +220,10 @@ def build():
                                                                    vehicles[0]["grip"])))
     spec_rows = [text(n, n, anchored((0, 1), (16, -20 - i * 52), (110, 40), (0, 1)), size=24, bold=True, align=0)
                  for i, n in enumerate(["SPEED", "POWER", "GRIP"])]
-    spec_panel = image("Specs", anchored((1, 1), (-20, -96), (400, 180), (1, 1)), "#0E1318C0", radius=16,
+    spec_panel = image("Specs", anchored((1, 1), (-20, -156), (400, 170), (1, 1)), "#0E1318C0", radius=16,
                        children=spec_rows + [obj("Bars", anchored((0, 1), (128, -14), (256, 150), (0, 1)),
                                                  spec_image)])
-    name_text = text("Name", vehicles[0]["name"], anchored((0, 1), (24, -16), (600, 62), (0, 1)), size=44, bold=True,
+    name_text = text("Name", vehicles[0]["name"], anchored((0, 1), (24, -16), (290, 62), (0, 1)), size=40, bold=True,
                      outline=True, align=0)
     lock_image = comp("Image", texture=asset("icon:lock"))
     lock = obj("Lock", anchored((0, 0.5), (14, 0), (48, 48), (0, 0.5)), lock_image, active=False)
@@ -267,6 +268,19 @@ def build():
                      color=BLUE, size=26)], active=False)
 
     # ---- level selection ----
+    def locked_tile(k):
+        """Over a locked tile: a padlock and the number; a press says what opens it."""
+        return obj("Locked", stretch(), comp("Image", color="#00000000"),
+                   comp("Button", onClick=[mm("LockedLevel", k)]),
+                   children=[obj("Padlock", anchored((0.5, 1), (0, -10), (34, 34), (0.5, 1)),
+                                 comp("Image", texture=asset("icon:lock"))),
+                             text("Number", str(k + 1), anchored((0.5, 0), (0, 8), (60, 40), (0.5, 0)), size=30,
+                                  bold=True, color="#9AA4AEFF")], active=False)
+
+    def done_mark():
+        return text("Done", "\u2713", anchored((1, 1), (-2, -2), (24, 24), (1, 1)), size=22, bold=True,
+                    color="#9CF08CFF", outline=True, active=False)
+
     level_buttons = []
     for k in range(LEVELS):
         col, r = k % 8, k // 8
@@ -277,13 +291,18 @@ def build():
                                  comp("Button", onClick=[mm("SelectLevel", k)], normalColor="#3C8D40FF",
                                       hoverColor="#4FA854FF", pressedColor="#2E6E31FF",
                                       disabledColor="#3A4048FF"),
-                                 children=[text("Label", str(k + 1), stretch(), size=40, bold=True, outline=True)]))
+                                 children=[text("Label", str(k + 1), anchored((0.5, 0.5), (0, 0), (56, 48)), size=40,
+                                                bold=True, outline=True), locked_tile(k), done_mark(),
+                                           image("Selected", anchored((0.5, 0), (0, 6), (72, 6), (0.5, 0)),
+                                                 "#FFD86BFF", radius=3, active=False)]))
     container = obj("Buttons", anchored((0.5, 0.5), (0, 40), (1030, 260)), children=level_buttons)
-    mission_text = text("Mission", "Choose a level", anchored((0.5, 0), (0, 120), (900, 56), (0.5, 0)), size=34,
+    mission_text = text("Mission", "", anchored((0.5, 0), (0, 160), (760, 48), (0.5, 0)), size=34,
                         bold=True, outline=True, color="#FFD86BFF")
-    level_screen = obj("Level Selection", stretch(), children=[
-        title("Title", "Choose a level", anchored((0.5, 1), (0, -100), (900, 70), (0.5, 1)), size=50),
-        container, mission_text,
+    level_details = text("Details", "", anchored((0.5, 0), (0, 116), (620, 38), (0.5, 0)), size=26, outline=True)
+    # A backdrop: the showroom's car stays behind the grid, not in it.
+    level_screen = obj("Level Selection", stretch(), comp("Image", color="#11161CF2"), children=[
+        title("Title", "Choose a level", anchored((0.5, 1), (0, -92), (600, 64), (0.5, 1)), size=46),
+        container, mission_text, level_details,
         label_button("Play", "PLAY", anchored((0.5, 0), (0, 26), (260, 80), (0.5, 0)), [mm("Play")], size=40),
         label_button("Skip", "SKIP LEVEL", anchored((1, 0), (-24, 26), (220, 66), (1, 0)), [mm("SkipButton")],
                      color=ORANGE, size=24),
@@ -293,6 +312,10 @@ def build():
 
     skip_dialog = dialog("Skip Dialog", "Skip a level?", "Unlock the next level without playing it.",
                          [("Unlock", [mm("YesSkipThisLevel"), mm("NoSkip")], GREEN), ("No", [mm("NoSkip")], GREY)])
+    toast = text("Toast", "", anchored((0.5, 0), (0, 104), (760, 44), (0.5, 0)), size=26, outline=True,
+                 color="#FFD86BFF", active=False)
+    quit_dialog = dialog("Quit Dialog", "Quit the game?", "Your progress is saved.",
+                         [("Quit", [mm("Quit")], RED), ("Stay", [mm("CloseQuit")], GREY)], height=280)
     free_dialog = dialog("Free Cash Dialog", "Free cash", "Watch a video to the end and earn 100 cash.",
                          [("Watch", [mm("IncreamentEarning")], ORANGE), ("Close", [mm("CloseFreeCash")], GREY)])
 
@@ -339,7 +362,7 @@ def build():
 
     canvas = obj("Canvas", comp("Canvas", referenceResolution=[1280, 720], matchWidthOrHeight=0.5), children=[
         main_screen, vehicle_screen, mode_screen, level_screen, cash, free_cash,
-        buy_dialog, no_cash, skip_dialog, free_dialog, settings_holder, ad_holder, loading_screen])
+        buy_dialog, no_cash, skip_dialog, free_dialog, quit_dialog, toast, settings_holder, ad_holder, loading_screen])
 
     specs = [asset("specbars:%d,%d,%d" % (v["speed"], v["power"], v["grip"])) for v in vehicles]
     room["components"] = [{"type": "VantorCarChange", "id": showroom_comp_id, "fields": {
@@ -355,6 +378,7 @@ def build():
         "BuyButton": ref(buy_button),
         "StartBtn": ref(start_button),
         "buyDialog": ref(buy_dialog),
+        "buyDialogText": ref(buy_dialog["children"][0]["children"][1]["components"][1]),
         "insufficentcash": ref(no_cash),
     }}]
     controller["components"] = [{"type": "MainMenu", "id": menu_comp_id, "fields": {
@@ -370,6 +394,9 @@ def build():
         "Loading": ref(loading_screen),
         "SkipDialog": ref(skip_dialog),
         "freedialogue": ref(free_dialog),
+        "LevelDetails": ref(level_details["components"][1]),
+        "QuitDialog": ref(quit_dialog),
+        "Toast": ref(toast["components"][1]),
     }}]
     controller["children"] = [music]
 
