@@ -203,9 +203,9 @@ def build():
     settings_holder = obj("Settings")  # filled below; its qualitysetting starts with the scene
     row = []
     for i, (label, b) in enumerate(small):
-        x = (i - (len(small) - 1) / 2) * 150
+        x = (i - (len(small) - 1) / 2) * 154
         bindings = [b] if b else [bind(settings_holder, "qualitysetting", "settingButton")]
-        row.append(label_button(label, label, anchored((0.5, 0), (x, 30), (142, 58), (0.5, 0)), bindings,
+        row.append(label_button(label, label, anchored((0.5, 0), (x, 30), (148, 58), (0.5, 0)), bindings,
                                 color="#A8413AD8" if label == "Quit" else "#1E2630D8", size=18))
     main_screen = obj("Main Menu", stretch(), children=[
         title("Title", "OFFROAD MISSIONS", anchored((0.5, 1), (0, -150), (700, 80), (0.5, 1)), size=64),
