@@ -223,8 +223,9 @@ def build():
     spec_panel = image("Specs", anchored((1, 1), (-20, -156), (400, 170), (1, 1)), "#0E1318C0", radius=16,
                        children=spec_rows + [obj("Bars", anchored((0, 1), (128, -14), (256, 150), (0, 1)),
                                                  spec_image)])
-    name_text = text("Name", vehicles[0]["name"], anchored((0, 1), (24, -16), (290, 62), (0, 1)), size=40, bold=True,
-                     outline=True, align=0)
+    # Above the price, clear of the banner at the top whatever the name's length.
+    name_text = text("Name", vehicles[0]["name"], anchored((0.5, 0), (0, 196), (600, 56), (0.5, 0)), size=40,
+                     bold=True, outline=True)
     lock_image = comp("Image", texture=asset("icon:lock"))
     lock = obj("Lock", anchored((0, 0.5), (14, 0), (48, 48), (0, 0.5)), lock_image, active=False)
     price_text = text("Price", "Owned", anchored((0.5, 0.5), (20, 0), (220, 56)), size=36, bold=True,
