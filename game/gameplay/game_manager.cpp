@@ -14,6 +14,7 @@
 #include "engine/prefs/pref_store.h"
 #include "game/core/level_info.h"
 #include "game/core/progress.h"
+#include "game/frontend/player_settings.h"
 #include "game/frontend/vantor_car_change.h"
 #include "game/vehicle/suv_state_pattern.h"
 
@@ -109,6 +110,7 @@ void GameManager::OnCreate() {
 void GameManager::OnEnable() { ad1 = true; }
 
 void GameManager::OnStart() {
+  playersettings::ApplyAll();
   pause = false;
   Time::SetTimeScale(1);
   if (backGroundMusic) backGroundMusic->volume = kMusicVolume;

@@ -11,7 +11,8 @@ import math
 import os
 import random
 
-from scenekit import (anchored, asset, bind, button, comp, image, new_id, obj, rect, ref, reset_ids, stretch, text,
+from scenekit import (anchored, asset, bind, button, comp, frame_counter, image, new_id, obj, rect, ref, reset_ids,
+                      stretch, text,
                       write)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -568,7 +569,7 @@ def build():
         weathers.append(weather(wname, weather_colors[wname], wname))
 
     level = obj("Level Controller")  # filled below, once the HUD exists
-    music = obj("Music", comp("AudioSource", loop=True, volume=0.4, playOnAwake=False))
+    music = obj("Music", comp("AudioSource", loop=True, volume=0.4, playOnAwake=False, music=True))
     level["children"] = [music]
 
     sun = obj("Main Light", comp("Light", type=0, color="#DFB97EFF", intensity=1.1), tag="MainLight",
@@ -749,7 +750,7 @@ def build():
 
     canvas = obj("Canvas", comp("Canvas", referenceResolution=[1280, 720], matchWidthOrHeight=0.5),
                  children=[touch, boost_lines, clock_box, clock, mission_name, progress, detail, gauges, free_button,
-                           free_hint, pause_button, drift, wheel_on, wheel_off, start_banner, start_holder, touch_holder,
+                           free_hint, pause_button, drift, wheel_on, wheel_off, start_banner, start_holder, touch_holder, frame_counter(),
                            pause_panel, fail_panel, complete_panel, loading])
 
     level["components"] = [{

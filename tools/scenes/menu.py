@@ -6,7 +6,8 @@ import copy
 import json
 import os
 
-from scenekit import (anchored, asset, bind, button, comp, image, new_id, obj, rect, ref, reset_ids, stretch, text,
+from scenekit import (anchored, asset, bind, button, comp, frame_counter, image, new_id, obj, rect, ref, reset_ids,
+                      stretch, text,
                       write)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -179,7 +180,7 @@ def build():
     cam1 = obj("Menu Camera", cam1_comp, comp("AudioListener"), tag="MainCamera",
                position=[250, 62, 150], rotation=[14, 38, 0])
     music = obj("Music", comp("AudioSource", clip=asset("synth:music_menu"), loop=True, volume=0.35,
-                              playOnAwake=True))
+                              playOnAwake=True, music=True))
     room, cam2, cars = showroom(vehicles)
     showroom_comp_id = new_id()
 
@@ -329,16 +330,53 @@ def build():
                                          ("High", "QualityHigh")]):
         mark = image("Mark", anchored((0.5, 0), (0, -16), (150, 8), (0.5, 1)), "#FFD86BFF", radius=4, active=False)
         marks.append(mark)
-        choice_buttons.append(obj(label, anchored((0.5, 0.5), ((i - 1) * 190, -10), (170, 76)),
+        choice_buttons.append(obj(label, anchored((0.5, 0.5), ((i - 1) * 190, 135), (170, 60)),
                                   comp("Image", color=BLUE, cornerRadius=14), comp("Button", onClick=[q(method)]),
                                   children=[text("Label", label, stretch(), size=30, bold=True), mark]))
     ad_holder, ad_open = ad_panel()
-    settings_box = image("Box", anchored((0.5, 0.5), (0, 0), (680, 320)), PANEL, radius=22, children=[
-        title("Title", "Graphics quality", anchored((0.5, 1), (0, -24), (600, 60), (0.5, 1)), size=40)]
-        + choice_buttons + [label_button("Close", "X", anchored((1, 1), (-14, -14), (60, 60), (1, 1)),
-                                         [q("settingcross")], color=RED, size=30), ad_open])
+    ad_open["components"][0] = rect((0.5, 0.5), (0.5, 0.5), (170, -212), (320, 54))
+    screen_id = new_id()
+
+    def ss(method):
+        return bind(settings_holder, "SettingsScreen", method)
+
+    def volume_row(name, y, method):
+        f = image("Fill", stretch(), "#F4A33AFF", radius=8)
+        area = obj("Fill Area", rect((0, 0), (1, 1), (0, 0), (0, 0)), children=[f])
+        slider = comp("Slider", minValue=0, maxValue=100, wholeNumbers=True, value=100,
+                      fillRect=ref(f["components"][0]), onValueChanged=[ss(method)])
+        bar = obj(name + " Slider", anchored((0.5, 0.5), (90, y), (400, 30)), comp("Image", color="#0E1318FF",
+                                                                               cornerRadius=10),
+                  slider, children=[area])
+        label = text(name + " Label", name, anchored((0.5, 0.5), (-230, y), (170, 40)), size=28, align=0, bold=True)
+        return [label, bar], slider
+
+    master_row, master_slider = volume_row("Master", 50, "SetMasterVolume")
+    music_row, music_slider = volume_row("Music", -5, "SetMusicVolume")
+    effects_row, effects_slider = volume_row("Effects", -60, "SetEffectsVolume")
+    touch_button = label_button("Touch", "Touch controls: Auto", anchored((0.5, 0.5), (-170, -138), (320, 54)),
+                                [ss("NextTouchMode")], color=BLUE, size=22)
+    full_button = label_button("Full Screen", "Full screen: Off", anchored((0.5, 0.5), (170, -138), (320, 54)),
+                               [ss("ToggleFullScreen")], color=BLUE, size=22)
+    fps_button = label_button("Frame Rate", "Frame rate: Off", anchored((0.5, 0.5), (-170, -212), (320, 54)),
+                              [ss("ToggleFrameRate")], color=BLUE, size=22)
+    settings_box = image("Box", anchored((0.5, 0.5), (0, 0), (760, 570)), PANEL, radius=22, children=[
+        title("Title", "Settings", anchored((0.5, 1), (0, -14), (400, 48), (0.5, 1)), size=36),
+        text("Quality Label", "Graphics quality", anchored((0.5, 0.5), (0, 190), (400, 34)), size=26,
+             color="#C8D2DCFF")]
+        + choice_buttons + master_row + music_row + effects_row + [
+            touch_button, full_button, fps_button,
+            label_button("Close", "X", anchored((1, 1), (-14, -14), (60, 60), (1, 1)), [q("settingcross")], color=RED,
+                         size=30), ad_open])
     settings_panel = image("Panel", stretch(), "#000000A0", children=[settings_box], active=False)
     settings_holder["components"] = [rect((0, 0), (1, 1), (0, 0), (0, 0)),
+                                     {"type": "SettingsScreen", "id": screen_id, "fields": {
+                                         "masterSlider": ref(master_slider), "musicSlider": ref(music_slider),
+                                         "effectsSlider": ref(effects_slider),
+                                         "touchText": ref(touch_button["children"][0]["components"][1]),
+                                         "fullScreenText": ref(full_button["children"][0]["components"][1]),
+                                         "frameRateText": ref(fps_button["children"][0]["components"][1]),
+                                         "devButton": ref(ad_open)}},
                                      comp("qualitysetting", lowimage=ref(marks[0]), mediumimage=ref(marks[1]),
                                           highimage=ref(marks[2]), settingpannel=ref(settings_panel))]
     settings_holder["children"] = [settings_panel]
@@ -363,7 +401,7 @@ def build():
 
     canvas = obj("Canvas", comp("Canvas", referenceResolution=[1280, 720], matchWidthOrHeight=0.5), children=[
         main_screen, vehicle_screen, mode_screen, level_screen, cash, free_cash,
-        buy_dialog, no_cash, skip_dialog, free_dialog, quit_dialog, toast, settings_holder, ad_holder, loading_screen])
+        buy_dialog, no_cash, skip_dialog, free_dialog, quit_dialog, toast, frame_counter(), settings_holder, ad_holder, loading_screen])
 
     specs = [asset("specbars:%d,%d,%d" % (v["speed"], v["power"], v["grip"])) for v in vehicles]
     room["components"] = [{"type": "VantorCarChange", "id": showroom_comp_id, "fields": {

@@ -18,6 +18,11 @@ struct DisplayOptions {
 /// when the display cannot be opened; the engine is left without them.
 bool AddDisplaySystems(Engine& engine, const DisplayOptions& options, std::string& error);
 
+/// Full screen on or off for the open window; headless and offscreen runs only remember it.
+void SetFullscreen(bool on);
+/// Whether the window is full screen (the remembered value without a window).
+bool IsFullscreen();
+
 /// Registers the render components (Camera, Light, MeshRenderer, TerrainRenderer,
 /// ParticleSystem, SkidStrip), static RenderSettings and Quality, and the mesh, terrain,
 /// texture and material loaders.
