@@ -2,6 +2,7 @@
 #include "game/gameplay/box_script.h"
 #include "game/gameplay/effects_manager.h"
 #include "game/gameplay/game_manager.h"
+#include "game/gameplay/guidance.h"
 #include "game/gameplay/hud.h"
 #include "game/gameplay/touch_visibility.h"
 #include "game/gameplay/landscape.h"
@@ -17,4 +18,5 @@ void RegisterGameplayTypes() {
   engine::Registry::Add<StartBanner>("StartBanner");
   engine::Registry::Add<ResultPanel>("ResultPanel");
   engine::Registry::Add<TouchControlsVisibility>("TouchControlsVisibility");
+  engine::Registry::Add<GuidanceMarkers>("GuidanceMarkers");
 }

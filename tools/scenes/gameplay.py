@@ -652,6 +652,12 @@ def build():
                                      rpmBar=ref(rpm_bar_comp), detailText=ref(detail["components"][1]),
                                      boostLines=ref(boost_lines)))
 
+    # Markers over the targets in the world; they follow the scene, placed by GuidanceMarkers.
+    marker_texts = [text("Marker %d" % i, "", anchored((0, 0), (0, 0), (110, 64)), size=22, bold=True,
+                         outline=True, color="#FFD86BFF", active=False) for i in range(10)]
+    guidance = obj("Guidance", stretch(), children=marker_texts)
+    guidance["components"].append(comp("GuidanceMarkers", markers=[ref(m["components"][1]) for m in marker_texts]))
+
     # The mission in words for the first seconds, over the scene.
     start_text = text("Text", "", stretch(), size=40, bold=True, outline=True)
     start_banner = image("Start Banner", anchored((0.5, 0.5), (0, 90), (760, 84)), "#0E1318B8", radius=20,
@@ -749,7 +755,7 @@ def build():
                                                 freeCamera=ref(switch["components"][0])))
 
     canvas = obj("Canvas", comp("Canvas", referenceResolution=[1280, 720], matchWidthOrHeight=0.5),
-                 children=[touch, boost_lines, clock_box, clock, mission_name, progress, detail, gauges, free_button,
+                 children=[guidance, touch, boost_lines, clock_box, clock, mission_name, progress, detail, gauges, free_button,
                            free_hint, pause_button, drift, wheel_on, wheel_off, start_banner, start_holder, touch_holder, frame_counter(),
                            pause_panel, fail_panel, complete_panel, loading])
 

@@ -69,7 +69,9 @@ bool IsModalLayer(const SceneObject& o) {
 }
 
 void Walk(const SceneObject& o, std::vector<Item>& items) {
-  if (!o.activeSelf()) return;
+  // The guidance markers follow targets in the world, not the layout; they keep to the band
+  // between the top of the HUD and the speedometer by themselves.
+  if (!o.activeSelf() || o.name == "Guidance") return;
   if (IsModalLayer(o)) items.clear();  // what came before is under the dimmed layer
   if (auto* t = o.GetComponent<Text>(); t && t->isActiveAndEnabled() && !t->text.empty()) {
     UiArea ink = t->inkArea();
