@@ -28,10 +28,9 @@ MarkerPlace PlaceMarker(const Mat4& viewProjection, Vec3 world) {
       return m;
     }
   }
-  // Off the screen or behind: the direction on the screen, pushed out to the edge. Behind the
-  // camera the projection mirrors, so the direction flips.
+  // Off the screen or behind: the direction on the screen, pushed out to the edge. Clip x and y
+  // before the divide keep their side also behind the camera, where the divide would mirror them.
   Vec2 dir(clip.x, clip.y);
-  if (clip.w < 0) dir = -dir;
   if (glm::length(dir) < 1e-6f) dir = Vec2(0, -1);
   float k = 1 / std::max(std::abs(dir.x), std::abs(dir.y));
   m.at = (dir * k + Vec2(1)) * 0.5f;
