@@ -12,6 +12,7 @@
 #include "game/core/level_info.h"
 #include "game/core/completed_levels.h"
 #include "game/core/progress.h"
+#include "game/core/scenes.h"
 #include "game/frontend/links.h"
 #include "game/frontend/mission_catalogue.h"
 #include "game/gameplay/game_manager.h"
@@ -20,7 +21,6 @@
 using namespace engine;
 
 namespace {
-constexpr int kGameplayScene = 2;
 constexpr int kMenuLevelCap = 15;  // the menu's own increment stops earlier than the game's
 constexpr int kSkipLevelCap = 25;
 constexpr int kReward = 100;
@@ -168,7 +168,7 @@ void MainMenu::SelectLevel(int level) {
   if (MissionText) MissionText->text = m.text;
   LevelInfo::levelTime = m.levelTime;
   if (LevelDetails)
-    LevelDetails->text = "Level " + std::to_string(level + 1) + ": " + gameplay::MissionBrief(m.type, m.target, m.levelTime);
+    LevelDetails->text = "Level " + std::to_string(level + 1) + ": " + gameplay::MissionBrief(int(m.type), m.target, m.levelTime);
   DecorateTiles();
 }
 
@@ -238,7 +238,7 @@ void MainMenu::Play() {
     if (MissionText) MissionText->text = kNoSelection;
     return;
   }
-  LoadScene(kGameplayScene, Loading.get());
+  LoadScene(scenes::kGameplay, Loading.get());
 }
 
 void MainMenu::LoadScene(int level, SceneObject* loadingg) {

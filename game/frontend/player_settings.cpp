@@ -7,7 +7,7 @@
 #include "engine/core/registry.h"
 #include "engine/core/time.h"
 #include "engine/prefs/pref_store.h"
-#include "engine/render/display.h"
+#include "engine/display/display.h"
 #include "engine/ui/ui.h"
 #include "game/gameplay/touch_visibility.h"
 

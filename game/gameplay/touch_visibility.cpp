@@ -1,6 +1,6 @@
 #include "game/gameplay/touch_visibility.h"
 
-#include "engine/core/input.h"
+#include "engine/input/input.h"
 #include "engine/core/registry.h"
 #include "engine/prefs/pref_store.h"
 #include "game/cameras/free_camera_switch.h"

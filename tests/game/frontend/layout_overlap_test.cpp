@@ -13,14 +13,13 @@
 
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
-#include "engine/core/input.h"
+#include "engine/input/input.h"
 #include "engine/core/layers.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
-#include "engine/physics/physics.h"
 #include "engine/physics/physics_world.h"
 #include "engine/prefs/pref_store.h"
-#include "engine/render/display.h"
+#include "engine/display/display.h"
 #include "engine/ui/ui.h"
 #include "game/cameras/free_camera_switch.h"
 #include "game/core/level_info.h"
@@ -120,12 +119,7 @@ struct LayoutTest : ::testing::Test {
     std::string err;
     Layers::Load(err);
     engine = std::make_unique<Engine>();
-    RegisterPhysicsTypes();
-    RegisterRenderTypes();
-    RegisterUiTypes();
-    RegisterAudioTypes();
-    vantor::RegisterVantorTypes();
-    RegisterGameTypes();
+    RegisterAllTypes();
     DisplayOptions d;
     d.mode = DisplayMode::Headless;
     ASSERT_TRUE(AddDisplaySystems(*engine, d, err)) << err;

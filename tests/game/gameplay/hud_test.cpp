@@ -3,7 +3,7 @@
 // result panels show what the store then holds.
 #include <gtest/gtest.h>
 
-#include "engine/core/input.h"
+#include "engine/input/input.h"
 #include "engine/core/transform.h"
 #include "engine/prefs/pref_store.h"
 #include <glm/gtc/matrix_transform.hpp>

@@ -1,4 +1,4 @@
-#include "engine/render/display.h"
+#include "engine/display/display.h"
 
 #include <epoxy/gl.h>
 #include <SDL.h>
@@ -134,10 +134,10 @@ bool g_fullscreen = false;
 
 /// Step 1 of the frame for windowed and offscreen runs. Added before the render system, so it is
 /// destroyed after it and the GL context outlives the renderer's resources.
-class PlatformSystem final : public EngineSystem {
+class WindowEventSystem final : public EngineSystem {
  public:
-  PlatformSystem(std::unique_ptr<Window> w, Window** current) : window_(std::move(w)), current_(current) {}
-  ~PlatformSystem() override {
+  WindowEventSystem(std::unique_ptr<Window> w, Window** current) : window_(std::move(w)), current_(current) {}
+  ~WindowEventSystem() override {
     if (*current_ == window_.get()) *current_ = nullptr;
   }
   void OnFrameBegin() override { window_->PumpEvents(); }
@@ -162,19 +162,19 @@ bool AddDisplaySystems(Engine& engine, const DisplayOptions& options, std::strin
     r.SetOutputSize(options.width, options.height);
     return true;
   }
-  auto platform = std::make_unique<Window>();
-  if (!platform->Open(options, error)) return false;
+  auto window = std::make_unique<Window>();
+  if (!window->Open(options, error)) return false;
   GlBackendOptions g;
-  g.es = platform->es();
-  g.presentToWindow = !platform->offscreen();
-  Window* p = platform.get();
+  g.es = window->es();
+  g.presentToWindow = !window->offscreen();
+  Window* p = window.get();
   g.present = [p] { p->Swap(); };
-  g_window = p;
-  g_fullscreen = options.fullscreen;
   auto backend = CreateGlBackend(g, error);
   if (!backend) return false;
-  int w = platform->width(), h = platform->height();
-  engine.AddSystem<PlatformSystem>(std::move(platform), &g_window);
+  int w = window->width(), h = window->height();
+  g_fullscreen = options.fullscreen;
+  g_window = p;
+  engine.AddSystem<WindowEventSystem>(std::move(window), &g_window);
   engine.AddSystem<UiSystem>();
   auto& r = engine.AddSystem<RenderSystem>(std::move(backend));
   r.SetOutputSize(w, h);
