@@ -15,6 +15,8 @@
 #include "game/core/scenes.h"
 #include "game/frontend/links.h"
 #include "game/frontend/mission_catalogue.h"
+#include "game/frontend/quality_setting.h"
+#include "game/frontend/vantor_car_change.h"
 #include "game/gameplay/game_manager.h"
 #include "game/gameplay/hud.h"
 
@@ -291,6 +293,16 @@ void MainMenu::OpenLink(std::string_view key, const char* what) {
 void MainMenu::More() { OpenLink(links::kMore, "store page"); }
 void MainMenu::RateUs() { OpenLink(links::kRateUs, "store page"); }
 void MainMenu::PP() { OpenLink(links::kPrivacy, "privacy policy"); }
+
+bool MainMenu::AnyDialogOpen() const {
+  auto open = [](const Handle<SceneObject>& o) { return o && o->activeInHierarchy(); };
+  if (open(SkipDialog) || open(freedialogue) || open(QuitDialog) || open(Loading)) return true;
+  if (VantorCarChange* room = VantorCarChange::Instance())
+    if (open(room->buyDialog) || open(room->insufficentcash)) return true;
+  if (auto* q = FindObjectOfType<qualitysetting>(true))
+    if (open(q->settingpannel)) return true;
+  return false;
+}
 
 void MainMenu::AskQuit() { Show(QuitDialog, true); }
 void MainMenu::CloseQuit() { Show(QuitDialog, false); }

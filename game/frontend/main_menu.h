@@ -86,6 +86,8 @@ class MainMenu : public engine::Component {
   void ShowToast(const std::string& line);
 
   int unlockedLevelCount() const { return unlockedLevels; }
+  /// A dialog of the menu, the showroom or the settings is open, or the loading screen is up.
+  bool AnyDialogOpen() const;
   const std::vector<engine::Handle<engine::Button>>& levelButtons() const { return bns; }
 
  protected:
