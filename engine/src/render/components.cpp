@@ -159,7 +159,13 @@ void TerrainRenderer::Reflect(TypeBuilder<TerrainRenderer>& t) {
 
 Bounds TerrainRenderer::worldBounds() const {
   if (!terrain || terrain->samplesX < 2 || terrain->samplesZ < 2) return {transform().position(), Vec3(0)};
-  Bounds local = Bounds::FromMinMax({0, terrain->minHeight(), 0}, {terrain->width(), terrain->maxHeight(), terrain->depth()});
+  if (rangeOf_ != terrain->heights.data() || rangeSamples_ != terrain->heights.size()) {
+    rangeLo_ = terrain->minHeight();
+    rangeHi_ = terrain->maxHeight();
+    rangeOf_ = terrain->heights.data();
+    rangeSamples_ = terrain->heights.size();
+  }
+  Bounds local = Bounds::FromMinMax({0, rangeLo_, 0}, {terrain->width(), rangeHi_, terrain->depth()});
   return TransformBounds(local, transform().localToWorld());
 }
 

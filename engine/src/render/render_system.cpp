@@ -105,6 +105,7 @@ void RenderSystem::OnRender() {
     renderers.emplace_back(r);
   }
 
+  const bool gpu = backend_->gpu();
   backend_->BeginFrame(width_, height_, stats_);
   for (const Handle<Camera>& hc : cameras) {
     Camera* cam = hc.get();
@@ -132,9 +133,10 @@ void RenderSystem::OnRender() {
           if (Component* c = hcomp.get(); c && c->isActiveAndEnabled()) RenderDispatch::BeforeRender(*c, *cam);
       }
       if (!hc.get()) break;  // the camera went away inside a callback
-      if (hr.get()) r->CollectDraws(*cam, frustum, items_);
+      // Without a GPU nothing would draw the items: culling and the callbacks are all that count.
+      if (gpu && hr.get()) r->CollectDraws(*cam, frustum, items_);
     }
-    if (!hc.get()) continue;
+    if (!hc.get() || !gpu) continue;
     LightSet lights = GatherLights(engine, cam->transform().position());
     backend_->DrawCamera(*cam, items_, lights, stats_);
   }

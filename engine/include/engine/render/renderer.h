@@ -91,6 +91,10 @@ class TerrainRenderer : public Renderer {
   void Build();
   std::vector<Chunk> chunks_;
   const TerrainData* builtFrom_ = nullptr;
+  // The heights' range, kept so that culling does not rescan the whole grid every frame.
+  mutable const float* rangeOf_ = nullptr;
+  mutable size_t rangeSamples_ = 0;
+  mutable float rangeLo_ = 0, rangeHi_ = 0;
   int builtChunkCells_ = 0;
   size_t lastTriangles_ = 0;
 };
