@@ -181,6 +181,10 @@ void TerrainRenderer::Build() {
   const TerrainData& t = *terrain;
   const int cc = builtChunkCells_;
   const bool hasColors = t.colors.size() >= t.heights.size();
+  // One normal per sample, shared by every chunk and level of detail that uses the sample.
+  std::vector<Vec3> sampleNormals(size_t(t.samplesX) * t.samplesZ);
+  for (int j = 0; j < t.samplesZ; ++j)
+    for (int i = 0; i < t.samplesX; ++i) sampleNormals[size_t(j) * t.samplesX + i] = t.NormalAt(i * t.cellSize, j * t.cellSize);
   for (int cz = 0; cz < t.samplesZ - 1; cz += cc)
     for (int cx = 0; cx < t.samplesX - 1; cx += cc) {
       Chunk ch;
@@ -202,7 +206,7 @@ void TerrainRenderer::Build() {
         const int nx = int(xs.size()), nz = int(zs.size());
         auto vertex = [&](int i, int j, float drop) {
           m->vertices.push_back({i * t.cellSize, t.sample(i, j) - drop, j * t.cellSize});
-          m->normals.push_back(t.NormalAt(i * t.cellSize, j * t.cellSize));
+          m->normals.push_back(sampleNormals[size_t(j) * t.samplesX + i]);
           m->uv.push_back({float(i) / (t.samplesX - 1), float(j) / (t.samplesZ - 1)});
           m->colors.push_back(hasColors ? t.colors[size_t(j) * t.samplesX + i] : Color{0.45f, 0.5f, 0.35f, 1});
           return uint32_t(m->vertices.size() - 1);
@@ -269,6 +273,7 @@ void TerrainRenderer::CollectDraws(const Camera& camera, const Frustum& frustum,
     item.material = material;
     item.model = model;
     item.worldBounds = wb;
+    item.ground = true;
     lastTriangles_ += ch.lod[lod]->indices.size() / 3;
     out.push_back(std::move(item));
   }

@@ -22,6 +22,8 @@ struct DrawItem {
   Bounds worldBounds;
   /// Index range inside the mesh (count 0: all of it).
   uint32_t firstIndex = 0, indexCount = 0;
+  /// The landscape's ground (timed as its own pass).
+  bool ground = false;
 };
 
 /// Base of everything the cameras draw. The render system culls by `worldBounds`, runs the
