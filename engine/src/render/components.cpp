@@ -194,7 +194,7 @@ void TerrainRenderer::Build() {
         for (int i = cx; i <= x1; ++i) lo = std::min(lo, t.sample(i, j)), hi = std::max(hi, t.sample(i, j));
       float skirt = t.cellSize * 4;
       ch.localBounds = Bounds::FromMinMax({cx * t.cellSize, lo - skirt, cz * t.cellSize}, {x1 * t.cellSize, hi, z1 * t.cellSize});
-      for (int lod = 0; lod < 3; ++lod) {
+      for (int lod = 0; lod < kLods; ++lod) {
         int step = 1 << lod;
         auto m = std::make_shared<Mesh>();
         m->name = "TerrainChunk";
@@ -267,7 +267,8 @@ void TerrainRenderer::CollectDraws(const Camera& camera, const Frustum& frustum,
     if (!frustum.Intersects(wb)) continue;
     Vec3 d = glm::max(glm::abs(eye - wb.center) - wb.extents, Vec3(0));
     float dist = glm::length(Vec2(d.x, d.z));
-    int lod = dist < lodStep ? 0 : dist < 2 * lodStep ? 1 : 2;
+    int lod = 0;
+    for (float reach = lodStep * 0.5f; lod + 1 < kLods && dist >= reach; reach *= 2) ++lod;
     DrawItem item;
     item.mesh = ch.lod[lod];
     item.material = material;

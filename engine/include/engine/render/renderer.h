@@ -77,7 +77,10 @@ class TerrainRenderer : public Renderer {
   std::shared_ptr<TerrainData> terrain;
   std::shared_ptr<Material> material;
   int chunkCells = 32;        // cells per chunk side
-  float lodDistance = 120;    // metres: beyond this the chunk uses half resolution, beyond 2x a quarter
+  // Metres: within half of it a chunk has the full grid; each doubling of the distance beyond
+  // halves the grid again, down to a sixteenth.
+  float lodDistance = 120;
+  static constexpr int kLods = 5;
 
   Bounds worldBounds() const override;
   void CollectDraws(const Camera& camera, const Frustum& frustum, std::vector<DrawItem>& out) override;
@@ -88,7 +91,7 @@ class TerrainRenderer : public Renderer {
  private:
   struct Chunk {
     Bounds localBounds;
-    std::shared_ptr<Mesh> lod[3];
+    std::shared_ptr<Mesh> lod[kLods];
   };
   void Build();
   std::vector<Chunk> chunks_;
