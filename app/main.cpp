@@ -18,7 +18,9 @@
 #include "engine/core/time.h"
 #include "engine/prefs/pref_store.h"
 #include "engine/ui/ui.h"
+#include "game/register.h"
 #include "options.h"
+#include "save_notice.h"
 #include "systems.h"
 
 namespace fs = std::filesystem;
@@ -97,6 +99,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "offroad: %s\n", error.c_str());
       return 1;
     }
+    SaveNotice::Create();
 
     long long frameLimit = opt.frames;
     if (opt.seconds > 0) {

@@ -2,22 +2,9 @@
 
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
-#include "engine/physics/physics.h"
+#include "engine/display/display.h"
 #include "engine/physics/physics_world.h"
-#include "engine/render/display.h"
-#include "engine/ui/ui.h"
-#include "game/register.h"
 #include "game/vehicle/route_driver.h"
-#include "vantor/vantor.h"
-
-void RegisterAllTypes() {
-  engine::RegisterPhysicsTypes();
-  engine::RegisterRenderTypes();
-  engine::RegisterUiTypes();
-  engine::RegisterAudioTypes();
-  vantor::RegisterVantorTypes();
-  RegisterGameTypes();
-}
 
 bool AddSystems(engine::Engine& engine, const Options& options, std::string& error) {
   engine::DisplayOptions display;

@@ -5,10 +5,10 @@
 #include "engine/audio/audio.h"
 #include "engine/core/asset.h"
 #include "engine/core/engine.h"
-#include "engine/core/input.h"
 #include "engine/core/log.h"
+#include "engine/input/input.h"
 #include "engine/physics/physics.h"
-#include "engine/render/display.h"
+#include "engine/render/render_system.h"
 #include "engine/ui/ui.h"
 #include "vantor/vantor.h"
 

@@ -16,14 +16,15 @@
 #include "engine/core/engine.h"
 #include "engine/core/layers.h"
 #include "engine/core/log.h"
+#include "engine/display/display.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/physics_world.h"
 #include "engine/prefs/pref_store.h"
-#include "engine/render/display.h"
 #include "engine/render/render_settings.h"
 #include "engine/render/render_system.h"
 #include "engine/ui/ui.h"
 #include "game/core/level_info.h"
+#include "game/core/scenes.h"
 #include "game/gameplay/game_manager.h"
 #include "game/register.h"
 #include "game/vehicle/route_driver.h"
@@ -51,7 +52,7 @@ bool StartDistruct(engine::Engine& eng, int env, std::string& err) {
   LevelInfo::levelType = int(GameManager::MissionType::Distruct);
   LevelInfo::levelTime = 400;  // the level runs the whole measurement
   LevelInfo::distriction = 8;
-  if (!eng.LoadSceneNow(2, &err)) return false;
+  if (!eng.LoadSceneNow(scenes::kGameplay, &err)) return false;
   eng.RunFrame();
   GameManager* gm = GameManager::Instance();
   if (!gm || !gm->playerObj) return err = "no vehicle", false;
@@ -93,12 +94,7 @@ int main(int argc, char** argv) {
   auto registerAll = [&] {
     if (registered) return;
     registered = true;
-    engine::RegisterPhysicsTypes();
-    engine::RegisterRenderTypes();
-    engine::RegisterUiTypes();
-    engine::RegisterAudioTypes();
-    vantor::RegisterVantorTypes();
-    RegisterGameTypes();
+    RegisterAllTypes();
   };
 
   std::printf("# headless Distruct level (8 boxes) driven by the autopilot, %.0f s of game time at 1/60 s\n", seconds);

@@ -4,9 +4,9 @@
 
 #include "engine/core/asset.h"
 #include "engine/core/engine.h"
-#include "engine/core/input.h"
 #include "engine/core/registry.h"
 #include "engine/core/transform.h"
+#include "engine/input/input.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
 #include "engine/ui/ui.h"

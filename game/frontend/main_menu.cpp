@@ -9,6 +9,7 @@
 #include "engine/ui/ui.h"
 #include "game/core/level_info.h"
 #include "game/core/progress.h"
+#include "game/core/scenes.h"
 #include "game/frontend/links.h"
 #include "game/frontend/mission_catalogue.h"
 #include "game/gameplay/game_manager.h"
@@ -16,7 +17,6 @@
 using namespace engine;
 
 namespace {
-constexpr int kGameplayScene = 2;
 constexpr int kMenuLevelCap = 15;  // the menu's own increment stops earlier than the game's
 constexpr int kSkipLevelCap = 25;
 constexpr int kReward = 100;
@@ -198,7 +198,7 @@ void MainMenu::Play() {
     if (MissionText) MissionText->text = kNoSelection;
     return;
   }
-  LoadScene(kGameplayScene, Loading.get());
+  LoadScene(scenes::kGameplay, Loading.get());
 }
 
 void MainMenu::LoadScene(int level, SceneObject* loadingg) {

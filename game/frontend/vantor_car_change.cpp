@@ -57,10 +57,10 @@ void VantorCarChange::OnStart() {
 }
 
 int VantorCarChange::GetEarning() const {
-  return Prefs::HasKey(progress::kEarning) ? Prefs::GetInt(progress::kEarning) : 0;
+  return progress::Earning();
 }
 
-int VantorCarChange::GetCar() const { return Prefs::HasKey(progress::kCar) ? Prefs::GetInt(progress::kCar) : 0; }
+int VantorCarChange::GetCar() const { return progress::OwnedCar(int(Cars.size())); }
 
 void VantorCarChange::SetupEarning() {
   if (earningText) earningText->text = std::to_string(GetEarning());

@@ -18,8 +18,6 @@
 using namespace engine;
 
 namespace {
-constexpr float kMusicVolume = 0.4f;
-
 struct LandscapeLight {
   const char* fog;
   const char* light;
@@ -83,10 +81,12 @@ void GameManager::Reflect(TypeBuilder<GameManager>& t) {
       .operation("Restart", &GameManager::Restart)
       .operation("Menu", &GameManager::Menu)
       .operation("IncreamentEarning", &GameManager::IncreamentEarning)
-      .operation("IncreamentLevel", &GameManager::IncreamentLevelOp)
+      .operation("IncreamentLevel", &GameManager::IncrementLevelOp)
       .operation("Steering_wheel_on", &GameManager::Steering_wheel_on)
       .operation("Steering_wheel_off", &GameManager::Steering_wheel_off);
 }
+
+GameManager::MissionType GameManager::SelectedMission() { return MissionType(LevelInfo::levelType); }
 
 std::string GameManager::MissionName(MissionType m) {
   static const char* names[] = {"Travel", "Drift", "Air", "Speed", "Distruct"};
@@ -174,7 +174,7 @@ void GameManager::SpawnPlayer() {
 }
 
 void GameManager::SetupMission() {
-  Missions = MissionType(LevelInfo::levelType);
+  Missions = SelectedMission();
   Log::Line(MissionName(Missions));
   if (Missions == MissionType::Drift) {
     if (DrifSlider) DrifSlider->object().SetActive(true);

@@ -79,6 +79,8 @@ class GameManager : public engine::Component {
 
   /// "Travel", "Drift", "Air", "Speed", "Distruct"; the number for any other value.
   static std::string MissionName(MissionType m);
+  /// The menu's mission, typed (LevelInfo keeps the plain int the automation sets).
+  static MissionType SelectedMission();
 
   float remainingTime() const { return levelTime; }
   /// The boxes placed at level start, in anchor order (entries empty once burst).
@@ -92,6 +94,8 @@ class GameManager : public engine::Component {
   void OnUpdate() override;
 
  private:
+  static constexpr float kMusicVolume = 0.4f;  // while playing; the pause turns it down
+
   void SetupEnviornment();
   void SetupEnviornmentLighting(const std::string& hex, const std::string& newHex, float fogValue);
   void SpawnPlayer();
@@ -103,7 +107,7 @@ class GameManager : public engine::Component {
   engine::Routine LoadAsyncGameplay(int lev);
   engine::Routine ToMenu();
   void SetSteeringWheel(bool on);
-  void IncreamentLevelOp() { IncreamentLevel(); }
+  void IncrementLevelOp() { IncreamentLevel(); }
 
   bool ad1 = false;
   engine::Handle<engine::SceneObject> ThisEnviornemnt;

@@ -1,15 +1,16 @@
 // The mission check, the clock, the end of a level and the ways out of it.
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
-#include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
+#include "engine/input/input.h"
 #include "engine/ui/ui.h"
 #include "game/services/achievements_leaderboard.h"
 #include "game/services/ads_manager.h"
 #include "game/core/level_info.h"
 #include "game/core/progress.h"
+#include "game/core/scenes.h"
 #include "game/gameplay/clock_text.h"
 #include "game/gameplay/game_manager.h"
 #include "game/vehicle/suv_state_pattern.h"
@@ -18,13 +19,10 @@
 using namespace engine;
 
 namespace {
-constexpr float kMusicVolume = 0.4f;
 constexpr float kPausedMusicVolume = 0.08f;
 constexpr float kEndedTimeScale = 0.2f;
 constexpr float kPausedTimeScale = 0.1f;
 constexpr int kCompletionReward = 300;
-constexpr int kMenuScene = 1;
-constexpr int kGameplayScene = 2;
 
 void Show(const Handle<SceneObject>& o, bool on) {
   if (o) o->SetActive(on);
@@ -124,7 +122,7 @@ void GameManager::next() {
 
 Routine GameManager::ToMenu() {
   co_await WaitForSeconds{1};
-  Engine::Current().LoadScene(kMenuScene);
+  Engine::Current().LoadScene(scenes::kMenu);
 }
 
 void GameManager::IncreamentEarning(int inc) { progress::AddEarning(inc); }
@@ -134,7 +132,7 @@ void GameManager::IncreamentLevel() { progress::IncrementLevel(25); }
 void GameManager::Restart() {
   Time::SetTimeScale(1);
   Show(Loading, true);
-  LoadScene(kGameplayScene, Loading.get());
+  LoadScene(scenes::kGameplay, Loading.get());
 }
 
 void GameManager::Menu() {
@@ -143,7 +141,7 @@ void GameManager::Menu() {
   Show(PausePanel, false);
   if (auto* ads = AdsManager::Require("ShowQuarro_Admob")) ads->ShowQuarro_Admob();
   Show(Loading, true);
-  LoadScene(kMenuScene, Loading.get());
+  LoadScene(scenes::kMenu, Loading.get());
 }
 
 void GameManager::LoadScene(int level, SceneObject* loadingg) {

@@ -5,7 +5,6 @@
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/ui/ui.h"
-#include "game/core/level_info.h"
 #include "game/gameplay/game_manager.h"
 #include "game/vehicle/suv_state_pattern.h"
 
@@ -26,7 +25,7 @@ std::string FloatText(float f) {
 }  // namespace
 
 void SUVStatePattern::SetupCondtionUpdate() {
-  switch (GameManager::MissionType(LevelInfo::levelType)) {
+  switch (GameManager::SelectedMission()) {
     case GameManager::MissionType::Travel: myConditionDelegate = [this] { UpdateDistanceTraveled(); }; break;
     case GameManager::MissionType::Air: myConditionDelegate = [this] { UpdateAirTime(); }; break;
     case GameManager::MissionType::Speed: myConditionDelegate = [this] { UpdateSpeedTime(); }; break;

@@ -9,5 +9,4 @@ void RegisterVehicleTypes() {
   engine::Registry::Add<WheelDriftHook>("WheelDriftHook");
   engine::Registry::Add<JumpTrigger>("JumpTrigger");
   engine::Registry::Add<RouteDriver>("RouteDriver");
-  WheelDriftHook::Install();
 }

@@ -2,20 +2,20 @@
 
 #include <cmath>
 
-#include "engine/core/input.h"
 #include "engine/core/layers.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
+#include "engine/input/input.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/render/particle_system.h"
 #include "engine/ui/ui.h"
-#include "game/core/level_info.h"
 #include "game/core/progress.h"
 #include "game/gameplay/effects_manager.h"
 #include "game/gameplay/game_manager.h"
+#include "game/vehicle/wheel_hook.h"
 #include "vantor/car_controller.h"
 
 using namespace engine;
@@ -56,6 +56,19 @@ void SUVStatePattern::Reflect(TypeBuilder<SUVStatePattern>& t) {
 }
 
 SUVStatePattern::~SUVStatePattern() = default;
+
+void SUVStatePattern::WheelStarted(vantor::VantorWheelCollider& wheel) { WheelDriftHook::FirstActivation(wheel); }
+
+void SUVStatePattern::WheelSkidStep(vantor::VantorWheelCollider& wheel, const WheelHit* hit) {
+  WheelDriftHook::SkidStep(wheel, hit);
+}
+
+RigidBody* SUVStatePattern::BoostBody() {
+  // The boost pushes the vehicle the level controller spawned.
+  GameManager* gm = GameManager::Instance();
+  SceneObject* player = gm ? gm->playerObj.get() : nullptr;
+  return player ? player->GetComponent<RigidBody>() : nullptr;
+}
 
 float SUVStatePattern::speed() const { return carControl ? carControl->speed : 0.0f; }
 
@@ -119,7 +132,7 @@ void SUVStatePattern::OnUpdate() {
   vertiTiltValue = tilt.z;
   if (Slider* s = DriftSlider.get()) s->SetValue(driftValue);
   if (currentState) currentState->UpdateState();
-  if (LevelInfo::levelType == int(GameManager::MissionType::Air)) GroundCheck();
+  if (GameManager::SelectedMission() == GameManager::MissionType::Air) GroundCheck();
   UpdateDriftCount();
 }
 

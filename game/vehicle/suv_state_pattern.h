@@ -6,6 +6,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "vantor/game_hooks.h"
 
 namespace engine {
 class ParticleSystem;
@@ -60,7 +61,9 @@ class AirBorn : public ISuveState {
   SUVStatePattern& SuvState;
 };
 
-class SUVStatePattern : public engine::Component {
+/// Also the game's answer to the vehicle package: its wheels feed the drift meter through it and
+/// its boost pushes the level's spawned vehicle.
+class SUVStatePattern : public engine::Component, public vantor::VantorWheelHook, public vantor::VantorBoostTarget {
  public:
   using MultiConditionDelegate = std::function<void()>;
   static void Reflect(engine::TypeBuilder<SUVStatePattern>& t);
@@ -106,6 +109,10 @@ class SUVStatePattern : public engine::Component {
   void ToAirBorn();
   /// Sets a car that came to rest on its side or roof back on its wheels (called while airborne).
   void RecoverIfStuck(engine::RigidBody& body);
+
+  void WheelStarted(vantor::VantorWheelCollider& wheel) override;
+  void WheelSkidStep(vantor::VantorWheelCollider& wheel, const engine::WheelHit* hit) override;
+  engine::RigidBody* BoostBody() override;
 
  protected:
   void OnCreate() override;

@@ -2,11 +2,8 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/registry.h"
-#include "engine/physics/rigid_body.h"
 #include "engine/render/particle_system.h"
-#include "game/gameplay/game_manager.h"
 #include "game/vehicle/suv_state_pattern.h"
-#include "vantor/car_controller.h"
 #include "vantor/wheel.h"
 
 using namespace engine;
@@ -19,17 +16,6 @@ constexpr float kDriftDrain = 0.2f;
 
 void WheelDriftHook::Reflect(TypeBuilder<WheelDriftHook>& t) {
   t.field("dirtParticle", &WheelDriftHook::dirtParticle).field("suvState", &WheelDriftHook::suvState);
-}
-
-void WheelDriftHook::Install() {
-  vantor::VantorWheelCollider::firstActivationHook = &WheelDriftHook::FirstActivation;
-  vantor::VantorWheelCollider::skidStepHook = &WheelDriftHook::SkidStep;
-  // The controller pushes the vehicle the level controller spawned.
-  vantor::VantorCarControllerV2::playerBodyProvider = []() -> RigidBody* {
-    GameManager* gm = GameManager::Instance();
-    SceneObject* player = gm ? gm->playerObj.get() : nullptr;
-    return player ? player->GetComponent<RigidBody>() : nullptr;
-  };
 }
 
 void WheelDriftHook::FirstActivation(vantor::VantorWheelCollider& wheel) {

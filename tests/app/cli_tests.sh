@@ -47,6 +47,11 @@ head -c 4096 /dev/urandom > "$bad/prefs.db"
 check damaged-save 0 "" "$game" --headless --frames 10 --data-dir "$bad"
 ls "$bad" | grep -q 'prefs.db.damaged-' && echo "ok damaged-save-moved-aside" || { echo "FAILED damaged-save-moved-aside"; failures=$((failures + 1)); }
 grep -q "Saved preferences were damaged" "$bad/offroad.log" && echo "ok damaged-save-logged" || { echo "FAILED damaged-save-logged"; failures=$((failures + 1)); }
+# The player is told on screen, with the name the save was kept under.
+head -c 4096 /dev/urandom > "$bad/prefs.db"
+printf 'frames 2\nexpect active SaveNotice/Box true\nprint SaveNotice/Box/Text text\n' > "$bad/n.script"
+check damaged-save-told 0 "has been set aside as prefs.db.damaged-" "$game" --headless --data-dir "$bad" --script "$bad/n.script"
+[ "$(ls "$bad" | grep -c '^prefs.db.damaged-[0-9.-]*$')" = 2 ] && echo "ok damaged-saves-both-kept" || { echo "FAILED damaged-saves-both-kept"; failures=$((failures + 1)); }
 rm -rf "$bad"
 
 # Values written by one run are read by the next.
@@ -55,5 +60,5 @@ printf 'expect pref Earning 350\n' > "$data/b.script"
 check persist-write 0 "" "$game" --headless --data-dir "$data" --script "$data/a.script"
 check persist-read 0 "" "$game" --headless --data-dir "$data" --script "$data/b.script"
 
-echo "$((18 - failures)) passed, $failures failed"
+echo "$((20 - failures)) passed, $failures failed"
 [ "$failures" = 0 ]

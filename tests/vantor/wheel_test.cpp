@@ -58,7 +58,7 @@ TEST_F(Wheel, GripFollowsTheGroundUnderTheWheel) {
 
 TEST_F(Wheel, SkidStepRunsOnlyWithASkidmarkDrawerAndSeesThisStepsSlips) {
   int calls = 0, mismatches = 0, airborne = 0;
-  VantorWheelCollider::skidStepHook = [&](VantorWheelCollider& w, const WheelHit* hit) {
+  auto record = [&](VantorWheelCollider& w, const WheelHit* hit) {
     ++calls;
     if (!hit) {
       ++airborne;
@@ -72,6 +72,7 @@ TEST_F(Wheel, SkidStepRunsOnlyWithASkidmarkDrawerAndSeesThisStepsSlips) {
   {
     auto* car = Suv();
     ASSERT_TRUE(car);
+    car->object().AddComponent<GameSide>()->onSkidStep = record;
     for (VantorWheelCollider* w : Wheels(*car)) EXPECT_FALSE(w->skidmarks);
     Steps(30);
     EXPECT_EQ(calls, 0) << "no drawer in the scene: no skid step";
@@ -80,8 +81,13 @@ TEST_F(Wheel, SkidStepRunsOnlyWithASkidmarkDrawerAndSeesThisStepsSlips) {
   auto* marks = engine.CreateObject("Skidmarks")->AddComponent<VantorSkidmarks>();
   auto* car = Suv(Vec3(0, 0.6f, 10));
   ASSERT_TRUE(car);
+  car->object().AddComponent<GameSide>()->onSkidStep = record;
+  // A second vehicle without a game side: its wheels report to nobody.
+  auto* plain = Suv(Vec3(10, 0.6f, 10));
+  ASSERT_TRUE(plain);
   Steps(30);
   for (VantorWheelCollider* w : Wheels(*car)) EXPECT_EQ(w->skidmarks.get(), marks);
+  for (VantorWheelCollider* w : Wheels(*plain)) EXPECT_FALSE(w->hook());
   EXPECT_EQ(calls, 4 * 30);
   EXPECT_EQ(mismatches, 0);
   EXPECT_LE(airborne, 4) << "only before the wheels first touched";
@@ -100,13 +106,18 @@ TEST_F(Wheel, SlidingLeavesMarksAndDrivingStraightDoesNot) {
   EXPECT_GT(marks->segmentCount(), 20);
 }
 
-TEST_F(Wheel, FirstActivationHookRunsOncePerWheel) {
-  int calls = 0;
-  VantorWheelCollider::firstActivationHook = [&](VantorWheelCollider&) { ++calls; };
+TEST_F(Wheel, TheHookIsFoundOnTheVehicleAtFirstActivationAndCalledOncePerWheel) {
   Ground();
-  ASSERT_TRUE(Suv());
+  auto* car = Suv();
+  ASSERT_TRUE(car);
+  auto* side = car->object().AddComponent<GameSide>();
   Steps(5);
-  EXPECT_EQ(calls, 4);
+  EXPECT_EQ(side->started, 4);
+  for (VantorWheelCollider* w : Wheels(*car)) EXPECT_EQ(w->hook(), side);
+  // Once the game's component is gone the wheels stop calling it.
+  engine.DestroyImmediate(side);
+  for (VantorWheelCollider* w : Wheels(*car)) EXPECT_FALSE(w->hook());
+  Steps(2);
 }
 
 TEST_F(Wheel, VisibleWheelFollowsThePhysicsWheel) {

@@ -7,10 +7,10 @@
 #include "engine/audio/audio.h"
 #include "engine/core/asset.h"
 #include "engine/core/engine.h"
-#include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
+#include "engine/input/input.h"
 #include "engine/ui/ui.h"
 #include "vantor/mobile_buttons.h"
 #include "vantor/wheel.h"
@@ -189,8 +189,13 @@ void VantorCarControllerV2::UpdateBoostVisual() {
   if (boost && boost->activeSelf() != VantorMobileButtons::nos) boost->SetActive(VantorMobileButtons::nos);
 }
 
+RigidBody* VantorCarControllerV2::BoostBody() const {
+  if (auto* t = GetComponent<VantorBoostTarget>()) return t->BoostBody();
+  return body_.get();
+}
+
 void VantorCarControllerV2::OnUpdate() {
-  if (canControl) r = playerBodyProvider ? playerBodyProvider() : body_.get();
+  if (canControl) r = BoostBody();
   ReadInputs();
   if (VantorMobileButtons::nos) gasInput = 1;
   UpdateBoostVisual();

@@ -76,7 +76,9 @@ void VantorWheelCollider::OnCreate() {
 void VantorWheelCollider::OnStart() {
   if (!wheelCollider) wheelCollider = GetComponent<WheelCollider>();
   if (!skidmarks) skidmarks = Engine::Current().FindObjectOfType<VantorSkidmarks>();
-  if (firstActivationHook) firstActivationHook(*this);
+  hook_ = object().GetComponentInParent<VantorWheelHook>();
+  hookOwner_ = dynamic_cast<Component*>(hook_);
+  if (VantorWheelHook* h = hook()) h->WheelStarted(*this);
 }
 
 void VantorWheelCollider::ApplyGroundGrip(const WheelHit* hit) {
@@ -112,7 +114,7 @@ void VantorWheelCollider::OnPhysicsStep() {
 
 void VantorWheelCollider::SkidStep(const WheelHit* hit) {
   // The game's hook goes here: after the slips were read, before the marks are drawn.
-  if (skidStepHook) skidStepHook(*this, hit);
+  if (VantorWheelHook* h = hook()) h->WheelSkidStep(*this, hit);
 
   VantorSkidmarks* marks = skidmarks.get();
   if (!marks) return;  // the hook may have ended the drawer

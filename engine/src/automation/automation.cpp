@@ -9,10 +9,10 @@
 #include "automation/value_json.h"
 #include "engine/core/component.h"
 #include "engine/core/engine.h"
-#include "engine/core/input.h"
 #include "engine/core/pointer_control.h"
 #include "engine/core/registry.h"
 #include "engine/core/time.h"
+#include "engine/input/input.h"
 #include "engine/prefs/pref_store.h"
 
 using nlohmann::json;

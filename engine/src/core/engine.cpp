@@ -7,11 +7,11 @@
 #include "core/scene_load.h"
 #include "core/time_state.h"
 #include "engine/core/component.h"
-#include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
+#include "engine/input/input.h"
 
 namespace engine {
 namespace {
@@ -120,7 +120,7 @@ void Engine::RunFrame(float realDeltaTime) {
   clock.time += scaled;
   clock.unscaledTime += realDeltaTime;
 
-  // 1. Platform events into the input state.
+  // 1. Window and device events into the input state.
   for (auto& s : systems_) s->OnFrameBegin();
 
   // 2. First activation.

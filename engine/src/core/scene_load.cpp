@@ -20,6 +20,11 @@ namespace engine {
 namespace {
 
 constexpr int kFormatVersion = 1;
+// Deeper files are refused before parsing, so no recursion below can run out of stack, and the
+// pointers kept per object stay short (loading cost grows with the file, not its depth squared).
+constexpr int kMaxNesting = 128;
+// Templates that place templates, that place templates...
+constexpr size_t kMaxTemplateDepth = 16;
 
 struct ParseError {
   std::string pointer;
@@ -53,12 +58,14 @@ struct Parser {
       case json::value_t::object: {
         if (j.size() == 1 && j.contains("ref")) {
           if (!j["ref"].is_number_integer()) Fail(ptr + "/ref", "expected an id number");
-          int id = j["ref"].get<int>();
+          int id = Int(j["ref"], ptr + "/ref");
           refs.push_back({id, ptr});
           return Value(LocalRef{id});
         }
         if (j.size() == 1 && j.contains("asset")) {
           if (!j["asset"].is_string()) Fail(ptr + "/asset", "expected an asset path");
+          if (!Assets::InsideRoot(j["asset"].get<std::string>()))
+            Fail(ptr + "/asset", "\"" + Excerpt(j["asset"].get<std::string>()) + "\" is not a path inside the assets folder");
           return Value(AssetPath{j["asset"].get<std::string>()});
         }
         if (j.contains("method")) {
@@ -67,21 +74,22 @@ struct Parser {
           if (!j.contains("component") || !j["component"].is_string())
             Fail(ptr + "/component", "a binding needs a component type");
           if (!j["method"].is_string()) Fail(ptr + "/method", "expected an operation name");
-          b.targetRef = LocalRef{j["target"].get<int>()};
+          b.targetRef = LocalRef{Int(j["target"], ptr + "/target")};
           refs.push_back({b.targetRef.id, ptr + "/target"});
           b.component = j["component"].get<std::string>();
           b.method = j["method"].get<std::string>();
           if (j.contains("arg")) {
             if (!j["arg"].is_number_integer()) Fail(ptr + "/arg", "expected an integer argument");
-            b.arg = j["arg"].get<int>();
+            b.arg = Int(j["arg"], ptr + "/arg");
           }
           const TypeInfo* t = Registry::Find(b.component);
-          if (!t) Fail(ptr + "/component", "unknown component type \"" + b.component + "\"");
-          if (!t->operation(b.method)) Fail(ptr + "/method", b.component + " has no operation \"" + b.method + "\"");
+          if (!t) Fail(ptr + "/component", "unknown component type \"" + Excerpt(b.component) + "\"");
+          if (!t->operation(b.method))
+            Fail(ptr + "/method", b.component + " has no operation \"" + Excerpt(b.method) + "\"");
           return Value(std::move(b));
         }
         ValueObject o;
-        for (auto& [k, v] : j.items()) o.emplace_back(k, Convert(v, ptr + "/" + k));
+        for (auto& [k, v] : j.items()) o.emplace_back(k, Convert(v, ptr + "/" + Excerpt(k)));
         return Value(std::move(o));
       }
       default: Fail(ptr, "unsupported value");
@@ -91,21 +99,41 @@ struct Parser {
   void AddId(const json& j, const std::string& ptr, int& out) {
     if (!j.contains("id")) return;
     if (!j["id"].is_number_integer()) Fail(ptr + "/id", "expected an id number");
-    out = j["id"].get<int>();
+    out = Int(j["id"], ptr + "/id");
     if (out == 0) Fail(ptr + "/id", "id 0 is reserved");
     if (!ids.insert(out).second) Fail(ptr + "/id", "id " + std::to_string(out) + " is used twice");
+  }
+
+  // A JSON number as a float; refused when no float holds it.
+  float Float(const json& j, const std::string& ptr) {
+    double d = j.get<double>();
+    if (!(d >= -3.0e38 && d <= 3.0e38)) Fail(ptr, "number out of range");
+    return float(d);
+  }
+
+  // A JSON integer as an int; refused outside the int range.
+  int Int(const json& j, const std::string& ptr) {
+    if (j.is_number_unsigned() && j.get<uint64_t>() > uint64_t(INT32_MAX)) Fail(ptr, "number out of range");
+    int64_t v = j.get<int64_t>();
+    if (v < INT32_MIN || v > INT32_MAX) Fail(ptr, "number out of range");
+    return int(v);
   }
 
   Vec3 ReadVec3(const json& j, const std::string& ptr) {
     if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() || !j[2].is_number())
       Fail(ptr, "expected [x, y, z]");
-    return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
+    return {Float(j[0], ptr + "/0"), Float(j[1], ptr + "/1"), Float(j[2], ptr + "/2")};
   }
 
   Quat ReadRotation(const json& j, const std::string& ptr) {
     if (j.is_array() && j.size() == 3) return EulerDegrees(ReadVec3(j, ptr));
     if (j.is_array() && j.size() == 4 && j[0].is_number() && j[1].is_number() && j[2].is_number() && j[3].is_number())
-      return glm::normalize(Quat(j[3].get<float>(), j[0].get<float>(), j[1].get<float>(), j[2].get<float>()));
+    {
+      Quat q(Float(j[3], ptr + "/3"), Float(j[0], ptr + "/0"), Float(j[1], ptr + "/1"), Float(j[2], ptr + "/2"));
+      float len = glm::length(q);
+      if (!(len > 1e-6f && len < 1e30f)) Fail(ptr, "a rotation quaternion needs a length above 0");
+      return q / len;
+    }
     Fail(ptr, "expected Euler degrees [x, y, z] or a quaternion [x, y, z, w]");
   }
 
@@ -114,7 +142,7 @@ struct Parser {
     if (!j.contains("type") || !j["type"].is_string()) Fail(ptr + "/type", "a component needs a type");
     std::string type = j["type"].get<std::string>();
     c.type = Registry::Find(type);
-    if (!c.type) Fail(ptr + "/type", "unknown component type \"" + type + "\"");
+    if (!c.type) Fail(ptr + "/type", "unknown component type \"" + Excerpt(type) + "\"");
     c.pointer = ptr;
     AddId(j, ptr, c.id);
     if (j.contains("enabled")) {
@@ -123,14 +151,14 @@ struct Parser {
     }
     for (auto& [key, v] : j.items())
       if (key != "type" && key != "id" && key != "enabled" && key != "fields")
-        Warn(ptr, "object \"" + objectName + "\": unknown key \"" + key + "\"");
+        Warn(ptr, "object \"" + Excerpt(objectName) + "\": unknown key \"" + Excerpt(key) + "\"");
     if (!j.contains("fields")) return;
     if (!j["fields"].is_object()) Fail(ptr + "/fields", "expected an object of field values");
     for (auto& [key, v] : j["fields"].items()) {
-      std::string fptr = ptr + "/fields/" + key;
+      std::string fptr = ptr + "/fields/" + Excerpt(key);
       const FieldInfo* f = c.type->field(key);
       if (!f) {
-        Warn(fptr, "object \"" + objectName + "\": " + type + " has no field \"" + key + "\"");
+        Warn(fptr, "object \"" + Excerpt(objectName) + "\": " + type + " has no field \"" + Excerpt(key) + "\"");
         continue;
       }
       c.fields.push_back({f, Convert(v, fptr), fptr});
@@ -144,10 +172,12 @@ struct Parser {
     static const std::set<std::string> known = {"id", "name", "tag", "layer", "active", "position", "rotation",
                                                 "scale", "components", "children", "template"};
     for (auto& [key, v] : j.items())
-      if (!known.count(key)) Warn(ptr, "unknown key \"" + key + "\"");
+      if (!known.count(key)) Warn(ptr, "unknown key \"" + Excerpt(key) + "\"");
     if (j.contains("template")) {
       if (!j["template"].is_string()) Fail(ptr + "/template", "expected a template path");
       std::string path = j["template"].get<std::string>(), error;
+      if (!Assets::InsideRoot(path))
+        Fail(ptr + "/template", "\"" + Excerpt(path) + "\" is not a path inside the assets folder");
       auto t = std::dynamic_pointer_cast<Template>(Assets::TryLoadAs(typeid(Template), path, error));
       if (!t) Fail(ptr + "/template", error);
       o.templ = t;
@@ -166,9 +196,9 @@ struct Parser {
       const json& l = j["layer"];
       if (l.is_string()) {
         o.layer = Layers::NameToLayer(l.get<std::string>());
-        if (o.layer < 0) Fail(ptr + "/layer", "unknown layer \"" + l.get<std::string>() + "\"");
-      } else if (l.is_number_integer() && l.get<int>() >= 0 && l.get<int>() <= 31) {
-        o.layer = l.get<int>();
+        if (o.layer < 0) Fail(ptr + "/layer", "unknown layer \"" + Excerpt(l.get<std::string>()) + "\"");
+      } else if (l.is_number_integer() && l.get<int64_t>() >= 0 && l.get<int64_t>() <= 31) {
+        o.layer = int(l.get<int64_t>());
       } else {
         Fail(ptr + "/layer", "expected a layer name or a number 0..31");
       }
@@ -214,9 +244,33 @@ std::string LineColumn(const std::string& text, size_t byte) {
 
 thread_local std::vector<std::string> t_templateStack;
 
+// The byte where brackets first nest deeper than `limit` (strings skipped), or npos.
+size_t TooDeep(const std::string& text, int limit) {
+  int depth = 0;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (inString) {
+      if (c == '\\') ++i;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return i;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return std::string::npos;
+}
+
 }  // namespace
 
 bool ParseObjectTree(const std::string& file, const std::string& text, ObjectTreeDesc& out, std::string& error) {
+  if (size_t at = TooDeep(text, kMaxNesting); at != std::string::npos) {
+    error = file + ": " + LineColumn(text, at) + ": nested deeper than " + std::to_string(kMaxNesting) + " levels";
+    return false;
+  }
   json j;
   try {
     j = json::parse(text);
@@ -224,7 +278,13 @@ bool ParseObjectTree(const std::string& file, const std::string& text, ObjectTre
     std::string what = e.what();
     // Keep the reader's own explanation, drop the library's prefix.
     if (size_t p = what.find(": "); p != std::string::npos) what = what.substr(p + 2);
-    error = file + ": " + LineColumn(text, e.byte > 0 ? e.byte - 1 : 0) + ": " + what;
+    error = file + ": " + LineColumn(text, e.byte > 0 ? e.byte - 1 : 0) + ": " + Excerpt(what, 160);
+    return false;
+  } catch (const json::exception& e) {
+    // A number too large for any type (1e309) and the like.
+    std::string what = e.what();
+    if (size_t p = what.find("] "); p != std::string::npos) what = what.substr(p + 2);
+    error = file + ": " + Excerpt(what, 160);
     return false;
   }
   Parser p{file, {}, {}};
@@ -249,6 +309,9 @@ bool ParseObjectTree(const std::string& file, const std::string& text, ObjectTre
       if (!p.ids.count(id)) p.Fail(ptr, "no object or component has id " + std::to_string(id));
   } catch (const ParseError& e) {
     error = file + ": " + (e.pointer.empty() ? "/" : e.pointer) + ": " + e.what;
+    return false;
+  } catch (const json::exception& e) {
+    error = file + ": " + Excerpt(e.what(), 160);
     return false;
   }
   return true;
@@ -275,6 +338,10 @@ void PrepareObjectTree(const ObjectTreeDesc& desc, const std::function<void(size
 
 void RegisterTemplateLoader() {
   Assets::RegisterLoader(typeid(Template), [](const std::string& path, std::string& error) -> std::shared_ptr<Asset> {
+    if (t_templateStack.size() >= kMaxTemplateDepth) {
+      error = path + ": templates nested deeper than " + std::to_string(kMaxTemplateDepth) + " levels";
+      return nullptr;
+    }
     for (const auto& p : t_templateStack)
       if (p == path) {
         error = path + ": the template contains itself";

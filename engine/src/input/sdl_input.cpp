@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/core/input.h"
 #include "engine/core/log.h"
+#include "engine/input/input.h"
 #include "input/key_names.h"
 
 namespace engine {

@@ -9,7 +9,6 @@
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
 #include "engine/core/transform.h"
-#include "engine/render/display.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/static_batch.h"
 #include "engine/render/primitives.h"

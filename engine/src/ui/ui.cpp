@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
 #include "engine/core/transform.h"
+#include "engine/input/input.h"
 #include "ui/font.h"
 
 namespace engine {

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/input.h"
 #include "engine/core/registry.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/core/test_components.h"
+#include "engine/input/input.h"
 #include "engine/prefs/pref_store.h"
 
 using namespace engine;

@@ -185,8 +185,70 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"binding", "{\"objects\": [{\"id\": 1, \"components\": [{\"type\": \"Recorder\", \"fields\": {\"label\": {\"target\": 1, \"component\": \"Recorder\", \"method\": \"Fly\"}}}]}]}",
                 "/objects/0/components/0/fields/label/method: Recorder has no operation \"Fly\""},
         BadFile{"vector", "{\"objects\": [{\"id\": 1, \"components\": [{\"type\": \"Transform\", \"fields\": {\"localScale\": [1, \"x\", 1]}}]}]}",
-                "/objects/0/components/0/fields/localScale: expected an array of 3 numbers"}),
+                "/objects/0/components/0/fields/localScale: expected an array of 3 numbers"},
+        // Hostile files: each once crashed or hung the game.
+        BadFile{"number_overflow", "{\"objects\": [{\"position\": [1e309, 0, 0]}]}",
+                "number overflow parsing '1e309'"},
+        BadFile{"float_overflow", "{\"objects\": [{\"position\": [0, 1e300, 0]}]}", "/objects/0/position/1: number out of range"},
+        BadFile{"field_float_overflow", "{\"objects\": [{\"components\": [{\"type\": \"Transform\", \"fields\": {\"localScale\": [1, -1e300, 1]}}]}]}",
+                "/objects/0/components/0/fields/localScale: number out of range"},
+        BadFile{"zero_quaternion", "{\"objects\": [{\"rotation\": [0, 0, 0, 0]}]}",
+                "/objects/0/rotation: a rotation quaternion needs a length above 0"},
+        BadFile{"id_overflow", "{\"objects\": [{\"id\": 4294967297}]}", "/objects/0/id: number out of range"},
+        BadFile{"layer_wrap", "{\"objects\": [{\"layer\": 4294967297}]}", "/objects/0/layer: expected a layer name or a number 0..31"},
+        BadFile{"absolute_template", "{\"objects\": [{\"template\": \"/dev/zero\"}]}",
+                "/objects/0/template: \"/dev/zero\" is not a path inside the assets folder"},
+        BadFile{"template_leaves", "{\"objects\": [{\"template\": \"templates/../../../etc/passwd\"}]}",
+                "/objects/0/template: \"templates/../../../etc/passwd\" is not a path inside the assets folder"},
+        BadFile{"template_is_folder", "{\"objects\": [{\"template\": \"templates\"}]}",
+                "/objects/0/template: templates: not a regular file"},
+        BadFile{"absolute_asset", "{\"objects\": [{\"components\": [{\"type\": \"Recorder\", \"fields\": {\"label\": {\"asset\": \"/etc/passwd\"}}}]}]}",
+                "/objects/0/components/0/fields/label/asset: \"/etc/passwd\" is not a path inside the assets folder"},
+        BadFile{"binary_type", "{\"objects\": [{\"components\": [{\"type\": \"\\u0001\\u001bAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\"}]}]}",
+                "/objects/0/components/0/type: unknown component type \"\\x01\\x1bAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA... (61 bytes)\""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Nesting is refused before anything recurses; the cost of a refused file is one pass over it.
+TEST_F(SceneTest, DeepNestingIsRefusedWithItsPosition) {
+  ASSERT_TRUE(engine->LoadSceneNow(0));
+  struct Deep {
+    const char* name;
+    std::string open, close;
+    int times;
+  } cases[] = {
+      {"children", "{\"children\": [", "]}", 100000},
+      {"arrays_in_a_field", "[", "]", 100000},
+  };
+  for (const Deep& c : cases) {
+    std::string text = "{\"objects\": [";
+    std::string inner;
+    if (std::string(c.name) == "children") {
+      for (int i = 0; i < c.times; ++i) text += c.open;
+      for (int i = 0; i < c.times; ++i) text += c.close;
+    } else {
+      text += "{\"components\": [{\"type\": \"Recorder\", \"fields\": {\"count\": ";
+      for (int i = 0; i < c.times; ++i) text += c.open;
+      for (int i = 0; i < c.times; ++i) text += c.close;
+      text += "}}]}";
+    }
+    text += "]}";
+    std::string path = ::testing::TempDir() + "/deep_" + c.name + ".json";
+    std::ofstream(path) << text;
+    std::string err;
+    EXPECT_FALSE(engine->LoadSceneFile(path, 7, &err));
+    EXPECT_NE(err.find(path + ": line 1, column "), std::string::npos) << err;
+    EXPECT_NE(err.find(": nested deeper than 128 levels"), std::string::npos) << err;
+  }
+  // Sixty levels of children still load.
+  std::string ok = "{\"objects\": [{\"name\": \"L0\"";
+  for (int i = 1; i < 60; ++i) ok += ", \"children\": [{\"name\": \"L" + std::to_string(i) + "\"";
+  for (int i = 1; i < 60; ++i) ok += "}]";
+  ok += "}]}";
+  std::string path = ::testing::TempDir() + "/deep_ok.json";
+  std::ofstream(path) << ok;
+  std::string err;
+  EXPECT_TRUE(engine->LoadSceneFile(path, 7, &err)) << err;
+}
 
 TEST_F(SceneTest, UnknownFieldWarnsAndLoads) {
   std::string path = ::testing::TempDir() + "/unknown_field.json";

@@ -8,7 +8,6 @@
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/prefs/pref_store.h"
-#include "engine/render/display.h"
 #include "engine/ui/ui.h"
 #include "game/core/level_info.h"
 #include "game/register.h"
@@ -32,10 +31,7 @@ struct LevelTest : ::testing::Test {
   void SetUp() override {
     PrefStore::Open(":memory:");
     engine = std::make_unique<Engine>();
-    RegisterAudioTypes();
-    RegisterUiTypes();
-    vantor::RegisterVantorTypes();
-    RegisterGameTypes();
+    RegisterAllTypes();
     AddAudioSystem(*engine, true);
     engine->SetBuildScenes({kStub, kStub, kStub});
     LevelInfo::Reset();

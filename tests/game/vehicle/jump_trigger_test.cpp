@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "engine/core/engine.h"
-#include "engine/core/input.h"
 #include "engine/core/transform.h"
+#include "engine/input/input.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/prefs/pref_store.h"
 #include "engine/render/particle_system.h"

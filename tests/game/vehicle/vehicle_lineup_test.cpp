@@ -5,8 +5,8 @@
 #include <string>
 
 #include "engine/core/engine.h"
-#include "engine/core/input.h"
 #include "engine/core/transform.h"
+#include "engine/input/input.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/physics/wheel_collider.h"
 #include "engine/render/renderer.h"

@@ -2,7 +2,6 @@
 // The car controller: engine with a torque curve, automatic gearbox with reverse, throttle,
 // brake, steering and handbrake, anti-roll bars, speed in km/h and the engine sound. Input comes
 // from the keyboard, a gamepad (through the input axes) and the touch controls alike.
-#include <functional>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -116,9 +115,8 @@ class VantorCarControllerV2 : public engine::Component {
   /// The rigid body the boost pushes; refreshed every frame while `canControl`. The second child
   /// of its object is the boost visual, shown while boosting.
   engine::Handle<engine::RigidBody> r;
-  /// Where `r` comes from. Empty: this vehicle's own rigid body. The game connects it to its
-  /// level controller's spawned vehicle.
-  static inline std::function<engine::RigidBody*()> playerBodyProvider;
+  /// `r` comes from a VantorBoostTarget component on this object (game_hooks.h); without one it
+  /// is this vehicle's own rigid body.
   /// Impulse added along the body's forward axis in every physics step while boosting (N*s).
   static constexpr float kBoostImpulse = 500;
 
@@ -141,6 +139,7 @@ class VantorCarControllerV2 : public engine::Component {
   float EngineTorqueAt(float rpm) const;
   float CurrentRatio() const;
   void WireTouchControls();
+  engine::RigidBody* BoostBody() const;
 
   engine::Handle<engine::RigidBody> body_;
   engine::Handle<engine::HoldButton> gasButton_, brakeButton_, leftButton_, rightButton_, handbrakeButton_;

@@ -19,12 +19,12 @@ struct ObjectTreeDesc;
 struct ObjectDesc;
 struct BuildContext;
 
-/// A subsystem that the frame loop drives at fixed points (physics, rendering, audio, platform
+/// A subsystem that the frame loop drives at fixed points (physics, rendering, audio, window
 /// events). Systems are owned by the engine and found by type.
 class EngineSystem {
  public:
   virtual ~EngineSystem() = default;
-  /// Step 1: read platform events into the input state.
+  /// Step 1: read window and device events into the input state.
   virtual void OnFrameBegin() {}
   /// Step 3, once per fixed step, after every component's physics-step callback: advance the
   /// simulation by `dt` game seconds and deliver its notifications.

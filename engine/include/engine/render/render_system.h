@@ -65,4 +65,9 @@ class RenderSystem : public EngineSystem {
   std::vector<DrawItem> items_;
 };
 
+/// Registers the render components (Camera, Light, MeshRenderer, TerrainRenderer,
+/// ParticleSystem, SkidStrip), static RenderSettings and Quality, and the mesh, terrain,
+/// texture and material loaders.
+void RegisterRenderTypes();
+
 }  // namespace engine

@@ -14,13 +14,8 @@ struct DisplayOptions {
   std::string title = "Offroad Missions";
 };
 
-/// Adds the platform (window, events) and render systems to the engine. False with a message
-/// when the display cannot be opened; the engine is left without them.
+/// Adds the display (window or offscreen surface, events) and render systems to the engine.
+/// False with a message when the display cannot be opened; the engine is left without them.
 bool AddDisplaySystems(Engine& engine, const DisplayOptions& options, std::string& error);
-
-/// Registers the render components (Camera, Light, MeshRenderer, TerrainRenderer,
-/// ParticleSystem, SkidStrip), static RenderSettings and Quality, and the mesh, terrain,
-/// texture and material loaders.
-void RegisterRenderTypes();
 
 }  // namespace engine

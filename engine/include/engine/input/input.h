@@ -15,7 +15,7 @@ struct Touch {
   enum class Phase { Began, Moved, Stationary, Ended } phase = Phase::Began;
 };
 
-/// The input state of the current frame. Platform back-ends, tests and the automation runner
+/// The input state of the current frame. Device back-ends, tests and the automation runner
 /// all feed it through the same Inject* calls; game code only reads.
 class Input {
  public:
@@ -50,7 +50,7 @@ class Input {
   /// Holds an axis at `value` until cleared with ClearAxisOverride.
   static void SetAxisOverride(std::string_view axis, float value);
   static void ClearAxisOverride(std::string_view axis);
-  /// Device axes (gamepad sticks) written by the platform every frame.
+  /// Device axes (gamepad sticks) written by the device back-end every frame.
   static void SetDeviceAxis(std::string_view axis, float value);
   static void InjectMouseButton(int button, bool down);
   static void InjectMouseMove(Vec2 position);

@@ -1,4 +1,4 @@
-#include "game/cameras/camera_clippnig.h"
+#include "game/cameras/camera_clipping.h"
 
 #include "engine/core/registry.h"
 #include "engine/core/time.h"

@@ -1,4 +1,4 @@
-#include "engine/render/display.h"
+#include "engine/display/display.h"
 
 #include <epoxy/gl.h>
 #include <SDL.h>
@@ -125,9 +125,9 @@ class Window {
 
 /// Step 1 of the frame for windowed and offscreen runs. Added before the render system, so it is
 /// destroyed after it and the GL context outlives the renderer's resources.
-class PlatformSystem final : public EngineSystem {
+class WindowEventSystem final : public EngineSystem {
  public:
-  explicit PlatformSystem(std::unique_ptr<Window> w) : window_(std::move(w)) {}
+  explicit WindowEventSystem(std::unique_ptr<Window> w) : window_(std::move(w)) {}
   void OnFrameBegin() override { window_->PumpEvents(); }
 
  private:
@@ -149,17 +149,17 @@ bool AddDisplaySystems(Engine& engine, const DisplayOptions& options, std::strin
     r.SetOutputSize(options.width, options.height);
     return true;
   }
-  auto platform = std::make_unique<Window>();
-  if (!platform->Open(options, error)) return false;
+  auto window = std::make_unique<Window>();
+  if (!window->Open(options, error)) return false;
   GlBackendOptions g;
-  g.es = platform->es();
-  g.presentToWindow = !platform->offscreen();
-  Window* p = platform.get();
+  g.es = window->es();
+  g.presentToWindow = !window->offscreen();
+  Window* p = window.get();
   g.present = [p] { p->Swap(); };
   auto backend = CreateGlBackend(g, error);
   if (!backend) return false;
-  int w = platform->width(), h = platform->height();
-  engine.AddSystem<PlatformSystem>(std::move(platform));
+  int w = window->width(), h = window->height();
+  engine.AddSystem<WindowEventSystem>(std::move(window));
   engine.AddSystem<UiSystem>();
   auto& r = engine.AddSystem<RenderSystem>(std::move(backend));
   r.SetOutputSize(w, h);
