@@ -39,14 +39,13 @@ bool Frustum::Intersects(const Bounds& b) const {
   return true;
 }
 
+// The box around the transformed box: the centre moves, each world extent sums the local
+// extents weighed by the absolute matrix (the same box as the eight corners' min and max).
 static Bounds TransformBounds(const Bounds& b, const Mat4& m) {
-  Vec3 lo(1e30f), hi(-1e30f);
-  for (int i = 0; i < 8; ++i) {
-    Vec3 c = b.center + b.extents * Vec3(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1);
-    Vec3 w(m * Vec4(c, 1));
-    lo = glm::min(lo, w), hi = glm::max(hi, w);
-  }
-  return Bounds::FromMinMax(lo, hi);
+  Vec3 c(m * Vec4(b.center, 1));
+  Vec3 e;
+  for (int r = 0; r < 3; ++r) e[r] = std::abs(m[0][r]) * b.extents.x + std::abs(m[1][r]) * b.extents.y + std::abs(m[2][r]) * b.extents.z;
+  return {c, e};
 }
 
 // ---- camera ----

@@ -20,6 +20,7 @@ namespace engine {
 // Calls the protected before-rendering hook (a friend of Component).
 class RenderDispatch {
  public:
+  static bool HasBeforeRender(const Component& c) { return c.frameHooks_ & Component::kHookBeforeRender; }
   static void BeforeRender(Component& c, Camera& cam) {
     Engine::Guarded("OnBeforeRender", &c, [&] { c.OnBeforeRender(cam); });
   }
@@ -132,7 +133,9 @@ void RenderSystem::OnRender() {
       if (!frustum.Intersects(r->worldBounds())) continue;
       r->visible_ = true;
       ++stats_.visibleRenderers;
-      if (called.insert(&r->object()).second) {
+      bool hooked = false;
+      for (const auto& c : r->object().components()) hooked = hooked || RenderDispatch::HasBeforeRender(*c);
+      if (hooked && called.insert(&r->object()).second) {
         // Copy: a callback may add components.
         std::vector<Handle<Component>> comps;
         for (const auto& c : r->object().components()) comps.emplace_back(c.get());

@@ -38,6 +38,10 @@ struct PrivateLate : Component {
  private:
   void OnLateUpdate() override { ++calls; }
 };
+struct Watcher : Component {
+ protected:
+  void OnBeforeRender(Camera&) override {}
+};
 struct FinalStep final : Component {
   int calls = 0;
 
@@ -56,6 +60,7 @@ TEST(FrameHooks, DetectedPerTypeAndEveryOverrideStillRuns) {
        Component::kHookUpdate | Component::kHookLateUpdate | Component::kHookPhysicsStep, "Counter"},
       {Component::FrameHooksOf<LeafOfMid>(), Component::kHookUpdate, "LeafOfMid"},
       {Component::FrameHooksOf<PrivateLate>(), Component::kHookLateUpdate, "PrivateLate"},
+      {Component::FrameHooksOf<Watcher>(), Component::kHookBeforeRender, "Watcher"},
       {uint8_t(Component::FrameHooksOf<FinalStep>() & Component::kHookPhysicsStep), Component::kHookPhysicsStep,
        "FinalStep"},
   };

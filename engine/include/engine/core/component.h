@@ -81,12 +81,13 @@ class Component : public Object {
   bool enabledCalled_ = false;  // OnEnable ran without a matching OnDisable
   bool destroyPending_ = false;
   int liveIndex_ = -1;          // position in the engine's component list
-  // Which per-frame hooks the type overrides; the frame loop skips the rest (Transforms,
-  // renderers and colliders are most components and override none). All set when unknown.
+  // Which per-frame hooks the type overrides; the frame loop and the renderer skip the rest
+  // (Transforms, renderers and colliders are most components and override none). All set when
+  // unknown.
   uint8_t frameHooks_ = 0xFF;
 
  public:
-  enum FrameHook : uint8_t { kHookUpdate = 1, kHookLateUpdate = 2, kHookPhysicsStep = 4 };
+  enum FrameHook : uint8_t { kHookUpdate = 1, kHookLateUpdate = 2, kHookPhysicsStep = 4, kHookBeforeRender = 8 };
   template <class T>
   static constexpr uint8_t FrameHooksOf();
 };
@@ -107,6 +108,12 @@ struct HookProbe : T {
       if (!std::is_same_v<decltype(&HookProbe::OnLateUpdate), void (Component::*)()>) m |= Component::kHookLateUpdate;
     } else {
       m |= Component::kHookLateUpdate;
+    }
+    if constexpr (requires { &HookProbe::OnBeforeRender; }) {
+      if (!std::is_same_v<decltype(&HookProbe::OnBeforeRender), void (Component::*)(Camera&)>)
+        m |= Component::kHookBeforeRender;
+    } else {
+      m |= Component::kHookBeforeRender;
     }
     if constexpr (requires { &HookProbe::OnPhysicsStep; }) {
       if (!std::is_same_v<decltype(&HookProbe::OnPhysicsStep), void (Component::*)()>) m |= Component::kHookPhysicsStep;
