@@ -20,7 +20,9 @@ bool ParseDouble(std::string_view s, double& out) {
 
 const char* UsageText() {
   return "usage: offroad [flags]\n"
-         "  --windowed            play in a window instead of full screen\n"
+         "  --windowed            play in a window (the default on a first start)\n"
+         "  --fullscreen          play full screen\n"
+         "  --dev                 offer the developer tools (ad test panel) in the settings\n"
          "  --size WxH            window or offscreen size in pixels (default 1280x720)\n"
          "  --data-dir DIR        where saves and the log live\n"
          "  --assets DIR          where the game's assets are (default: next to the program)\n"
@@ -47,6 +49,10 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
     };
     if (a == "--windowed") {
       o.windowed = true;
+    } else if (a == "--fullscreen") {
+      o.fullscreen = true;
+    } else if (a == "--dev") {
+      o.dev = true;
     } else if (a == "--headless") {
       o.headless = true;
     } else if (a == "--offscreen") {

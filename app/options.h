@@ -4,6 +4,8 @@
 /// The command line of build/offroad.
 struct Options {
   bool windowed = false;
+  bool fullscreen = false;  // --fullscreen: full screen whatever the saved setting says
+  bool dev = false;         // --dev: developer tools in the settings (the ad test panel)
   int width = 1280, height = 720;
   bool sizeGiven = false;
   std::string dataDir;
