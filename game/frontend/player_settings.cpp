@@ -9,6 +9,7 @@
 #include "engine/prefs/pref_store.h"
 #include "engine/display/display.h"
 #include "engine/ui/ui.h"
+#include "game/frontend/key_bindings.h"
 #include "game/gameplay/touch_visibility.h"
 
 using namespace engine;
@@ -27,6 +28,7 @@ void ApplyAll() {
   AudioListener::volume = float(Volume(kMasterVolume)) / 100;
   AudioListener::musicVolume = float(Volume(kMusicVolume)) / 100;
   AudioListener::effectsVolume = float(Volume(kEffectsVolume)) / 100;
+  keybindings::Apply();
   // Full screen is chosen when the window opens (the saved setting or the command line) and
   // by the settings' switch, never behind the player's back at a scene start.
 }

@@ -24,7 +24,7 @@ inline constexpr std::string_view kFrameRate = "FrameCounter";  // 1 shows frame
 /// 0..100; absent reads 100, stored values outside are clamped.
 int Volume(std::string_view key);
 void SetVolume(std::string_view key, int percent);
-/// Volumes into the audio mixer.
+/// Volumes into the audio mixer, the keyboard layout into the input layer.
 void ApplyAll();
 bool FrameCounterOn();
 

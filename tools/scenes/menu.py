@@ -334,7 +334,7 @@ def build():
                                   comp("Image", color=BLUE, cornerRadius=14), comp("Button", onClick=[q(method)]),
                                   children=[text("Label", label, stretch(), size=30, bold=True), mark]))
     ad_holder, ad_open = ad_panel()
-    ad_open["components"][0] = rect((0.5, 0.5), (0.5, 0.5), (170, -212), (320, 54))
+    ad_open["components"][0] = rect((0.5, 0.5), (0.5, 0.5), (240, -212), (220, 54))
     screen_id = new_id()
 
     def ss(method):
@@ -358,14 +358,44 @@ def build():
                                 [ss("NextTouchMode")], color=BLUE, size=22)
     full_button = label_button("Full Screen", "Full screen: Off", anchored((0.5, 0.5), (170, -138), (320, 54)),
                                [ss("ToggleFullScreen")], color=BLUE, size=22)
-    fps_button = label_button("Frame Rate", "Frame rate: Off", anchored((0.5, 0.5), (-170, -212), (320, 54)),
-                              [ss("ToggleFrameRate")], color=BLUE, size=22)
+    fps_button = label_button("Frame Rate", "Frame rate: Off", anchored((0.5, 0.5), (-240, -212), (220, 54)),
+                              [ss("ToggleFrameRate")], color=BLUE, size=20)
+
+    # The keyboard layout: its own panel over the settings.
+    actions = ["Throttle", "Brake / reverse", "Steer left", "Steer right", "Handbrake", "Nitro", "Camera view",
+               "Free camera", "Pause", "Reset car"]
+    controls_holder = obj("Controls")
+
+    def cs(method, arg=None):
+        return bind(controls_holder, "ControlsScreen", method, arg)
+
+    key_rows = []
+    for i, name in enumerate(actions):
+        x, y = (-180 if i < 5 else 180), 150 - (i % 5) * 62
+        key_rows.append(label_button("Key %d" % i, name, anchored((0.5, 0.5), (x, y), (340, 52)), [cs("Rebind", i)],
+                                     color=BLUE, size=20))
+    key_hint = text("Hint", "", anchored((0.5, 0.5), (0, -160), (680, 34)), size=22, color="#C8D2DCFF")
+    controls_box = image("Box", anchored((0.5, 0.5), (0, 0), (760, 540)), PANEL, radius=22, children=[
+        title("Title", "Controls", anchored((0.5, 1), (0, -14), (400, 48), (0.5, 1)), size=36)] + key_rows + [
+        key_hint,
+        label_button("Defaults", "Defaults", anchored((0.5, 0.5), (-130, -220), (220, 54)), [cs("ResetKeys")],
+                     color=ORANGE, size=22),
+        label_button("Back", "Back", anchored((0.5, 0.5), (130, -220), (220, 54)),
+                     [bind(controls_holder, "PanelToggle", "Close")], color=GREY, size=22)])
+    controls_panel = image("Panel", stretch(), "#000000A0", children=[controls_box], active=False)
+    controls_holder["components"] = [comp("PanelToggle", panel=ref(controls_panel)),
+                                     comp("ControlsScreen",
+                                          rows=[ref(r["children"][0]["components"][1]) for r in key_rows],
+                                          hint=ref(key_hint["components"][1]))]
+    controls_holder["children"] = [controls_panel]
+    controls_button = label_button("Controls", "Controls", anchored((0.5, 0.5), (0, -212), (220, 54)),
+                                   [bind(controls_holder, "PanelToggle", "Open")], color=BLUE, size=20)
     settings_box = image("Box", anchored((0.5, 0.5), (0, 0), (760, 570)), PANEL, radius=22, children=[
         title("Title", "Settings", anchored((0.5, 1), (0, -14), (400, 48), (0.5, 1)), size=36),
         text("Quality Label", "Graphics quality", anchored((0.5, 0.5), (0, 190), (400, 34)), size=26,
              color="#C8D2DCFF")]
         + choice_buttons + master_row + music_row + effects_row + [
-            touch_button, full_button, fps_button,
+            touch_button, full_button, fps_button, controls_button,
             label_button("Close", "X", anchored((1, 1), (-14, -14), (60, 60), (1, 1)), [q("settingcross")], color=RED,
                          size=30), ad_open])
     settings_panel = image("Panel", stretch(), "#000000A0", children=[settings_box], active=False)
@@ -401,7 +431,7 @@ def build():
 
     canvas = obj("Canvas", comp("Canvas", referenceResolution=[1280, 720], matchWidthOrHeight=0.5), children=[
         main_screen, vehicle_screen, mode_screen, level_screen, cash, free_cash,
-        buy_dialog, no_cash, skip_dialog, free_dialog, quit_dialog, toast, frame_counter(), settings_holder, ad_holder, loading_screen])
+        buy_dialog, no_cash, skip_dialog, free_dialog, quit_dialog, toast, frame_counter(), settings_holder, controls_holder, ad_holder, loading_screen])
 
     specs = [asset("specbars:%d,%d,%d" % (v["speed"], v["power"], v["grip"])) for v in vehicles]
     room["components"] = [{"type": "VantorCarChange", "id": showroom_comp_id, "fields": {

@@ -293,6 +293,16 @@ void Input::ClearKeyBindings() { S().route = IdentityRoute(); }
 
 const std::string& Input::keyPressedThisFrame() { return S().pressedThisFrame; }
 
+int Input::KeyIndex(std::string_view name) {
+  auto id = KeyFromName(name);
+  return id ? int(*id) : -1;
+}
+
+std::string Input::KeyNameAt(int index) {
+  if (index < 0 || size_t(index) >= kKeyCount) return {};
+  return std::string(KeyName(KeyId(index)));
+}
+
 void Input::SetAxisOverride(std::string_view axis, float value) {
   if (axis.empty()) {
     Log::Line("Input: axis override without a name");

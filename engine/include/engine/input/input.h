@@ -72,6 +72,9 @@ class Input {
   static void ClearKeyBindings();
   /// The key that went down last in this frame as pressed (before bindings), "" for none.
   static const std::string& keyPressedThisFrame();
+  /// A stable number for a key name (to store a binding), -1 for an unknown name; and back ("").
+  static int KeyIndex(std::string_view name);
+  static std::string KeyNameAt(int index);
 
   /// Engine: ends the frame (clears "down"/"up" edges and per-frame deltas).
   static void EndFrame();
