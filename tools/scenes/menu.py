@@ -354,10 +354,12 @@ def build():
     master_row, master_slider = volume_row("Master", 50, "SetMasterVolume")
     music_row, music_slider = volume_row("Music", 0, "SetMusicVolume")
     effects_row, effects_slider = volume_row("Effects", -50, "SetEffectsVolume")
-    touch_button = label_button("Touch", "Touch controls: Auto", anchored((0.5, 0.5), (-170, -120), (320, 50)),
-                                [ss("NextTouchMode")], color=BLUE, size=22)
-    full_button = label_button("Full Screen", "Full screen: Off", anchored((0.5, 0.5), (170, -120), (320, 50)),
-                               [ss("ToggleFullScreen")], color=BLUE, size=22)
+    touch_button = label_button("Touch", "Touch: Auto", anchored((0.5, 0.5), (-240, -120), (220, 50)),
+                                [ss("NextTouchMode")], color=BLUE, size=20)
+    full_button = label_button("Full Screen", "Full screen: Off", anchored((0.5, 0.5), (0, -120), (220, 50)),
+                               [ss("ToggleFullScreen")], color=BLUE, size=20)
+    pad_button = label_button("Gamepad", "Gamepad: On", anchored((0.5, 0.5), (240, -120), (220, 50)),
+                              [ss("ToggleGamepad")], color=BLUE, size=20)
     fps_button = label_button("Frame Rate", "Frame rate: Off", anchored((0.5, 0.5), (-240, -190), (220, 50)),
                               [ss("ToggleFrameRate")], color=BLUE, size=20)
 
@@ -395,7 +397,7 @@ def build():
         text("Quality Label", "Graphics quality", anchored((0.5, 0.5), (0, 176), (400, 32)), size=24,
              color="#C8D2DCFF")]
         + choice_buttons + master_row + music_row + effects_row + [
-            touch_button, full_button, fps_button, controls_button,
+            touch_button, full_button, pad_button, fps_button, controls_button,
             label_button("Close", "X", anchored((1, 1), (-12, -12), (54, 54), (1, 1)), [q("settingcross")], color=RED,
                          size=30), ad_open])
     settings_panel = image("Panel", stretch(), "#000000A0", children=[settings_box], active=False)
@@ -406,6 +408,7 @@ def build():
                                          "touchText": ref(touch_button["children"][0]["components"][1]),
                                          "fullScreenText": ref(full_button["children"][0]["components"][1]),
                                          "frameRateText": ref(fps_button["children"][0]["components"][1]),
+                                         "gamepadText": ref(pad_button["children"][0]["components"][1]),
                                          "devButton": ref(ad_open)}},
                                      comp("qualitysetting", lowimage=ref(marks[0]), mediumimage=ref(marks[1]),
                                           highimage=ref(marks[2]), settingpannel=ref(settings_panel))]

@@ -63,6 +63,10 @@ class Input {
   static void NoteDevice(std::string_view device);
   static const std::string& lastDevice();
 
+  /// Off: the gamepad's buttons and sticks are ignored (the player's setting).
+  static void SetGamepadEnabled(bool on);
+  static bool gamepadEnabled();
+
   // ---- key bindings (the player's remapping) ----
   /// From now on the key `physical` acts as the key `logical` that the game reads ("K" acts as
   /// "LeftShift"); a key drives one key at a time, so binding it again moves it. `logical`'s own
