@@ -87,7 +87,8 @@ void GameManager::Reflect(TypeBuilder<GameManager>& t) {
       .operation("IncreamentEarning", &GameManager::IncreamentEarning)
       .operation("IncreamentLevel", &GameManager::IncrementLevelOp)
       .operation("Steering_wheel_on", &GameManager::Steering_wheel_on)
-      .operation("Steering_wheel_off", &GameManager::Steering_wheel_off);
+      .operation("Steering_wheel_off", &GameManager::Steering_wheel_off)
+      .operation("ResetCar", &GameManager::ResetCar);
 }
 
 GameManager::MissionType GameManager::SelectedMission() { return MissionType(LevelInfo::levelType); }
@@ -127,6 +128,7 @@ void GameManager::OnStart() {
   // The vehicle reads the instance while it is being created, so it must be set first.
   _instance = this;
   SpawnPlayer();
+  if (playerObj) ApplySteeringChoice();
   if (DrifSlider) DriftCountText = DrifSlider->GetComponentInChildren<Text>(true);
   SetupMission();
   if (missionText) missionText->text = MissionName(Missions);

@@ -76,6 +76,8 @@ class GameManager : public engine::Component {
   static void IncreamentLevel();
   void Steering_wheel_on();
   void Steering_wheel_off();
+  /// The HUD's reset button: sets the spawned car back on its wheels (SUVStatePattern::ResetCar).
+  void ResetCar();
 
   /// "Travel", "Drift", "Air", "Speed", "Distruct"; the number for any other value.
   static std::string MissionName(MissionType m);
@@ -119,6 +121,8 @@ class GameManager : public engine::Component {
   engine::Routine LoadAsyncGameplay(int lev);
   engine::Routine ToMenu();
   void SetSteeringWheel(bool on);
+  /// Gives the spawned vehicle the saved touch steering choice (buttons when none was made).
+  void ApplySteeringChoice();
   void IncrementLevelOp() { IncreamentLevel(); }
   /// Pays and unlocks for the won level once, whichever button leaves the panel.
   void SettleCompletion();

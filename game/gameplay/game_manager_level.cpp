@@ -8,6 +8,7 @@
 #include "engine/core/transform.h"
 #include "engine/prefs/pref_store.h"
 #include "engine/input/input.h"
+#include "engine/prefs/pref_store.h"
 #include "engine/ui/ui.h"
 #include "game/services/achievements_leaderboard.h"
 #include "game/services/ads_manager.h"
@@ -177,6 +178,9 @@ void GameManager::Menu() {
 }
 
 void GameManager::LoadScene(int level, SceneObject* loadingg) {
+  // The player's later choice wins: a load or a return to the menu already under way gives way.
+  StopRoutine("LoadAsyncGameplay");
+  StopRoutine("ToMenu");
   if (loadingg) {
     loadingg->SetActive(true);
     loadingSlider = loadingg->GetComponentInChildren<Slider>();
@@ -197,14 +201,25 @@ Routine GameManager::LoadAsyncGameplay(int lev) {
 }
 
 void GameManager::SetSteeringWheel(bool on) {
+  // The player's choice outlives the level, like every other setting.
+  Prefs::SetInt(progress::kSteeringWheel, on ? 1 : 0);
+  ApplySteeringChoice();
+}
+
+void GameManager::ApplySteeringChoice() {
   SceneObject* player = playerObj.get();
   auto* control = player ? player->GetComponent<vantor::VantorCarControllerV2>() : nullptr;
   if (!control) {
     Log::Line("No vehicle controller to switch the steering of");
     return;
   }
-  control->steeringWheelControl = on;
+  control->steeringWheelControl = Prefs::GetInt(progress::kSteeringWheel) == 1;
+  control->ShowTouchSteering();
 }
 
 void GameManager::Steering_wheel_on() { SetSteeringWheel(true); }
 void GameManager::Steering_wheel_off() { SetSteeringWheel(false); }
+
+void GameManager::ResetCar() {
+  if (SUVStatePattern* s = suvState.get()) s->ResetCar();
+}

@@ -380,12 +380,14 @@ void UiSystem::OnFrameBegin() {
   struct Raw {
     int id;
     Vec2 pos;
-    bool down;
+    bool down;     // held at the end of the frame's events
+    bool pressed;  // went down during them (also when it went up again before the frame)
   };
   std::vector<Raw> raw;
-  raw.push_back({-1, Input::mousePosition(), Input::GetMouseButton(0)});
+  raw.push_back({-1, Input::mousePosition(), Input::GetMouseButton(0), Input::GetMouseButtonDown(0)});
   for (const Touch& t : Input::touches())
-    if (t.id != -1) raw.push_back({t.id, t.position, t.phase != Touch::Phase::Ended});  // -1 is the mouse
+    if (t.id != -1)  // -1 is the mouse
+      raw.push_back({t.id, t.position, t.phase != Touch::Phase::Ended, t.phase == Touch::Phase::Began || t.tapped});
   for (auto& st : pointers_) st.seen = false;
   for (const Raw& r : raw) {
     auto it = std::find_if(pointers_.begin(), pointers_.end(), [&](const PointerState& s) { return s.id == r.id; });
@@ -406,17 +408,24 @@ void UiSystem::OnFrameBegin() {
       if (hit) hit->PointerHover(r.id, true);
       st.hovered = hit;
     }
+    // A press and its release may both arrive before one frame (a quick click or tap): the
+    // press is still seen, followed at once by its release. A new press while an old one is held
+    // (released and pressed again within the frame) lets go of the old one first.
+    bool tapped = r.pressed && !r.down;
+    bool newPress = r.pressed || (r.down && !st.down);
+    if (Selectable* pressed = st.pressed.get(); pressed && (!r.down || r.pressed)) {
+      pressed->PointerUp(r.id, canvasPos(pressed), hit == pressed);
+      st.pressed.reset();
+    }
     Selectable* pressed = st.pressed.get();
-    if (r.down && !pressed && !st.down) {
+    if (!pressed && newPress && (r.down || tapped)) {
       if (hit && hit->RefusalReason().empty()) {
         hit->PointerDown(r.id, canvasPos(hit));
-        st.pressed = hit;
+        if (tapped) hit->PointerUp(r.id, canvasPos(hit), true);
+        else st.pressed = hit;
       }
     } else if (r.down && pressed) {
       pressed->PointerDrag(r.id, canvasPos(pressed));
-    } else if (!r.down && pressed) {
-      pressed->PointerUp(r.id, canvasPos(pressed), hit == pressed);
-      st.pressed.reset();
     }
     st.down = r.down;
   }

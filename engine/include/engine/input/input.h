@@ -13,6 +13,8 @@ struct Touch {
   int id = 0;
   Vec2 position{0};
   enum class Phase { Began, Moved, Stationary, Ended } phase = Phase::Began;
+  /// Ended in the same frame in which it began (a quick tap): the press still counts.
+  bool tapped = false;
 };
 
 /// The input state of the current frame. Device back-ends, tests and the automation runner
