@@ -8,7 +8,9 @@
 #include "engine/core/time.h"
 #include "engine/prefs/pref_store.h"
 #include "engine/display/display.h"
+#include "engine/input/input.h"
 #include "engine/ui/ui.h"
+#include "game/frontend/key_bindings.h"
 #include "game/gameplay/touch_visibility.h"
 
 using namespace engine;
@@ -27,6 +29,8 @@ void ApplyAll() {
   AudioListener::volume = float(Volume(kMasterVolume)) / 100;
   AudioListener::musicVolume = float(Volume(kMusicVolume)) / 100;
   AudioListener::effectsVolume = float(Volume(kEffectsVolume)) / 100;
+  keybindings::Apply();
+  Input::SetGamepadEnabled(Prefs::GetInt(kGamepadOff) != 1);
   // Full screen is chosen when the window opens (the saved setting or the command line) and
   // by the settings' switch, never behind the player's back at a scene start.
 }
@@ -48,13 +52,15 @@ void SettingsScreen::Reflect(TypeBuilder<SettingsScreen>& t) {
       .field("touchText", &SettingsScreen::touchText)
       .field("fullScreenText", &SettingsScreen::fullScreenText)
       .field("frameRateText", &SettingsScreen::frameRateText)
+      .field("gamepadText", &SettingsScreen::gamepadText)
       .field("devButton", &SettingsScreen::devButton);
   t.operation("SetMasterVolume", &SettingsScreen::SetMasterVolume)
       .operation("SetMusicVolume", &SettingsScreen::SetMusicVolume)
       .operation("SetEffectsVolume", &SettingsScreen::SetEffectsVolume)
       .operation("NextTouchMode", &SettingsScreen::NextTouchMode)
       .operation("ToggleFullScreen", &SettingsScreen::ToggleFullScreen)
-      .operation("ToggleFrameRate", &SettingsScreen::ToggleFrameRate);
+      .operation("ToggleFrameRate", &SettingsScreen::ToggleFrameRate)
+      .operation("ToggleGamepad", &SettingsScreen::ToggleGamepad);
 }
 
 void SettingsScreen::OnStart() {
@@ -68,8 +74,9 @@ void SettingsScreen::Refresh() {
   if (Slider* s = masterSlider.get()) s->SetValueSilently(float(playersettings::Volume(playersettings::kMasterVolume)));
   if (Slider* s = musicSlider.get()) s->SetValueSilently(float(playersettings::Volume(playersettings::kMusicVolume)));
   if (Slider* s = effectsSlider.get()) s->SetValueSilently(float(playersettings::Volume(playersettings::kEffectsVolume)));
-  if (Text* t = touchText.get()) t->text = std::string("Touch controls: ") + TouchModeName(touchui::StoredMode());
+  if (Text* t = touchText.get()) t->text = std::string("Touch: ") + TouchModeName(touchui::StoredMode());
   if (Text* t = fullScreenText.get()) t->text = std::string("Full screen: ") + (IsFullscreen() ? "On" : "Off");
+  if (Text* t = gamepadText.get()) t->text = std::string("Gamepad: ") + (Input::gamepadEnabled() ? "On" : "Off");
   if (Text* t = frameRateText.get())
     t->text = std::string("Frame rate: ") + (playersettings::FrameCounterOn() ? "On" : "Off");
 }
@@ -93,6 +100,13 @@ void SettingsScreen::ToggleFullScreen() {
 
 void SettingsScreen::ToggleFrameRate() {
   Prefs::SetInt(playersettings::kFrameRate, playersettings::FrameCounterOn() ? 0 : 1);
+  Refresh();
+}
+
+void SettingsScreen::ToggleGamepad() {
+  bool on = !Input::gamepadEnabled();
+  Prefs::SetInt(playersettings::kGamepadOff, on ? 0 : 1);
+  Input::SetGamepadEnabled(on);
   Refresh();
 }
 

@@ -20,11 +20,12 @@ inline constexpr std::string_view kMusicVolume = "VolumeMusic";
 inline constexpr std::string_view kEffectsVolume = "VolumeEffects";
 inline constexpr std::string_view kFullScreen = "FullScreen";   // 1 full screen, else a window
 inline constexpr std::string_view kFrameRate = "FrameCounter";  // 1 shows frames per second
+inline constexpr std::string_view kGamepadOff = "GamepadOff";   // 1 ignores the gamepad
 
 /// 0..100; absent reads 100, stored values outside are clamped.
 int Volume(std::string_view key);
 void SetVolume(std::string_view key, int percent);
-/// Volumes into the audio mixer.
+/// Volumes into the audio mixer, the keyboard layout into the input layer.
 void ApplyAll();
 bool FrameCounterOn();
 
@@ -41,9 +42,10 @@ class SettingsScreen : public engine::Component {
   static void Reflect(engine::TypeBuilder<SettingsScreen>& t);
 
   engine::Handle<engine::Slider> masterSlider, musicSlider, effectsSlider;
-  engine::Handle<engine::Text> touchText;      // "Touch controls: Auto"
+  engine::Handle<engine::Text> touchText;      // "Touch: Auto"
   engine::Handle<engine::Text> fullScreenText;  // "Full screen: Off"
   engine::Handle<engine::Text> frameRateText;   // "Frame rate: Off"
+  engine::Handle<engine::Text> gamepadText;     // "Gamepad: On"
   engine::Handle<engine::SceneObject> devButton;  // the ad test panel's button
 
   void SetMasterVolume(int percent);
@@ -53,6 +55,7 @@ class SettingsScreen : public engine::Component {
   void NextTouchMode();
   void ToggleFullScreen();
   void ToggleFrameRate();
+  void ToggleGamepad();
 
  protected:
   void OnStart() override;

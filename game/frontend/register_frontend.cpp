@@ -1,4 +1,5 @@
 #include "engine/core/registry.h"
+#include "game/frontend/key_bindings.h"
 #include "game/frontend/main_menu.h"
 #include "game/frontend/player_settings.h"
 #include "game/frontend/quality_setting.h"
@@ -17,6 +18,7 @@ void RegisterFrontendTypes() {
   Registry::Add<Turntable>("Turntable");
   Registry::Add<SettingsScreen>("SettingsScreen");
   Registry::Add<FrameRateCounter>("FrameRateCounter");
+  Registry::Add<ControlsScreen>("ControlsScreen");
   auto& s = Registry::AddStatic("VantorCarChange");
   Registry::StaticField(s, "selectedCar", &VantorCarChange::selectedCar);
 }

@@ -30,8 +30,8 @@ class GuidanceMarkers : public engine::Component {
   std::vector<engine::Handle<engine::Text>> markers;
   int ramps = 3;                // nearest ramps marked in an Air level
   float passedRadius = 25;      // metres: a route point this close counts as reached
-  float topMargin = 170;        // canvas units kept free for the top of the HUD
-  float bottomMargin = 150;     // and for the speedometer
+  float topMargin = 240;        // canvas units from the top to a marker's centre: the clock and drift meter
+  float bottomMargin = 180;     // from the bottom: the speedometer
 
   int shownMarkers() const { return shown_; }
 

@@ -330,11 +330,11 @@ def build():
                                          ("High", "QualityHigh")]):
         mark = image("Mark", anchored((0.5, 0), (0, -16), (150, 8), (0.5, 1)), "#FFD86BFF", radius=4, active=False)
         marks.append(mark)
-        choice_buttons.append(obj(label, anchored((0.5, 0.5), ((i - 1) * 190, 135), (170, 60)),
+        choice_buttons.append(obj(label, anchored((0.5, 0.5), ((i - 1) * 190, 128), (170, 56)),
                                   comp("Image", color=BLUE, cornerRadius=14), comp("Button", onClick=[q(method)]),
                                   children=[text("Label", label, stretch(), size=30, bold=True), mark]))
     ad_holder, ad_open = ad_panel()
-    ad_open["components"][0] = rect((0.5, 0.5), (0.5, 0.5), (170, -212), (320, 54))
+    ad_open["components"][0] = rect((0.5, 0.5), (0.5, 0.5), (240, -190), (220, 50))
     screen_id = new_id()
 
     def ss(method):
@@ -352,21 +352,53 @@ def build():
         return [label, bar], slider
 
     master_row, master_slider = volume_row("Master", 50, "SetMasterVolume")
-    music_row, music_slider = volume_row("Music", -5, "SetMusicVolume")
-    effects_row, effects_slider = volume_row("Effects", -60, "SetEffectsVolume")
-    touch_button = label_button("Touch", "Touch controls: Auto", anchored((0.5, 0.5), (-170, -138), (320, 54)),
-                                [ss("NextTouchMode")], color=BLUE, size=22)
-    full_button = label_button("Full Screen", "Full screen: Off", anchored((0.5, 0.5), (170, -138), (320, 54)),
-                               [ss("ToggleFullScreen")], color=BLUE, size=22)
-    fps_button = label_button("Frame Rate", "Frame rate: Off", anchored((0.5, 0.5), (-170, -212), (320, 54)),
-                              [ss("ToggleFrameRate")], color=BLUE, size=22)
-    settings_box = image("Box", anchored((0.5, 0.5), (0, 0), (760, 570)), PANEL, radius=22, children=[
-        title("Title", "Settings", anchored((0.5, 1), (0, -14), (400, 48), (0.5, 1)), size=36),
-        text("Quality Label", "Graphics quality", anchored((0.5, 0.5), (0, 190), (400, 34)), size=26,
+    music_row, music_slider = volume_row("Music", 0, "SetMusicVolume")
+    effects_row, effects_slider = volume_row("Effects", -50, "SetEffectsVolume")
+    touch_button = label_button("Touch", "Touch: Auto", anchored((0.5, 0.5), (-240, -120), (220, 50)),
+                                [ss("NextTouchMode")], color=BLUE, size=20)
+    full_button = label_button("Full Screen", "Full screen: Off", anchored((0.5, 0.5), (0, -120), (220, 50)),
+                               [ss("ToggleFullScreen")], color=BLUE, size=20)
+    pad_button = label_button("Gamepad", "Gamepad: On", anchored((0.5, 0.5), (240, -120), (220, 50)),
+                              [ss("ToggleGamepad")], color=BLUE, size=20)
+    fps_button = label_button("Frame Rate", "Frame rate: Off", anchored((0.5, 0.5), (-240, -190), (220, 50)),
+                              [ss("ToggleFrameRate")], color=BLUE, size=20)
+
+    # The keyboard layout: its own panel over the settings.
+    actions = ["Throttle", "Brake / reverse", "Steer left", "Steer right", "Handbrake", "Nitro", "Camera view",
+               "Free camera", "Pause", "Reset car"]
+    controls_holder = obj("Controls")
+
+    def cs(method, arg=None):
+        return bind(controls_holder, "ControlsScreen", method, arg)
+
+    key_rows = []
+    for i, name in enumerate(actions):
+        x, y = (-180 if i < 5 else 180), 150 - (i % 5) * 58
+        key_rows.append(label_button("Key %d" % i, name, anchored((0.5, 0.5), (x, y), (340, 52)), [cs("Rebind", i)],
+                                     color=BLUE, size=20))
+    key_hint = text("Hint", "", anchored((0.5, 0.5), (0, -140), (680, 32)), size=22, color="#C8D2DCFF")
+    controls_box = image("Box", anchored((0.5, 0.5), (0, 0), (760, 500)), PANEL, radius=22, children=[
+        title("Title", "Controls", anchored((0.5, 1), (0, -12), (400, 44), (0.5, 1)), size=34)] + key_rows + [
+        key_hint,
+        label_button("Defaults", "Defaults", anchored((0.5, 0.5), (-130, -200), (220, 50)), [cs("ResetKeys")],
+                     color=ORANGE, size=22),
+        label_button("Back", "Back", anchored((0.5, 0.5), (130, -200), (220, 50)),
+                     [bind(controls_holder, "PanelToggle", "Close")], color=GREY, size=22)])
+    controls_panel = image("Panel", stretch(), "#000000A0", children=[controls_box], active=False)
+    controls_holder["components"] = [comp("PanelToggle", panel=ref(controls_panel)),
+                                     comp("ControlsScreen",
+                                          rows=[ref(r["children"][0]["components"][1]) for r in key_rows],
+                                          hint=ref(key_hint["components"][1]))]
+    controls_holder["children"] = [controls_panel]
+    controls_button = label_button("Controls", "Controls", anchored((0.5, 0.5), (0, -190), (220, 50)),
+                                   [bind(controls_holder, "PanelToggle", "Open")], color=BLUE, size=20)
+    settings_box = image("Box", anchored((0.5, 0.5), (0, 0), (760, 500)), PANEL, radius=22, children=[
+        title("Title", "Settings", anchored((0.5, 1), (0, -12), (400, 44), (0.5, 1)), size=34),
+        text("Quality Label", "Graphics quality", anchored((0.5, 0.5), (0, 176), (400, 32)), size=24,
              color="#C8D2DCFF")]
         + choice_buttons + master_row + music_row + effects_row + [
-            touch_button, full_button, fps_button,
-            label_button("Close", "X", anchored((1, 1), (-14, -14), (60, 60), (1, 1)), [q("settingcross")], color=RED,
+            touch_button, full_button, pad_button, fps_button, controls_button,
+            label_button("Close", "X", anchored((1, 1), (-12, -12), (54, 54), (1, 1)), [q("settingcross")], color=RED,
                          size=30), ad_open])
     settings_panel = image("Panel", stretch(), "#000000A0", children=[settings_box], active=False)
     settings_holder["components"] = [rect((0, 0), (1, 1), (0, 0), (0, 0)),
@@ -376,6 +408,7 @@ def build():
                                          "touchText": ref(touch_button["children"][0]["components"][1]),
                                          "fullScreenText": ref(full_button["children"][0]["components"][1]),
                                          "frameRateText": ref(fps_button["children"][0]["components"][1]),
+                                         "gamepadText": ref(pad_button["children"][0]["components"][1]),
                                          "devButton": ref(ad_open)}},
                                      comp("qualitysetting", lowimage=ref(marks[0]), mediumimage=ref(marks[1]),
                                           highimage=ref(marks[2]), settingpannel=ref(settings_panel))]
@@ -401,7 +434,7 @@ def build():
 
     canvas = obj("Canvas", comp("Canvas", referenceResolution=[1280, 720], matchWidthOrHeight=0.5), children=[
         main_screen, vehicle_screen, mode_screen, level_screen, cash, free_cash,
-        buy_dialog, no_cash, skip_dialog, free_dialog, quit_dialog, toast, frame_counter(), settings_holder, ad_holder, loading_screen])
+        buy_dialog, no_cash, skip_dialog, free_dialog, quit_dialog, toast, frame_counter(), settings_holder, controls_holder, ad_holder, loading_screen])
 
     specs = [asset("specbars:%d,%d,%d" % (v["speed"], v["power"], v["grip"])) for v in vehicles]
     room["components"] = [{"type": "VantorCarChange", "id": showroom_comp_id, "fields": {

@@ -97,6 +97,7 @@ struct InputState {
   std::array<int, kKeyCount> route = IdentityRoute();
   std::array<int, kKeyCount> pressedAs = IdentityRoute();
   std::string pressedThisFrame;
+  bool gamepad = true;
   std::unordered_set<std::string> warned;  // unknown names already logged once
 };
 
@@ -267,6 +268,7 @@ void Input::InjectKey(std::string_view key, bool down) {
     Log::Line("Input: unknown key \"" + std::string(key) + "\"");
     return;
   }
+  if (IsGamepadKey(*id) && !S().gamepad && down) return;
   AdvanceKeyAxes();  // the time before this event ran with the old target
   InputState& s = S();
   size_t physical = size_t(*id);
@@ -293,6 +295,30 @@ void Input::ClearKeyBindings() { S().route = IdentityRoute(); }
 
 const std::string& Input::keyPressedThisFrame() { return S().pressedThisFrame; }
 
+void Input::SetGamepadEnabled(bool on) {
+  InputState& s = S();
+  if (s.gamepad == on) return;
+  s.gamepad = on;
+  if (on) return;
+  // Switched off: nothing the pad holds stays pressed, and the keyboard takes over.
+  for (size_t i = 0; i < kKeyCount; ++i)
+    if (IsGamepadKey(KeyId(i)) && s.keys[i].held) InjectKey(KeyName(KeyId(i)), false);
+  for (auto& [name, a] : s.deviceAxes) a.value = 0;
+  if (s.lastDevice == "gamepad") s.lastDevice = "keyboard";
+}
+
+bool Input::gamepadEnabled() { return S().gamepad; }
+
+int Input::KeyIndex(std::string_view name) {
+  auto id = KeyFromName(name);
+  return id ? int(*id) : -1;
+}
+
+std::string Input::KeyNameAt(int index) {
+  if (index < 0 || size_t(index) >= kKeyCount) return {};
+  return std::string(KeyName(KeyId(index)));
+}
+
 void Input::SetAxisOverride(std::string_view axis, float value) {
   if (axis.empty()) {
     Log::Line("Input: axis override without a name");
@@ -310,7 +336,7 @@ void Input::SetDeviceAxis(std::string_view axis, float value) {
     Log::Line("Input: device axis without a name");
     return;
   }
-  value = std::clamp(Finite(value), -1.0f, 1.0f);
+  value = S().gamepad ? std::clamp(Finite(value), -1.0f, 1.0f) : 0.0f;
   auto& a = S().deviceAxes[std::string(axis)];
   a.value = value;
   // A stick held still does not take the car back from the keyboard; moving it does.

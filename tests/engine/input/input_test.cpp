@@ -274,5 +274,21 @@ TEST_F(InputTest, BoundKeysActAsTheKeyTheGameReads) {
   EXPECT_TRUE(Input::GetKey("K"));
 }
 
+TEST_F(InputTest, ASwitchedOffGamepadIsIgnoredAndLetsGoOfWhatItHeld) {
+  Input::InjectKey("GamepadSouth", true);
+  Input::SetDeviceAxis("Horizontal", 0.8f);
+  ASSERT_TRUE(Input::GetButton("Jump"));
+  Input::SetGamepadEnabled(false);
+  EXPECT_FALSE(Input::GetButton("Jump")) << "released when switched off";
+  EXPECT_EQ(Input::lastDevice(), "keyboard");
+  Input::InjectKey("GamepadSouth", true);
+  Input::SetDeviceAxis("Horizontal", 1);
+  EXPECT_FALSE(Input::GetButton("Jump"));
+  EXPECT_EQ(Input::GetAxis("Horizontal"), 0.0f);
+  Input::SetGamepadEnabled(true);
+  Input::InjectKey("GamepadSouth", true);
+  EXPECT_TRUE(Input::GetButton("Jump"));
+}
+
 }  // namespace
 }  // namespace engine

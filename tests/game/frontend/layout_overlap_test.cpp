@@ -199,6 +199,8 @@ TEST_F(LayoutTest, MenuScreensAndDialogsKeepTheirTextsAndControlsApart) {
   ASSERT_NE(menu, nullptr);
   Check("main menu");
   CheckOpen("Canvas/Settings/Panel", "settings");
+  CheckOpen("Canvas/Controls/Panel", "controls");
+  CheckOpen("Canvas/Ad Panel/Panel", "ad test panel");
   CheckOpen("Canvas/Quit Dialog", "quit dialog");
   CheckOpen("Canvas/Free Cash Dialog", "free cash dialog");
   menu->ShowToast("Cannot open the store page on this computer");

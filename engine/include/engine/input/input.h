@@ -65,6 +65,10 @@ class Input {
   static void NoteDevice(std::string_view device);
   static const std::string& lastDevice();
 
+  /// Off: the gamepad's buttons and sticks are ignored (the player's setting).
+  static void SetGamepadEnabled(bool on);
+  static bool gamepadEnabled();
+
   // ---- key bindings (the player's remapping) ----
   /// From now on the key `physical` acts as the key `logical` that the game reads ("K" acts as
   /// "LeftShift"); a key drives one key at a time, so binding it again moves it. `logical`'s own
@@ -74,6 +78,9 @@ class Input {
   static void ClearKeyBindings();
   /// The key that went down last in this frame as pressed (before bindings), "" for none.
   static const std::string& keyPressedThisFrame();
+  /// A stable number for a key name (to store a binding), -1 for an unknown name; and back ("").
+  static int KeyIndex(std::string_view name);
+  static std::string KeyNameAt(int index);
 
   /// Engine: ends the frame (clears "down"/"up" edges and per-frame deltas).
   static void EndFrame();
