@@ -503,6 +503,23 @@ def _comp(o, type_):
     raise KeyError(type_)
 
 
+# The look each vehicle file gets from the game's vehicle model generator.
+VEHICLE_STYLES = {"suv.json": "ranger", "dune_runner.json": "dune_runner", "ridge_crawler.json": "ridge_crawler",
+                  "thunder.json": "thunder"}
+
+
+def body_bottom(body_scale):
+    return 0.15 - body_scale[1] / 2
+
+
+def look_part(name, style, part, material="material:lit", color="#FFFFFFFF"):
+    # Ids above the test SUV's own, so they never meet its references.
+    return {"id": 2000 + new_id(), "name": name,
+            "components": [{"type": "MeshRenderer", "id": 2000 + new_id(),
+                            "fields": {"mesh": {"asset": "vehicle:%s/%s" % (style, part)},
+                                       "materials": [{"asset": material}], "color": color}}]}
+
+
 def write_vehicle_templates():
     with open(os.path.join(TEMPLATES, "suv_test.json")) as f:
         base = json.load(f)
@@ -519,12 +536,31 @@ def write_vehicle_templates():
         ctl["maxspeed"] = top
         _comp(root, "VantorCarCameraConfig")["fields"]["distance"] = cam
         _comp(root, "VantorCarCameraConfig")["fields"]["height"] = round(cam * 0.34, 2)
+        style = VEHICLE_STYLES[fname]
+        # Body and Cabin keep only their colliders; what is seen is the generated model.
         body = _find(root, "Body")
         body["scale"] = body_scale
-        _comp(body, "MeshRenderer")["fields"]["color"] = body_col
         cabin = _find(root, "Cabin")
         cabin["position"], cabin["scale"] = cabin_pos, cabin_scale
-        _comp(cabin, "MeshRenderer")["fields"]["color"] = cabin_col
+        for part in (body, cabin):
+            part["components"] = [c for c in part["components"] if c["type"] != "MeshRenderer"]
+        root["children"] = [c for c in root["children"] if c["name"] not in ("Bumper", "HeadlightL", "HeadlightR")]
+        head = look_part("Head Lamps", style, "head", "material:unlit", "#F2EEDCFF")
+        brake = look_part("Brake Lamps", style, "brake", "material:unlit", "#5A0A08FF")
+        reverse = look_part("Reverse Lamps", style, "reverse", "material:unlit", "#737373FF")
+        blob = look_part("Blob Shadow", style, "blob", "materials/blob_shadow.json")
+        _comp(blob, "MeshRenderer")["fields"]["castShadows"] = False
+        root["children"] = [look_part("Model", style, "body")] + root["children"] + [head, brake, reverse, blob]
+        root["components"].append({"type": "VehicleLights", "id": 902, "fields": {
+            "headLights": {"ref": _comp(head, "MeshRenderer")["id"]},
+            "brakeLights": {"ref": _comp(brake, "MeshRenderer")["id"]},
+            "reverseLights": {"ref": _comp(reverse, "MeshRenderer")["id"]}}})
+        root["components"].append({"type": "BlobShadow", "id": 903, "fields": {
+            "blob": {"ref": _comp(blob, "MeshRenderer")["id"]}}})
+        # The boost flame comes out of the exhaust pipe under the rear bumper.
+        boost = _find(root, "Boost")
+        boost["position"] = [round(body_scale[0] * 0.25, 3), round(body_bottom(body_scale) + 0.08, 3),
+                             round(-body_scale[2] / 2 - 0.2, 3)]
         half_w = body_scale[0] / 2
         for wheel in ("WheelFL", "WheelFR", "WheelRL", "WheelRR"):
             w = _find(root, wheel)
@@ -536,10 +572,9 @@ def write_vehicle_templates():
                 wc[key] = curve
             w["position"][0] = math.copysign(half_w - 0.03, w["position"][0])
             w["position"][1] = -0.05 - (radius - 0.38)
+            # Tyre and rim from the vehicle's look; the wheel collider turns, steers and lifts them.
             model = _find(w, "Model")
-            for part in model.get("children", []):
-                if part["name"] == "Tyre":
-                    part["scale"] = [radius * 2, part["scale"][1], radius * 2]
+            model["children"] = [look_part("Tyre", style, "tyre"), look_part("Rim", style, "rim")]
         root["components"].append({"type": "SUVStatePattern", "id": 900})
         root["components"].append({"type": "RouteDriver", "id": 901})
         write(os.path.join(TEMPLATES, "vehicles", fname), t)

@@ -68,9 +68,12 @@ PLATFORM_TOP = 0.31
 
 
 def lowest_tyre(o, y=0.0):
-    """The lowest point of the tyres below the vehicle's origin (rotations ignored: wheels stand upright)."""
+    """The lowest point of the wheels below the vehicle's origin, from their colliders' radius."""
     y += o.get("position", [0, 0, 0])[1]
-    low = y - o["scale"][0] / 2 if o.get("name") == "Tyre" and "scale" in o else None
+    low = None
+    for c in o.get("components", []):
+        if c["type"] == "WheelCollider":
+            low = y - c.get("fields", {}).get("radius", 0.38)
     for ch in o.get("children", []):
         c = lowest_tyre(ch, y)
         if c is not None and (low is None or c < low):
@@ -79,10 +82,14 @@ def lowest_tyre(o, y=0.0):
 
 
 def vehicle_model(v, index):
-    model = display_copy(load_json(v["template"])["objects"][0])
+    full = resolve(copy.deepcopy(load_json(v["template"])["objects"][0]))
+    model = display_copy(full)
     model["name"] = "Car %d" % index
-    low = lowest_tyre(dict(model, position=[0, 0, 0]))
+    low = lowest_tyre(dict(full, position=[0, 0, 0]))
     model["position"] = [0, round(PLATFORM_TOP - (low if low is not None else -0.43), 3), 0]  # on the platform
+    for part in model.get("children", []):
+        if part["name"] == "Blob Shadow":  # a contact shade on the platform under the tyres
+            part["position"] = [0, round((low if low is not None else -0.43) + 0.012, 3), 0]
     model["rotation"] = [0, 0, 0]
     model["active"] = index == 0
     return model
