@@ -382,7 +382,8 @@ def landscape_root(name, terrain, relief, seed):
     ramps = obj("Ramps", comp("StaticBatch", cellSize=96), children=[ramp(n, x, z, hd, sl, w, flat, ramp_color)[0] for n, x, z, hd, sl, w in RAMPS])
     props = props_for(name, seed)
     ground = obj("Ground",
-                 comp("TerrainRenderer", terrain=asset(terrain), chunkCells=32, lodDistance=140),
+                 comp("TerrainRenderer", terrain=asset(terrain), chunkCells=32, lodDistance=140,
+                      material=asset("materials/terrain_%s.json" % name.lower())),
                  comp("TerrainCollider", terrain=asset(terrain)),
                  tag="Ground", layer="Ground")
     # Invisible walls just inside the rim keep the vehicle on the map.

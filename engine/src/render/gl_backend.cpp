@@ -9,6 +9,7 @@
 #include "engine/core/log.h"
 #include "engine/core/transform.h"
 #include "engine/render/render_settings.h"
+#include "render/shadow_pass.h"
 
 namespace engine {
 
@@ -60,7 +61,7 @@ struct Target {
 };
 
 // Texture units of the scene copies, above those the materials use.
-constexpr int kDepthUnit = 14, kGrabUnit = 15;
+constexpr int kShadowUnit = 13, kDepthUnit = 14, kGrabUnit = 15;
 
 // What the shaders of one pass see of the scene behind them.
 struct PassInputs {
@@ -128,8 +129,34 @@ class GlBackend final : public RenderBackend {
     float scale = std::clamp(Quality::current().renderScale, 0.25f, 2.0f);
     EnsureTarget(final_, outW_, outH_, false);
     sceneDrawn_ = false;
+    shadowView_ = ShadowView{};
+    ++frameCount_;
     sceneW_ = std::max(1, int(outW_ * scale)), sceneH_ = std::max(1, int(outH_ * scale));
     PurgeDead();
+  }
+
+  void DrawShadowMap(const ShadowView& view, const std::vector<DrawItem>& casters, RenderStats& stats) override {
+    Program* p = GetProgram("shadow_depth", {});
+    if (!p || !view.enabled) return;
+    shadow_.Ensure(view.size);
+    shadow_.Begin();
+    glUseProgram(p->id);
+    glUniformMatrix4fv(p->Loc("u_lightViewProj"), 1, GL_FALSE, glm::value_ptr(view.lightViewProj));
+    for (const DrawItem& item : casters) {
+      GpuMesh* g = item.mesh ? MeshFor(item.mesh) : nullptr;
+      if (!g || g->indexCount == 0) continue;
+      glUniformMatrix4fv(p->Loc("u_model"), 1, GL_FALSE, glm::value_ptr(item.model));
+      glBindVertexArray(g->vao);
+      uint32_t first = std::min<uint32_t>(item.firstIndex, uint32_t(g->indexCount));
+      GLsizei count = item.indexCount ? GLsizei(std::min<uint32_t>(item.indexCount, uint32_t(g->indexCount) - first))
+                                      : g->indexCount - GLsizei(first);
+      glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, (void*)(uintptr_t(first) * sizeof(uint32_t)));
+      ++stats.drawCalls;
+      stats.triangles += size_t(count) / 3;
+    }
+    shadow_.End();
+    glBindVertexArray(0);
+    shadowView_ = view;
   }
 
   void DrawCamera(const Camera& cam, std::vector<DrawItem>& items, const LightSet& lights, RenderStats& stats) override {
@@ -186,7 +213,7 @@ class GlBackend final : public RenderBackend {
       if (!items[i].mesh || items[i].mesh->indices.empty()) continue;
       DrawOne(items[i], view, viewProj, eye, lights, stats);
     }
-    if (cam.clearFlags == ClearFlags::Sky) DrawSky(viewProj);
+    if (cam.clearFlags == ClearFlags::Sky) DrawSky(viewProj, lights);
     // The later queues: copies of the opaque scene first, for the shaders that read them.
     const int factor = Quality::current().effectsDownsample;
     // Each copy covers only the pixels of the items that read it (all of the camera's when it
@@ -536,7 +563,12 @@ class GlBackend final : public RenderBackend {
       if (t2->pixels.size() >= size_t(t2->width()) * t2->height() * BytesPerPixel(t2->format))
         glTexImage2D(GL_TEXTURE_2D, 0, GLint(internal), t2->width(), t2->height(), 0, format, type, t2->pixels.data());
     }
-    glTexParameteri(g.target, GL_TEXTURE_MIN_FILTER, GLint(filter));
+    if (tex->mipmaps && g.target == GL_TEXTURE_2D) {
+      glGenerateMipmap(GL_TEXTURE_2D);
+      glTexParameteri(g.target, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    } else {
+      glTexParameteri(g.target, GL_TEXTURE_MIN_FILTER, GLint(filter));
+    }
     glTexParameteri(g.target, GL_TEXTURE_MAG_FILTER, GLint(filter));
     glTexParameteri(g.target, GL_TEXTURE_WRAP_S, GLint(wrap));
     glTexParameteri(g.target, GL_TEXTURE_WRAP_T, GLint(wrap));
@@ -601,7 +633,7 @@ class GlBackend final : public RenderBackend {
   }
 
   // ---- drawing ----
-  void DrawSky(const Mat4& viewProj) {
+  void DrawSky(const Mat4& viewProj, const LightSet& lights) {
     Program* p = GetProgram("sky", {});
     if (!p) {
       glClearColor(RenderSettings::skyColor.r, RenderSettings::skyColor.g, RenderSettings::skyColor.b, 1);
@@ -615,6 +647,16 @@ class GlBackend final : public RenderBackend {
     glUniform3f(p->Loc("u_skyColor"), s.r, s.g, s.b);
     glUniform3f(p->Loc("u_fogColor"), f.r, f.g, f.b);
     glUniform1f(p->Loc("u_fogOn"), RenderSettings::fog ? 1.0f : 0.0f);
+    // Without a sun: one straight overhead, no colour of its own.
+    Vec3 sd = lights.hasSun ? lights.sunDirection : Vec3(0, -1, 0);
+    Color sc = lights.hasSun ? lights.sunColor : Color(0.0f, 0.0f, 0.0f, 1.0f);
+    glUniform3f(p->Loc("u_sunDir"), sd.x, sd.y, sd.z);
+    glUniform3f(p->Loc("u_sunColor"), sc.r, sc.g, sc.b);
+    glUniform1f(p->Loc("u_time"), float(frameCount_ % 1000000) / 60.0f);
+    if (!clouds_) clouds_ = Assets::Load<Texture2D>("texture:ground_detail");
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, TextureId(clouds_));
+    glUniform1i(p->Loc("u_clouds"), 0);
     // On the far plane: it passes only where the depth is still clear.
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -797,6 +839,16 @@ class GlBackend final : public RenderBackend {
       glActiveTexture(GL_TEXTURE0 + kGrabUnit);
       glBindTexture(GL_TEXTURE_2D, pass_.grab);
       glUniform1i(l, kGrabUnit);
+    }
+    if ((l = p.Loc("u_shadowMap")) >= 0) {
+      glActiveTexture(GL_TEXTURE0 + kShadowUnit);
+      glBindTexture(GL_TEXTURE_2D, shadowView_.enabled ? shadow_.texture() : shadow_.standIn());
+      glUniform1i(l, kShadowUnit);
+      glUniformMatrix4fv(p.Loc("u_shadowMatrix"), 1, GL_FALSE, glm::value_ptr(shadowView_.lightViewProj));
+      // x: on, y: one texel in map units, zw: the map's centre on the ground for the fade at its rim
+      glUniform4f(p.Loc("u_shadowParams"), shadowView_.enabled ? 1.0f : 0.0f, 1.0f / float(std::max(1, shadow_.size())),
+                  shadowView_.centre.x, shadowView_.centre.z);
+      glUniform1f(p.Loc("u_shadowRadius"), shadowView_.radius);
     }
     if ((l = p.Loc("_ZBufferParams")) >= 0) glUniform4f(l, pass_.zBuffer.x, pass_.zBuffer.y, pass_.zBuffer.z, pass_.zBuffer.w);
     if ((l = p.Loc("_ScreenParams")) >= 0) glUniform4f(l, pass_.screen.x, pass_.screen.y, pass_.screen.z, pass_.screen.w);
@@ -1016,6 +1068,10 @@ class GlBackend final : public RenderBackend {
   Target scene_, final_;
   std::map<std::pair<int, int>, SceneCopies> copies_;
   PassInputs pass_;
+  ShadowPass shadow_;
+  ShadowView shadowView_;
+  std::shared_ptr<Texture2D> clouds_;
+  uint64_t frameCount_ = 0;
   GLuint uiVao_ = 0, uiVbo_ = 0, emptyVao_ = 0, farDepth_ = 0;
   int outW_ = 1, outH_ = 1, sceneW_ = 1, sceneH_ = 1;
   bool sceneDrawn_ = false, reportedError_ = false;

@@ -9,6 +9,7 @@
 namespace engine {
 
 class RenderBackend;
+struct LightSet;
 
 struct RenderStats {
   int cameras = 0;
@@ -45,6 +46,8 @@ class RenderSystem : public EngineSystem {
   bool hasGpu() const;
   const RenderStats& stats() const { return stats_; }
   RenderBackend* backend() const { return backend_.get(); }
+  /// Whether the last frame drew the sun's shadow map.
+  bool drewShadowMap() const { return drewShadows_; }
   /// Blocks until the frame is really drawn (the offscreen driver's swap does not wait).
   void Finish();
 
@@ -53,7 +56,9 @@ class RenderSystem : public EngineSystem {
   RenderStats stats_;
   int width_ = 1280, height_ = 720;
   std::string pendingShot_;
-  std::vector<DrawItem> items_;
+  void DrawShadows(const Camera& cam, const std::vector<Handle<Renderer>>& renderers, const LightSet& lights);
+  std::vector<DrawItem> items_, casters_;
+  bool drewShadows_ = false;
 };
 
 }  // namespace engine
