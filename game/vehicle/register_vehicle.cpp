@@ -5,6 +5,7 @@
 #include "game/vehicle/suv_state_pattern.h"
 #include "game/vehicle/vehicle_lights.h"
 #include "game/vehicle/vehicle_model.h"
+#include "game/vehicle/wheel_dust.h"
 #include "game/vehicle/wheel_hook.h"
 
 void RegisterVehicleTypes() {
@@ -14,6 +15,7 @@ void RegisterVehicleTypes() {
   engine::Registry::Add<RouteDriver>("RouteDriver");
   engine::Registry::Add<VehicleLights>("VehicleLights");
   engine::Registry::Add<BlobShadow>("BlobShadow");
+  engine::Registry::Add<WheelDust>("WheelDust");
   RegisterVehicleMeshes();
   WheelDriftHook::Install();
 }

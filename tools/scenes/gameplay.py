@@ -576,6 +576,16 @@ def write_vehicle_templates():
             # Tyre and rim from the vehicle's look; the wheel collider turns, steers and lifts them.
             model = _find(w, "Model")
             model["children"] = [look_part("Tyre", style, "tyre"), look_part("Rim", style, "rim")]
+            # Thrown up behind the tyre's contact patch; the wheel hook plays it while on the ground.
+            w.setdefault("children", []).append({
+                "id": 2000 + new_id(), "name": "Dirt", "position": [0, -radius + 0.1, -radius * 0.6],
+                "rotation": [-35, 180, 0],
+                "components": [{"type": "ParticleSystem", "id": 2000 + new_id(), "fields": {
+                    "playOnAwake": False, "emissionRate": 0, "startLifetime": 1.2, "startSpeed": 1.2,
+                    "startSize": 0.5, "endSizeFactor": 3, "startColor": "#7A6142A0", "endAlpha": 0,
+                    "shapeAngle": 35, "shapeRadius": 0.15, "simulationSpace": 1, "maxParticles": 90,
+                    "additive": False, "seed": 31}},
+                    {"type": "WheelDust", "id": 2000 + new_id()}]})
         root["components"].append({"type": "SUVStatePattern", "id": 900})
         root["components"].append({"type": "RouteDriver", "id": 901})
         write(os.path.join(TEMPLATES, "vehicles", fname), t)
@@ -610,7 +620,7 @@ def build():
     sun = obj("Main Light", comp("Light", type=0, color="#DFB97EFF", intensity=1.1), tag="MainLight",
               rotation=[48, -35, 0], position=[0, 60, 0])
 
-    camera_comp = comp("Camera", fieldOfView=60, nearClip=0.3, farClip=900, clearFlags=0)
+    camera_comp = comp("Camera", fieldOfView=60, nearClip=0.3, farClip=900, clearFlags=0, hdr=True)
     car_camera = comp("VantorCarCamera", cam=ref(camera_comp), distance=6.5, height=2.3)
     chase = obj("Chase Camera", camera_comp, comp("AudioListener"), car_camera, comp("VantorCamManager"),
                 comp("ChaseCameraBinding", cam=ref(car_camera)), comp("CameraClippnig"), tag="MainCamera",
@@ -618,7 +628,7 @@ def build():
     skid = obj("Skidmarks", comp("VantorSkidmarks"))
     # The free camera orbits the vehicle; its lens is a child so that a shake on the lens is not
     # undone by the orbit placement. Off until the player switches to it.
-    lens_camera = comp("Camera", fieldOfView=60, nearClip=0.3, farClip=900, clearFlags=0, depth=1, _enabled=False)
+    lens_camera = comp("Camera", fieldOfView=60, nearClip=0.3, farClip=900, clearFlags=0, depth=1, hdr=True, _enabled=False)
     lens = obj("Lens", lens_camera, comp("CameraShake"), tag="MainCamera")
     free_camera = obj("Free Camera",
                       comp("ZoomCamera", explosionTemplate=asset("templates/effects/explosion.json"), distance=22,

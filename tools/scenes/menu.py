@@ -117,7 +117,7 @@ def showroom(vehicles):
     lamps = [obj("Lamp %d" % i, comp("Light", type=1, color=c, intensity=i2, range=16), position=list(p))
              for i, (p, c, i2) in enumerate([((-5, 6, -4), "#FFE9C8FF", 0.9), ((6, 5, 1), "#C8DCFFFF", 0.7),
                                               ((0, 7, 8), "#FFFFFFFF", 0.6)])]
-    cam = comp("Camera", fieldOfView=42, nearClip=0.2, farClip=120, clearFlags=1, clearColor="#1A1F26FF")
+    cam = comp("Camera", fieldOfView=42, nearClip=0.2, farClip=120, clearFlags=1, clearColor="#1A1F26FF", hdr=True)
     camera = obj("Showroom Camera", cam, tag="MainCamera", position=[0, 3.6, -13], rotation=[11, 0, 0],
                  active=False)
     root = obj("Showroom", children=[table, camera] + room + lamps, position=SHOWROOM)
@@ -182,7 +182,7 @@ def build():
     terrain = obj("Hills", comp("TerrainRenderer", terrain=asset("landscape:green"), chunkCells=32, lodDistance=160),
                   layer="Ground")
     sun = obj("Sun", comp("Light", type=0, color="#FFE2B8FF", intensity=1.15), rotation=[40, -30, 0])
-    cam1_comp = comp("Camera", fieldOfView=55, nearClip=0.5, farClip=900, clearFlags=0)
+    cam1_comp = comp("Camera", fieldOfView=55, nearClip=0.5, farClip=900, clearFlags=0, hdr=True)
     cam1 = obj("Menu Camera", cam1_comp, comp("AudioListener"), tag="MainCamera",
                position=[250, 62, 150], rotation=[14, 38, 0])
     music = obj("Music", comp("AudioSource", clip=asset("synth:music_menu"), loop=True, volume=0.35,

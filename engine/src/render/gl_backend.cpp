@@ -9,6 +9,7 @@
 #include "engine/core/log.h"
 #include "engine/core/transform.h"
 #include "engine/render/render_settings.h"
+#include "render/post_process.h"
 #include "render/shadow_pass.h"
 
 namespace engine {
@@ -57,6 +58,7 @@ struct Target {
   GLuint fbo = 0, color = 0, depth = 0;
   int w = 0, h = 0;
   bool depthIsTexture = false;
+  bool hdr = false;  // half-float colour
   GLuint colourOnlyFbo = 0;  // the same colour without the depth, for passes that sample it
 };
 
@@ -80,7 +82,8 @@ struct SceneCopies {
 
 class GlBackend final : public RenderBackend {
  public:
-  explicit GlBackend(const GlBackendOptions& o) : opt_(o) {}
+  explicit GlBackend(const GlBackendOptions& o)
+      : opt_(o), floatTargets_(!o.es || epoxy_has_gl_extension("GL_EXT_color_buffer_float")), post_(floatTargets_) {}
   ~GlBackend() override {
     for (auto& [k, p] : programs_) glDeleteProgram(p.id);
     for (auto& [k, m] : meshes_) FreeMesh(m);
@@ -164,8 +167,10 @@ class GlBackend final : public RenderBackend {
     if (cam.targetTexture && cam.targetTexture->width() > 0) {
       t = &CameraTarget(cam.targetTexture);
     } else {
-      // Always a depth texture: the later queues read it directly, no copy.
-      EnsureTarget(scene_, sceneW_, sceneH_, true);
+      // Always a depth texture: the later queues read it directly, no copy. The first screen
+      // camera of the frame decides whether the image is high range (the others draw over it).
+      if (!sceneDrawn_) postFrame_ = cam.hdr && Quality::current().postProcess;
+      EnsureTarget(scene_, sceneW_, sceneH_, true, postFrame_ && floatTargets_);
       t = &scene_;
       sceneDrawn_ = true;
     }
@@ -307,7 +312,15 @@ class GlBackend final : public RenderBackend {
   void DrawUi(const std::vector<UiQuad>& quads) override {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, final_.fbo);
     glViewport(0, 0, final_.w, final_.h);
-    if (sceneDrawn_) {
+    Program* comp = sceneDrawn_ && postFrame_ ? GetProgram("post_composite", {}) : nullptr;
+    if (comp) {
+      PostInputs in;
+      in.scene = scene_.color, in.sceneW = scene_.w, in.sceneH = scene_.h;
+      in.output = final_.fbo, in.outW = final_.w, in.outH = final_.h;
+      post_.Run(in, [this](const std::string& n) { Program* p = GetProgram(n, {}); return p ? p->id : 0u; }, emptyVao_);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, final_.fbo);
+      glViewport(0, 0, final_.w, final_.h);
+    } else if (sceneDrawn_) {
       glBindFramebuffer(GL_READ_FRAMEBUFFER, scene_.fbo);
       glBlitFramebuffer(0, 0, scene_.w, scene_.h, 0, 0, final_.w, final_.h, GL_COLOR_BUFFER_BIT,
                         scene_.w == final_.w && scene_.h == final_.h ? GL_NEAREST : GL_LINEAR);
@@ -577,15 +590,16 @@ class GlBackend final : public RenderBackend {
     return g.id;
   }
 
-  void EnsureTarget(Target& t, int w, int h, bool depthTexture) {
-    if (t.fbo && t.w == w && t.h == h && (t.depthIsTexture || !depthTexture)) return;
+  void EnsureTarget(Target& t, int w, int h, bool depthTexture, bool hdr = false) {
+    if (t.fbo && t.w == w && t.h == h && (t.depthIsTexture || !depthTexture) && t.hdr == hdr) return;
     FreeTarget(t);
-    t.w = w, t.h = h;
+    t.w = w, t.h = h, t.hdr = hdr;
     glGenFramebuffers(1, &t.fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
     glGenTextures(1, &t.color);
     glBindTexture(GL_TEXTURE_2D, t.color);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    if (hdr) glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, w, h, 0, GL_RGBA, GL_HALF_FLOAT, nullptr);
+    else glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
@@ -1060,6 +1074,9 @@ class GlBackend final : public RenderBackend {
   }
 
   GlBackendOptions opt_;
+  bool floatTargets_ = true;  // half-float colour can be drawn into
+  bool postFrame_ = false;    // this frame's scene goes through the post-processing
+  PostProcess post_;
   std::map<std::string, Program> programs_;
   std::map<std::pair<GLuint, std::string>, GLenum> uniformTypes_;
   std::unordered_map<const Mesh*, GpuMesh> meshes_;

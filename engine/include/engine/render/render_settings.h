@@ -43,6 +43,9 @@ struct QualityLevel {
   int volumeOctaves = 4;       // noise octaves a volume samples per step (2 to 4)
   int shadowMapSize = 1024;    // texels per side of the sun's shadow map
   float shadowDistance = 50;   // metres ahead of the eye the shadow map covers
+  // Cameras that ask for high range get a floating-point image, bloom, edge smoothing and tone
+  // mapping.
+  bool postProcess = false;
 };
 
 /// Presets 0..6 from assets/settings/quality.json, switchable at run time.
