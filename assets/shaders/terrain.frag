@@ -13,10 +13,12 @@ uniform vec3 u_sunDir;
 uniform vec3 u_sunColor;
 uniform vec3 u_fogColor;
 uniform float u_fogDensity;
+#ifdef SHADOWS
 uniform sampler2DShadow u_shadowMap;
 uniform mat4 u_shadowMatrix;
 uniform vec4 u_shadowParams;
 uniform float u_shadowRadius;
+#endif
 
 uniform sampler2D detailTexture;
 uniform vec4 lowColor;     // the ground in the valleys
@@ -29,14 +31,21 @@ uniform vec4 shape;        // x, y: heights from low to high; z: patch share 0..
 out vec4 fragColor;
 
 float SunShadow(vec3 worldPos, vec3 n) {
-  if (u_shadowParams.x < 0.5) return 1.0;
+#ifdef SHADOWS
   vec3 p = (u_shadowMatrix * vec4(worldPos + n * 0.05, 1.0)).xyz * 0.5 + 0.5;
   if (p.x <= 0.0 || p.y <= 0.0 || p.x >= 1.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+#ifdef SOFT_SHADOWS
   float t = u_shadowParams.y * 0.75;
-  float s = texture(u_shadowMap, p + vec3(-t, -t, 0.0)) + texture(u_shadowMap, p + vec3(t, -t, 0.0)) +
-            texture(u_shadowMap, p + vec3(-t, t, 0.0)) + texture(u_shadowMap, p + vec3(t, t, 0.0));
+  float s = (texture(u_shadowMap, p + vec3(-t, -t, 0.0)) + texture(u_shadowMap, p + vec3(t, -t, 0.0)) +
+             texture(u_shadowMap, p + vec3(-t, t, 0.0)) + texture(u_shadowMap, p + vec3(t, t, 0.0))) * 0.25;
+#else
+  float s = texture(u_shadowMap, p);
+#endif
   float rim = smoothstep(0.8, 1.0, length(worldPos.xz - u_shadowParams.zw) / u_shadowRadius);
-  return mix(s * 0.25, 1.0, rim);
+  return mix(s, 1.0, rim);
+#else
+  return 1.0;
+#endif
 }
 
 void main() {
@@ -66,7 +75,9 @@ void main() {
   // Detail normal from the noise slope, up close only.
   vec3 dn = normalize(n + vec3(fine.g - 0.5, 0.0, fine.b - 0.5) * (1.2 * near * (0.5 + rock)));
   float sun = max(dot(dn, -u_sunDir), 0.0);
+#ifdef SHADOWS
   if (sun > 0.0) sun *= SunShadow(v_worldPos, n);
+#endif
   vec3 color = albedo * (u_ambient + u_sunColor * sun);
   float fd = u_fogDensity * dist;
   fragColor = vec4(mix(u_fogColor, color, exp(-fd * fd)), 1.0);

@@ -551,7 +551,8 @@ def write_vehicle_templates():
         reverse = look_part("Reverse Lamps", style, "reverse", "material:unlit", "#737373FF")
         blob = look_part("Blob Shadow", style, "blob", "materials/blob_shadow.json")
         _comp(blob, "MeshRenderer")["fields"]["castShadows"] = False
-        root["children"] = [look_part("Model", style, "body")] + root["children"] + [head, brake, reverse, blob]
+        # Appended: the boost visual must stay the second child.
+        root["children"] = root["children"] + [look_part("Model", style, "body"), head, brake, reverse, blob]
         root["components"].append({"type": "VehicleLights", "id": 902, "fields": {
             "headLights": {"ref": _comp(head, "MeshRenderer")["id"]},
             "brakeLights": {"ref": _comp(brake, "MeshRenderer")["id"]},

@@ -58,7 +58,7 @@ struct Target {
   GLuint fbo = 0, color = 0, depth = 0;
   int w = 0, h = 0;
   bool depthIsTexture = false;
-  bool hdr = false;  // half-float colour
+  bool hdr = false;  // floating-point colour
   GLuint colourOnlyFbo = 0;  // the same colour without the depth, for passes that sample it
 };
 
@@ -312,16 +312,17 @@ class GlBackend final : public RenderBackend {
   void DrawUi(const std::vector<UiQuad>& quads) override {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, final_.fbo);
     glViewport(0, 0, final_.w, final_.h);
-    Program* comp = sceneDrawn_ && postFrame_ ? GetProgram("post_composite", {}) : nullptr;
-    if (comp) {
+    GLuint shown = scene_.fbo;
+    if (sceneDrawn_ && postFrame_) {
       PostInputs in;
       in.scene = scene_.color, in.sceneW = scene_.w, in.sceneH = scene_.h;
-      in.output = final_.fbo, in.outW = final_.w, in.outH = final_.h;
-      post_.Run(in, [this](const std::string& n) { Program* p = GetProgram(n, {}); return p ? p->id : 0u; }, emptyVao_);
+      GLuint done = post_.Run(in, [this](const std::string& n) { Program* p = GetProgram(n, {}); return p ? p->id : 0u; }, emptyVao_);
+      if (done) shown = done;
       glBindFramebuffer(GL_DRAW_FRAMEBUFFER, final_.fbo);
       glViewport(0, 0, final_.w, final_.h);
-    } else if (sceneDrawn_) {
-      glBindFramebuffer(GL_READ_FRAMEBUFFER, scene_.fbo);
+    }
+    if (sceneDrawn_) {
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, shown);
       glBlitFramebuffer(0, 0, scene_.w, scene_.h, 0, 0, final_.w, final_.h, GL_COLOR_BUFFER_BIT,
                         scene_.w == final_.w && scene_.h == final_.h ? GL_NEAREST : GL_LINEAR);
     } else {
@@ -447,6 +448,17 @@ class GlBackend final : public RenderBackend {
     p.readsDepth = glGetUniformLocation(prog, "_CameraDepthTexture") >= 0;
     p.readsGrab = glGetUniformLocation(prog, "_GrabTexture") >= 0;
     return &p;
+  }
+
+  // Shaders that take the sun's shadow get it compiled in only on frames with a map: a branch on
+  // a uniform still costs the lookups on a software renderer.
+  Program* ReceiverProgram(const Material& mat) {
+    const std::string& name = mat.shader();
+    if (!shadowView_.enabled || (name != "lit" && name != "terrain")) return GetProgram(name, mat.keywords());
+    std::set<std::string> k = mat.keywords();
+    k.insert("SHADOWS");
+    if (shadowView_.soft) k.insert("SOFT_SHADOWS");
+    return GetProgram(name, k);
   }
 
   static GLuint Compile(GLenum type, const std::string& src, const std::string& file) {
@@ -598,7 +610,8 @@ class GlBackend final : public RenderBackend {
     glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
     glGenTextures(1, &t.color);
     glBindTexture(GL_TEXTURE_2D, t.color);
-    if (hdr) glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, w, h, 0, GL_RGBA, GL_HALF_FLOAT, nullptr);
+    // Packed floats: the range without the cost of twice the bytes (nothing reads the alpha back).
+    if (hdr) glTexImage2D(GL_TEXTURE_2D, 0, GL_R11F_G11F_B10F, w, h, 0, GL_RGB, GL_HALF_FLOAT, nullptr);
     else glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -685,7 +698,7 @@ class GlBackend final : public RenderBackend {
   void DrawOne(const DrawItem& item, const Mat4& view, const Mat4& viewProj, Vec3 eye, const LightSet& lights,
                RenderStats& stats) {
     const Material& mat = *item.material;
-    Program* p = GetProgram(mat.shader(), mat.keywords());
+    Program* p = ReceiverProgram(mat);
     if (!p) return;
     GpuMesh* g = MeshFor(item.mesh);
     if (!g || g->indexCount == 0) return;

@@ -4,13 +4,13 @@
 
 namespace engine {
 
-void PostProcess::Ensure(Target& t, int w, int h) {
+void PostProcess::Ensure(Target& t, int w, int h, bool floating) {
   if (t.fbo && t.w == w && t.h == h) return;
   Free(t);
   t.w = w, t.h = h;
   glGenTextures(1, &t.tex);
   glBindTexture(GL_TEXTURE_2D, t.tex);
-  if (floatTargets_) glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, w, h, 0, GL_RGBA, GL_HALF_FLOAT, nullptr);
+  if (floating) glTexImage2D(GL_TEXTURE_2D, 0, GL_R11F_G11F_B10F, w, h, 0, GL_RGB, GL_HALF_FLOAT, nullptr);
   else glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -30,10 +30,13 @@ void PostProcess::Free(Target& t) {
 void PostProcess::Free() {
   Free(bright_);
   Free(blur_);
+  Free(out_);
   if (black_) glDeleteTextures(1, &black_), black_ = 0;
 }
 
-void PostProcess::Run(const PostInputs& in, const ProgramFor& program, GLuint emptyVao) {
+GLuint PostProcess::Run(const PostInputs& in, const ProgramFor& program, GLuint emptyVao) {
+  GLuint comp = program("post_composite");
+  if (!comp) return 0;
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
@@ -45,8 +48,8 @@ void PostProcess::Run(const PostInputs& in, const ProgramFor& program, GLuint em
   GLuint bright = in.bloom ? program("post_bright") : 0, blur = in.bloom ? program("post_blur") : 0;
   if (bright && blur) {
     const int bw = std::max(1, in.sceneW / 4), bh = std::max(1, in.sceneH / 4);
-    Ensure(bright_, bw, bh);
-    Ensure(blur_, bw, bh);
+    Ensure(bright_, bw, bh, floatTargets_);
+    Ensure(blur_, bw, bh, floatTargets_);
     glBindFramebuffer(GL_FRAMEBUFFER, bright_.fbo);
     glViewport(0, 0, bw, bh);
     glUseProgram(bright);
@@ -81,10 +84,10 @@ void PostProcess::Run(const PostInputs& in, const ProgramFor& program, GLuint em
     }
     bloom = black_;
   }
-  GLuint comp = program("post_composite");
-  glBindFramebuffer(GL_FRAMEBUFFER, in.output);
-  glViewport(0, 0, in.outW, in.outH);
-  if (comp) {
+  Ensure(out_, in.sceneW, in.sceneH, false);
+  glBindFramebuffer(GL_FRAMEBUFFER, out_.fbo);
+  glViewport(0, 0, in.sceneW, in.sceneH);
+  {
     glUseProgram(comp);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, bloom);
@@ -93,7 +96,7 @@ void PostProcess::Run(const PostInputs& in, const ProgramFor& program, GLuint em
     glUniform1i(glGetUniformLocation(comp, "u_scene"), 0);
     glUniform1i(glGetUniformLocation(comp, "u_bloom"), 1);
     glUniform2f(glGetUniformLocation(comp, "u_sceneTexel"), 1.0f / float(in.sceneW), 1.0f / float(in.sceneH));
-    glUniform2f(glGetUniformLocation(comp, "u_outSize"), float(in.outW), float(in.outH));
+    glUniform2f(glGetUniformLocation(comp, "u_outSize"), float(in.sceneW), float(in.sceneH));
     glUniform1f(glGetUniformLocation(comp, "u_bloomStrength"), bloom == black_ ? 0.0f : in.bloomStrength);
     glUniform1f(glGetUniformLocation(comp, "u_fxaa"), in.fxaa ? 1.0f : 0.0f);
     glDrawArrays(GL_TRIANGLES, 0, 3);
@@ -101,6 +104,7 @@ void PostProcess::Run(const PostInputs& in, const ProgramFor& program, GLuint em
   glDepthMask(GL_TRUE);
   glEnable(GL_DEPTH_TEST);
   glBindVertexArray(0);
+  return out_.fbo;
 }
 
 }  // namespace engine

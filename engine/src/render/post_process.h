@@ -11,8 +11,6 @@ namespace engine {
 struct PostInputs {
   GLuint scene = 0;  // colour texture of the 3-D image
   int sceneW = 1, sceneH = 1;
-  GLuint output = 0;  // framebuffer the result goes to
-  int outW = 1, outH = 1;
   bool bloom = true, fxaa = true;
   float bloomThreshold = 0.9f, bloomStrength = 0.35f;
 };
@@ -23,8 +21,10 @@ class PostProcess {
   using ProgramFor = std::function<GLuint(const std::string&)>;
   explicit PostProcess(bool floatTargets) : floatTargets_(floatTargets) {}
   ~PostProcess() { Free(); }
-  /// Draws `in.scene` into `in.output`; `emptyVao` draws the full-screen triangle.
-  void Run(const PostInputs& in, const ProgramFor& program, GLuint emptyVao);
+  /// Draws `in.scene` into an image of the same size and returns its framebuffer (0 when the
+  /// shaders are missing); `emptyVao` draws the full-screen triangle. Working at the scene's size
+  /// keeps the edge smoothing on its own pixels and leaves the upscale to a cheap blit.
+  GLuint Run(const PostInputs& in, const ProgramFor& program, GLuint emptyVao);
   void Free();
 
  private:
@@ -32,10 +32,10 @@ class PostProcess {
     GLuint fbo = 0, tex = 0;
     int w = 0, h = 0;
   };
-  void Ensure(Target& t, int w, int h);
+  void Ensure(Target& t, int w, int h, bool floating);
   static void Free(Target& t);
   bool floatTargets_;
-  Target bright_, blur_;
+  Target bright_, blur_, out_;
   GLuint black_ = 0;  // the bloom when it is off
 };
 

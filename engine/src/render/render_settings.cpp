@@ -51,15 +51,15 @@ namespace {
 std::vector<QualityLevel> BuiltinLevels() {
   // name, render scale, draw distance, particle budget, terrain LOD bias, soft particles, shadows,
   // effects downsample, volume steps, volume shadows, distortion, volume octaves, shadow map size,
-  // shadow distance, post-processing
+  // shadow distance, post-processing, soft shadows
   return {
-      {"Minimal", 0.5f, 250, 50, 0.4f, false, false, 4, 12, false, false, 2, 512, 30, false},
-      {"Very Low", 0.6f, 350, 100, 0.5f, false, false, 4, 14, false, false, 2, 512, 30, false},
-      {"Low", 0.75f, 450, 200, 0.7f, false, false, 4, 16, false, false, 2, 512, 30, false},
-      {"Medium", 0.85f, 600, 400, 1.0f, true, true, 4, 20, false, true, 2, 1024, 45, true},
-      {"Medium High", 1.0f, 750, 600, 1.2f, true, true, 2, 32, false, true, 3, 1024, 55, true},
-      {"High", 1.0f, 900, 800, 1.5f, true, true, 2, 40, true, true, 4, 2048, 65, true},
-      {"Ultra", 1.0f, 1200, 1000, 2.0f, true, true, 1, 50, true, true, 4, 2048, 80, true},
+      {"Minimal", 0.5f, 250, 50, 0.4f, false, false, 4, 12, false, false, 2, 512, 30, false, false},
+      {"Very Low", 0.6f, 350, 100, 0.5f, false, false, 4, 14, false, false, 2, 512, 30, false, false},
+      {"Low", 0.75f, 450, 200, 0.7f, false, false, 4, 16, false, false, 2, 512, 30, false, false},
+      {"Medium", 0.85f, 600, 400, 1.0f, true, false, 4, 20, false, true, 2, 1024, 45, false, false},
+      {"Medium High", 1.0f, 750, 600, 1.2f, true, true, 2, 32, false, true, 3, 1024, 55, false, false},
+      {"High", 1.0f, 900, 800, 1.5f, true, true, 2, 40, true, true, 4, 2048, 65, true, true},
+      {"Ultra", 1.0f, 1200, 1000, 2.0f, true, true, 1, 50, true, true, 4, 2048, 80, true, true},
   };
 }
 
@@ -121,6 +121,7 @@ bool Quality::Load(std::string& error) {
     q.shadowMapSize = std::clamp(l.value("shadowMapSize", 1024), 64, 4096);
     q.shadowDistance = std::clamp(l.value("shadowDistance", 50.0f), 5.0f, 500.0f);
     q.postProcess = l.value("postProcess", false);
+    q.softShadows = l.value("softShadows", true);
     q.effectsDownsample = std::clamp(l.value("effectsDownsample", 2), 1, 4);
     q.volumeSteps = std::clamp(l.value("volumeSteps", 50), 1, 128);
     q.volumeOctaves = std::clamp(l.value("volumeOctaves", 4), 2, 4);

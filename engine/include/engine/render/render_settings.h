@@ -46,6 +46,7 @@ struct QualityLevel {
   // Cameras that ask for high range get a floating-point image, bloom, edge smoothing and tone
   // mapping.
   bool postProcess = false;
+  bool softShadows = true;     // four shadow lookups a pixel instead of one
 };
 
 /// Presets 0..6 from assets/settings/quality.json, switchable at run time.
