@@ -7,8 +7,6 @@ namespace engine {
 class Engine;
 }
 
-/// Registers every component type the executable knows.
-void RegisterAllTypes();
 /// Adds physics, display and audio to the engine as the options ask; false with a message when
 /// the display cannot be opened.
 bool AddSystems(engine::Engine& engine, const Options& options, std::string& error);

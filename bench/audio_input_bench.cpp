@@ -4,9 +4,9 @@
 #include "engine/audio/audio.h"
 #include "engine/audio/synth.h"
 #include "engine/core/engine.h"
-#include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/transform.h"
+#include "engine/input/input.h"
 
 namespace {
 

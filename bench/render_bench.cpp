@@ -15,7 +15,7 @@
 #include "engine/core/asset.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
-#include "engine/render/display.h"
+#include "engine/display/display.h"
 #include "engine/render/render_settings.h"
 #include "engine/render/render_system.h"
 

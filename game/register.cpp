@@ -1,5 +1,11 @@
 #include "game/register.h"
 
+#include "engine/audio/audio.h"
+#include "engine/physics/physics.h"
+#include "engine/render/render_system.h"
+#include "engine/ui/ui.h"
+#include "vantor/vantor.h"
+
 // Each subsystem lists its own types in its folder's register file.
 void RegisterCoreTypes();
 void RegisterGameplayTypes();
@@ -17,4 +23,13 @@ void RegisterGameTypes() {
   RegisterFrontendTypes();
   RegisterServicesTypes();
   RegisterEffectsTypes();
+}
+
+void RegisterAllTypes() {
+  engine::RegisterPhysicsTypes();
+  engine::RegisterRenderTypes();
+  engine::RegisterUiTypes();
+  engine::RegisterAudioTypes();
+  vantor::RegisterVantorTypes();
+  RegisterGameTypes();
 }

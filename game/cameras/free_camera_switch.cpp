@@ -1,8 +1,8 @@
 #include "game/cameras/free_camera_switch.h"
 
-#include "engine/core/input.h"
 #include "engine/core/registry.h"
 #include "engine/core/scene_object.h"
+#include "engine/input/input.h"
 #include "engine/render/camera.h"
 #include "engine/ui/ui.h"
 #include "game/gameplay/game_manager.h"

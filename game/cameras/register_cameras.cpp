@@ -1,5 +1,5 @@
 #include "engine/core/registry.h"
-#include "game/cameras/camera_clippnig.h"
+#include "game/cameras/camera_clipping.h"
 #include "game/cameras/chase_camera_binding.h"
 #include "game/cameras/free_camera_switch.h"
 #include "game/cameras/zoom_camera.h"

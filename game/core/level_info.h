@@ -5,9 +5,9 @@
 class LevelInfo {
  public:
   static inline int currentlevel = 0;  // 1-based level number
-  static inline int envType = 0;       // landscape: Snow 0, Green 1, Desert 2
+  static inline int envType = 0;       // a GameManager::EnviormentType value
   static inline float levelTime = 0;   // time limit in seconds
-  static inline int levelType = 0;     // mission: Travel 0, Drift 1, Air 2, Speed 3, Distruct 4
+  static inline int levelType = 0;     // a GameManager::MissionType value; SelectedMission() reads it typed
   static inline int distanceToTravel = 0;
   static inline int driftCount = 0;
   static inline int airTime = 0;

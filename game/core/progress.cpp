@@ -14,13 +14,15 @@ int SaturatingAdd(int a, int b) {
   return s > INT_MAX ? INT_MAX : s < INT_MIN ? INT_MIN : int(s);
 }
 
+int Earning() { return engine::Prefs::GetClamped(kEarning, 0, INT_MAX, 0); }
+
 int AddEarning(int amount) {
-  int v = SaturatingAdd(GetInt(kEarning), amount);
+  int v = SaturatingAdd(Earning(), amount);
   SetInt(kEarning, v);
   return v;
 }
 
-int UnlockedLevels() { return HasKey(kLevel) ? GetInt(kLevel) : 1; }
+int UnlockedLevels() { return engine::Prefs::GetClamped(kLevel, 1, kMaxLevel, 1); }
 
 void UnlockAfterCompleting(int level) {
   int v = UnlockedLevels();
@@ -32,8 +34,12 @@ void IncrementLevel(int cap) {
     SetInt(kLevel, 2);
     return;
   }
-  int v = GetInt(kLevel);
+  int v = UnlockedLevels();
   if (v < cap) SetInt(kLevel, v + 1);
 }
+
+int OwnedCar(int vehicles) { return engine::Prefs::GetClamped(kCar, 0, vehicles - 1, 0, true); }
+
+int Quality() { return engine::Prefs::GetClamped(kQuality, 0, 2, 0, true); }
 
 }  // namespace progress

@@ -3,10 +3,12 @@
 // player reads before pressing play. The same table serves every landscape.
 #include <array>
 
+#include "game/gameplay/game_manager.h"
+
 namespace catalogue {
 
 struct Mission {
-  int type;         // GameManager::MissionType value
+  GameManager::MissionType type;
   int target;       // the value of the type's target field
   float levelTime;  // seconds
   const char* text;

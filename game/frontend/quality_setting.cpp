@@ -37,8 +37,8 @@ void qualitysetting::OnStart() {
     Show(settingpannel, true);
     Prefs::SetInt(progress::kSettingPanel, 1);
   }
-  // Starting leaves the camera's HDR alone, also for low; any other stored value changes nothing.
-  switch (Prefs::GetInt(progress::kQuality)) {
+  // Starting leaves the camera's HDR alone, also for low; a damaged value reads as low.
+  switch (progress::Quality()) {
     case 0: Quality::SetLevel(kLowLevel), Mark(0); break;
     case 1: Mark(1), Quality::SetLevel(kMediumLevel); break;
     case 2: Quality::SetLevel(kHighLevel), Mark(2); break;

@@ -1,12 +1,15 @@
 #include "game/services/ads_manager.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
 #include "game/core/progress.h"
+#include "game/frontend/main_menu.h"
 #include "game/frontend/vantor_car_change.h"
+#include "game/gameplay/game_manager.h"
 #include "platform/ad_mediation.h"
 #include "platform/local_notifications.h"
 #include "platform/rating_prompt.h"
@@ -62,16 +65,30 @@ void AdsManager::OnCreate() {
   // Both the survivor and a discarded copy start the services; none of this touches members.
   AdMediation::Instance().Initialize();
   platform::LocalNotifications::Instance().Initialize(true);
+  // The rating prompt waits for the menu with no dialog open: never over another dialog and
+  // never over a level being played.
+  platform::RatingPrompt::Instance().SetBlocker([] {
+    if (GameManager::Instance()) return true;
+    MainMenu* menu = MainMenu::Instance();
+    return !menu || menu->AnyDialogOpen();
+  });
   platform::RatingPrompt::Instance().ShowPrompt();
 }
+
+namespace {
+constexpr int64_t kMaxDelayPart = 1'000'000'000;
+}  // namespace
 
 void AdsManager::OnStart() {
   auto j = nlohmann::json::parse(platform::ReadSettingsText("services.json"), nullptr, false);
   nlohmann::json s = j.is_object() && j.contains("notification") && j["notification"].is_object() ? j["notification"]
                                                                                                   : nlohmann::json::object();
+  // Each part is held to 0..1e9, so the sum below cannot overflow whatever the file says.
   auto num = [&](int field, const char* key) -> int64_t {
-    if (field >= 0) return field;
-    return s.contains(key) && s[key].is_number_integer() ? s[key].get<int64_t>() : 0;
+    if (field >= 0) return std::min<int64_t>(field, kMaxDelayPart);
+    if (!s.contains(key) || !s[key].is_number_integer()) return 0;
+    if (s[key].is_number_unsigned()) return std::min<uint64_t>(s[key].get<uint64_t>(), kMaxDelayPart);
+    return std::clamp<int64_t>(s[key].get<int64_t>(), 0, kMaxDelayPart);
   };
   auto str = [&](const std::string& field, const char* key) {
     if (!field.empty()) return field;
@@ -80,7 +97,6 @@ void AdsManager::OnStart() {
   platform::Notification n;
   n.title = str(gameName, "title");
   n.body = str(notificationBody, "body");
-  // 64-bit sum of 32-bit parts: no overflow for any field values.
   n.delaySeconds = num(hours, "hours") * 3600 + num(minutes, "minutes") * 60 + num(seconds, "seconds");
   n.smallIcon = kSmallIcon;
   n.largeIcon = kLargeIcon;

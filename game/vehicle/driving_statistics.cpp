@@ -5,7 +5,6 @@
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/ui/ui.h"
-#include "game/core/level_info.h"
 #include "game/gameplay/game_manager.h"
 #include "game/vehicle/suv_state_pattern.h"
 
@@ -26,7 +25,7 @@ std::string FloatText(float f) {
 }  // namespace
 
 void SUVStatePattern::SetupCondtionUpdate() {
-  switch (GameManager::MissionType(LevelInfo::levelType)) {
+  switch (GameManager::SelectedMission()) {
     case GameManager::MissionType::Travel: myConditionDelegate = [this] { UpdateDistanceTraveled(); }; break;
     case GameManager::MissionType::Air: myConditionDelegate = [this] { UpdateAirTime(); }; break;
     case GameManager::MissionType::Speed: myConditionDelegate = [this] { UpdateSpeedTime(); }; break;
@@ -35,15 +34,18 @@ void SUVStatePattern::SetupCondtionUpdate() {
 }
 
 void SUVStatePattern::UpdateDistanceTraveled() {
-  if (!grounded) return;
   Vec3 now = transform().position();
+  if (settling_ > 0) lasrPos = now;  // a car set down by a reset drives no distance
+  if (!grounded) return;
   distanceTraveled += glm::length(now - lasrPos);
   lasrPos = now;
 }
 
 void SUVStatePattern::UpdateAirTime() {
-  if (grounded) return;
+  // `grounded` comes from the last wheel alone: also ask whether any wheel or the body touches.
+  if (grounded || settling_ > 0 || !InTheAir()) return;
   airTime += Time::deltaTime();
+  if (currentState && currentState == airBorn.get()) rampAirTime += Time::deltaTime();
   Log::Line(FloatText(airTime));
 }
 

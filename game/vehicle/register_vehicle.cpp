@@ -17,5 +17,4 @@ void RegisterVehicleTypes() {
   engine::Registry::Add<BlobShadow>("BlobShadow");
   engine::Registry::Add<WheelDust>("WheelDust");
   RegisterVehicleMeshes();
-  WheelDriftHook::Install();
 }

@@ -7,11 +7,11 @@
 #include <glm/geometric.hpp>
 
 #include "engine/core/engine.h"
-#include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
+#include "engine/input/input.h"
 #include "engine/physics/rigid_body.h"
 #include "game/core/level_info.h"
 #include "game/gameplay/box_script.h"
@@ -43,7 +43,7 @@ void RouteDriver::FindRoute() {
     Log::Line("RouteDriver: no active landscape");
     return;
   }
-  std::string name = GameManager::MissionName(GameManager::MissionType(LevelInfo::levelType));
+  std::string name = GameManager::MissionName(GameManager::SelectedMission());
   Transform* routes = gm->Enviornments[size_t(e)]->transform().Find("Routes");
   Transform* route = routes ? routes->Find(name) : nullptr;
   if (!route) {

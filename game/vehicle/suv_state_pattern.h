@@ -6,6 +6,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "vantor/game_hooks.h"
 
 namespace engine {
 class ParticleSystem;
@@ -60,7 +61,9 @@ class AirBorn : public ISuveState {
   SUVStatePattern& SuvState;
 };
 
-class SUVStatePattern : public engine::Component {
+/// Also the game's answer to the vehicle package: its wheels feed the drift meter through it and
+/// its boost pushes the level's spawned vehicle.
+class SUVStatePattern : public engine::Component, public vantor::VantorWheelHook, public vantor::VantorBoostTarget {
  public:
   using MultiConditionDelegate = std::function<void()>;
   static void Reflect(engine::TypeBuilder<SUVStatePattern>& t);
@@ -104,8 +107,26 @@ class SUVStatePattern : public engine::Component {
   const char* stateName() const;
   /// The jump triggers' entry point (also registered as an operation for scripts).
   void ToAirBorn();
-  /// Sets a car that came to rest on its side or roof back on its wheels (called while airborne).
-  void RecoverIfStuck(engine::RigidBody& body);
+
+  /// True only while the car is really in the air: no wheel on the ground and no part of the
+  /// body touching anything. Air time counts only then (a car on its roof is not flying).
+  bool InTheAir() const;
+  /// Of `airTime`, the seconds counted in flights off the jump ramps (the airborne state).
+  float rampAirTime = 0;
+
+  /// Sets the car back on its wheels where it lies, facing its way, at rest. Asked for by the
+  /// player (R, the gamepad's north button, the HUD) or done by itself after the car lay on its
+  /// side or roof for kRestSeconds. At most once per kResetInterval; refused (logged) sooner.
+  /// Nothing earned changes: no landing is paid and the lift counts as no distance.
+  void ResetCar();
+  static constexpr float kRestSeconds = 3;    // at rest on its side or roof before it is righted
+  static constexpr float kResetInterval = 3;  // game seconds between two resets
+  /// Seconds the car has lain at rest on its side or roof so far.
+  float restingOverturned() const { return overturned_; }
+
+  void WheelStarted(vantor::VantorWheelCollider& wheel) override;
+  void WheelSkidStep(vantor::VantorWheelCollider& wheel, const engine::WheelHit* hit) override;
+  engine::RigidBody* BoostBody() override;
 
  protected:
   void OnCreate() override;
@@ -114,6 +135,9 @@ class SUVStatePattern : public engine::Component {
   void OnDestroy() override;
 
  private:
+  void WatchForOverturn();
   int sliderListener_ = 0;
-  float stuckTime_ = 0;
+  float overturned_ = 0;
+  float sinceReset_ = 1e9f;
+  float settling_ = 0;  // seconds left in which a car set down by a reset counts nothing
 };

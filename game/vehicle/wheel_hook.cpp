@@ -2,11 +2,9 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/registry.h"
-#include "engine/physics/rigid_body.h"
 #include "engine/render/particle_system.h"
-#include "game/gameplay/game_manager.h"
 #include "game/vehicle/suv_state_pattern.h"
-#include "vantor/car_controller.h"
+#include "game/vehicle/wheel_dust.h"
 #include "vantor/wheel.h"
 
 using namespace engine;
@@ -21,17 +19,6 @@ void WheelDriftHook::Reflect(TypeBuilder<WheelDriftHook>& t) {
   t.field("dirtParticle", &WheelDriftHook::dirtParticle).field("suvState", &WheelDriftHook::suvState);
 }
 
-void WheelDriftHook::Install() {
-  vantor::VantorWheelCollider::firstActivationHook = &WheelDriftHook::FirstActivation;
-  vantor::VantorWheelCollider::skidStepHook = &WheelDriftHook::SkidStep;
-  // The controller pushes the vehicle the level controller spawned.
-  vantor::VantorCarControllerV2::playerBodyProvider = []() -> RigidBody* {
-    GameManager* gm = GameManager::Instance();
-    SceneObject* player = gm ? gm->playerObj.get() : nullptr;
-    return player ? player->GetComponent<RigidBody>() : nullptr;
-  };
-}
-
 void WheelDriftHook::FirstActivation(vantor::VantorWheelCollider& wheel) {
   SceneObject& o = wheel.object();
   WheelDriftHook* hook = o.GetComponent<WheelDriftHook>();
@@ -41,6 +28,8 @@ void WheelDriftHook::FirstActivation(vantor::VantorWheelCollider& wheel) {
   for (ParticleSystem* p : o.GetComponentsInChildren<ParticleSystem>(true)) {
     p->Stop();
     hook->dirtParticle.emplace_back(p);
+    // How much it throws and what it looks like follow the landscape and the wheel.
+    if (!p->object().GetComponent<WheelDust>()) p->object().AddComponent<WheelDust>();
   }
 }
 

@@ -14,7 +14,8 @@ class VantorWheelCollider;
 }
 class SUVStatePattern;
 
-/// Added to each wheel object at the wheel's first activation.
+/// Added to each wheel object at the wheel's first activation; the vehicle's SUVStatePattern, the
+/// wheels' hook, calls in here.
 class WheelDriftHook : public engine::Component {
  public:
   static void Reflect(engine::TypeBuilder<WheelDriftHook>& t);
@@ -22,8 +23,6 @@ class WheelDriftHook : public engine::Component {
   std::vector<engine::Handle<engine::ParticleSystem>> dirtParticle;
   engine::Handle<SUVStatePattern> suvState;
 
-  /// Connects the wheels and car controllers of the vehicle package to the game.
-  static void Install();
   static void FirstActivation(vantor::VantorWheelCollider& wheel);
   static void SkidStep(vantor::VantorWheelCollider& wheel, const engine::WheelHit* hit);
 };

@@ -9,12 +9,13 @@
 #include "engine/core/engine.h"
 #include "engine/core/layers.h"
 #include "engine/core/time.h"
+#include "engine/display/display.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/physics_world.h"
 #include "engine/prefs/pref_store.h"
-#include "engine/render/display.h"
 #include "engine/ui/ui.h"
 #include "game/core/level_info.h"
+#include "game/core/scenes.h"
 #include "game/register.h"
 #include "vantor/vantor.h"
 
@@ -26,12 +27,7 @@ struct GameplayFixture : ::testing::Test {
     std::string err;
     engine::Layers::Load(err);
     engine = std::make_unique<engine::Engine>();
-    engine::RegisterPhysicsTypes();
-    engine::RegisterRenderTypes();
-    engine::RegisterUiTypes();
-    engine::RegisterAudioTypes();
-    vantor::RegisterVantorTypes();
-    RegisterGameTypes();
+    RegisterAllTypes();
     engine::DisplayOptions d;
     d.mode = engine::DisplayMode::Headless;
     ASSERT_TRUE(engine::AddDisplaySystems(*engine, d, err)) << err;
@@ -58,7 +54,7 @@ struct GameplayFixture : ::testing::Test {
     LevelInfo::envType = envType;
     LevelInfo::levelType = levelType;
     std::string err;
-    ASSERT_TRUE(engine->LoadSceneNow(2, &err)) << err;
+    ASSERT_TRUE(engine->LoadSceneNow(scenes::kGameplay, &err)) << err;
     Frames(frames);
   }
   void Frames(int n) {

@@ -3,8 +3,8 @@
 
 #include <cmath>
 
+#include "engine/display/display.h"
 #include "engine/render/camera.h"
-#include "engine/render/display.h"
 #include "engine/render/render_system.h"
 #include "platform_fixture.h"
 #include "support/screenshot_picture.h"

@@ -210,20 +210,21 @@ TEST_F(Boost, ForcesThrottleAndShowsTheSecondChildEvenWithoutControl) {
   EXPECT_FALSE(visual->activeSelf());
 }
 
-TEST_F(Boost, PushesTheBodyFromTheProviderFoundWhileControlWasHeld) {
+TEST_F(Boost, PushesTheBodyOfTheBoostTargetFoundWhileControlWasHeld) {
   SceneObject* other = engine.CreateObject("Other");
   other->transform().SetPosition(Vec3(50, 500, 0));
   engine.AddComponent<BoxCollider>(*other);
   RigidBody* otherBody = engine.AddComponent<RigidBody>(*other);
   otherBody->SetMass(250);
   otherBody->SetUseGravity(false);
-  VantorCarControllerV2::playerBodyProvider = [otherBody] { return otherBody; };
+  auto* side = car->object().AddComponent<GameSide>();
+  side->boostBody = [otherBody] { return otherBody; };
   Steps(1);
   EXPECT_EQ(car->r.get(), otherBody);
 
-  // Control lost: the provider is no longer asked, the last body stays.
+  // Control lost: the target is no longer asked, the last body stays.
   car->canControl = false;
-  VantorCarControllerV2::playerBodyProvider = [] { return static_cast<RigidBody*>(nullptr); };
+  side->boostBody = [] { return static_cast<RigidBody*>(nullptr); };
   buttons->ns_true();
   Steps(1);
   EXPECT_EQ(car->r.get(), otherBody);

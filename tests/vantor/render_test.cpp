@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "engine/display/display.h"
 #include "engine/render/camera.h"
 #include "engine/render/render_settings.h"
 #include "engine/render/render_system.h"

@@ -3,22 +3,38 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "engine/audio/audio.h"
 #include "engine/core/asset.h"
 #include "engine/core/engine.h"
-#include "engine/core/input.h"
 #include "engine/core/transform.h"
+#include "engine/input/input.h"
 #include "engine/physics/physics.h"
-#include "engine/render/display.h"
+#include "engine/render/render_system.h"
 #include "engine/ui/ui.h"
+#include "vantor/game_hooks.h"
 #include "vantor/vantor.h"
 
 namespace vantor::test {
 
 using namespace engine;
+
+/// Stands in for the game's side of a vehicle: what its wheels report and which body it boosts.
+class GameSide : public Component, public VantorWheelHook, public VantorBoostTarget {
+ public:
+  std::function<void(VantorWheelCollider&, const WheelHit*)> onSkidStep;
+  std::function<RigidBody*()> boostBody;
+  int started = 0;
+
+  void WheelStarted(VantorWheelCollider&) override { ++started; }
+  void WheelSkidStep(VantorWheelCollider& w, const WheelHit* hit) override {
+    if (onSkidStep) onSkidStep(w, hit);
+  }
+  RigidBody* BoostBody() override { return boostBody ? boostBody() : nullptr; }
+};
 
 /// One physics step per frame.
 inline constexpr float kStep = 0.02f;
@@ -34,18 +50,12 @@ class VantorTest : public ::testing::Test {
     RegisterVantorTypes();
     world = &engine.AddSystem<PhysicsWorld>();
     VantorMobileButtons::nos = false;
-    VantorCarControllerV2::playerBodyProvider = nullptr;
-    VantorWheelCollider::skidStepHook = nullptr;
-    VantorWheelCollider::firstActivationHook = nullptr;
     // The engine's step accumulator drops one step early on (the float frame time of 0.02 comes
     // out a hair short of the double step); run past it so every test frame is one step.
     for (int i = 0; i < 3; ++i) engine.RunFrame(kStep);
   }
   ~VantorTest() override {
     VantorMobileButtons::nos = false;
-    VantorCarControllerV2::playerBodyProvider = nullptr;
-    VantorWheelCollider::skidStepHook = nullptr;
-    VantorWheelCollider::firstActivationHook = nullptr;
     Input::Reset();
   }
 

@@ -54,11 +54,16 @@ TEST_F(Wheel, GripFollowsTheGroundUnderTheWheel) {
   auto w = Wheels(*car);
   EXPECT_NEAR(w[2]->wheelCollider->sidewaysFriction.stiffness, w[2]->groundFriction.snow * car->handbrakeGrip, 1e-5f);
   EXPECT_NEAR(w[0]->wheelCollider->sidewaysFriction.stiffness, w[0]->groundFriction.snow, 1e-5f);
+  // A grippier tyre multiplies both curves on top of the ground.
+  w[0]->tyreGrip = 1.2f;
+  Steps(1);
+  EXPECT_NEAR(w[0]->wheelCollider->sidewaysFriction.stiffness, w[0]->groundFriction.snow * 1.2f, 1e-5f);
+  EXPECT_NEAR(w[0]->wheelCollider->forwardFriction.stiffness, w[0]->groundFriction.snow * 1.2f, 1e-5f);
 }
 
 TEST_F(Wheel, SkidStepRunsOnlyWithASkidmarkDrawerAndSeesThisStepsSlips) {
   int calls = 0, mismatches = 0, airborne = 0;
-  VantorWheelCollider::skidStepHook = [&](VantorWheelCollider& w, const WheelHit* hit) {
+  auto record = [&](VantorWheelCollider& w, const WheelHit* hit) {
     ++calls;
     if (!hit) {
       ++airborne;
@@ -72,6 +77,7 @@ TEST_F(Wheel, SkidStepRunsOnlyWithASkidmarkDrawerAndSeesThisStepsSlips) {
   {
     auto* car = Suv();
     ASSERT_TRUE(car);
+    car->object().AddComponent<GameSide>()->onSkidStep = record;
     for (VantorWheelCollider* w : Wheels(*car)) EXPECT_FALSE(w->skidmarks);
     Steps(30);
     EXPECT_EQ(calls, 0) << "no drawer in the scene: no skid step";
@@ -80,8 +86,13 @@ TEST_F(Wheel, SkidStepRunsOnlyWithASkidmarkDrawerAndSeesThisStepsSlips) {
   auto* marks = engine.CreateObject("Skidmarks")->AddComponent<VantorSkidmarks>();
   auto* car = Suv(Vec3(0, 0.6f, 10));
   ASSERT_TRUE(car);
+  car->object().AddComponent<GameSide>()->onSkidStep = record;
+  // A second vehicle without a game side: its wheels report to nobody.
+  auto* plain = Suv(Vec3(10, 0.6f, 10));
+  ASSERT_TRUE(plain);
   Steps(30);
   for (VantorWheelCollider* w : Wheels(*car)) EXPECT_EQ(w->skidmarks.get(), marks);
+  for (VantorWheelCollider* w : Wheels(*plain)) EXPECT_FALSE(w->hook());
   EXPECT_EQ(calls, 4 * 30);
   EXPECT_EQ(mismatches, 0);
   EXPECT_LE(airborne, 4) << "only before the wheels first touched";
@@ -100,13 +111,18 @@ TEST_F(Wheel, SlidingLeavesMarksAndDrivingStraightDoesNot) {
   EXPECT_GT(marks->segmentCount(), 20);
 }
 
-TEST_F(Wheel, FirstActivationHookRunsOncePerWheel) {
-  int calls = 0;
-  VantorWheelCollider::firstActivationHook = [&](VantorWheelCollider&) { ++calls; };
+TEST_F(Wheel, TheHookIsFoundOnTheVehicleAtFirstActivationAndCalledOncePerWheel) {
   Ground();
-  ASSERT_TRUE(Suv());
+  auto* car = Suv();
+  ASSERT_TRUE(car);
+  auto* side = car->object().AddComponent<GameSide>();
   Steps(5);
-  EXPECT_EQ(calls, 4);
+  EXPECT_EQ(side->started, 4);
+  for (VantorWheelCollider* w : Wheels(*car)) EXPECT_EQ(w->hook(), side);
+  // Once the game's component is gone the wheels stop calling it.
+  engine.DestroyImmediate(side);
+  for (VantorWheelCollider* w : Wheels(*car)) EXPECT_FALSE(w->hook());
+  Steps(2);
 }
 
 TEST_F(Wheel, VisibleWheelFollowsThePhysicsWheel) {

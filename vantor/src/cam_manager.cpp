@@ -2,8 +2,8 @@
 #include <algorithm>
 
 #include "engine/core/engine.h"
-#include "engine/core/input.h"
 #include "engine/core/transform.h"
+#include "engine/input/input.h"
 #include "vantor/cameras.h"
 
 namespace vantor {

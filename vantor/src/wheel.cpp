@@ -43,6 +43,7 @@ void VantorWheelCollider::Reflect(TypeBuilder<VantorWheelCollider>& t) {
       .field("wheelSlipAmountSideways", &W::wheelSlipAmountSideways)
       .field("wheelSlipAmountForward", &W::wheelSlipAmountForward)
       .field("skidmarks", &W::skidmarks)
+      .field("tyreGrip", &W::tyreGrip)
       .field("skidSidewaysSlip", &W::skidSidewaysSlip)
       .field("skidForwardSlip", &W::skidForwardSlip)
       .field("sidewaysGripScale", &W::sidewaysGripScale)
@@ -76,7 +77,9 @@ void VantorWheelCollider::OnCreate() {
 void VantorWheelCollider::OnStart() {
   if (!wheelCollider) wheelCollider = GetComponent<WheelCollider>();
   if (!skidmarks) skidmarks = Engine::Current().FindObjectOfType<VantorSkidmarks>();
-  if (firstActivationHook) firstActivationHook(*this);
+  hook_ = object().GetComponentInParent<VantorWheelHook>();
+  hookOwner_ = dynamic_cast<Component*>(hook_);
+  if (VantorWheelHook* h = hook()) h->WheelStarted(*this);
 }
 
 void VantorWheelCollider::ApplyGroundGrip(const WheelHit* hit) {
@@ -95,8 +98,9 @@ void VantorWheelCollider::ApplyGroundGrip(const WheelHit* hit) {
     }
     groundGrip_ = groundFriction.ForNames(words);
   }
-  w->forwardFriction.stiffness = baseForward_.stiffness * groundGrip_ * std::max(0.0f, forwardGripScale);
-  w->sidewaysFriction.stiffness = baseSideways_.stiffness * groundGrip_ * std::max(0.0f, sidewaysGripScale);
+  float grip = groundGrip_ * std::max(0.0f, tyreGrip);
+  w->forwardFriction.stiffness = baseForward_.stiffness * grip * std::max(0.0f, forwardGripScale);
+  w->sidewaysFriction.stiffness = baseSideways_.stiffness * grip * std::max(0.0f, sidewaysGripScale);
 }
 
 void VantorWheelCollider::OnPhysicsStep() {
@@ -112,7 +116,7 @@ void VantorWheelCollider::OnPhysicsStep() {
 
 void VantorWheelCollider::SkidStep(const WheelHit* hit) {
   // The game's hook goes here: after the slips were read, before the marks are drawn.
-  if (skidStepHook) skidStepHook(*this, hit);
+  if (VantorWheelHook* h = hook()) h->WheelSkidStep(*this, hit);
 
   VantorSkidmarks* marks = skidmarks.get();
   if (!marks) return;  // the hook may have ended the drawer

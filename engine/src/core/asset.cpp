@@ -1,5 +1,6 @@
 #include "engine/core/asset.h"
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -29,18 +30,46 @@ void Assets::SetRoot(const std::string& folder) {
 }
 const std::string& Assets::Root() { return S().root; }
 
+bool Assets::InsideRoot(const std::string& path) {
+  // Relative, no ".." step, no NUL: the path names something inside the assets folder.
+  if (path.empty() || path[0] == '/' || path.find('\0') != std::string::npos || path.find('\\') != std::string::npos)
+    return false;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (path.compare(start, end == std::string::npos ? std::string::npos : end - start, "..") == 0 &&
+        (end == std::string::npos ? path.size() - start : end - start) == 2)
+      return false;
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return true;
+}
+
 std::string Assets::FilePath(const std::string& path) {
   if (!path.empty() && path[0] == '/') return path;
   return S().root + "/" + path;
 }
 
 bool Assets::ReadText(const std::string& path, std::string& out, std::string& error) {
-  // Keep asset paths inside the assets folder.
+  // Keep asset paths inside the assets folder (absolute paths come from the program, not data).
   if (path.find("..") != std::string::npos) {
-    error = path + ": asset paths may not leave the assets folder";
+    error = Excerpt(path) + ": asset paths may not leave the assets folder";
     return false;
   }
-  std::ifstream in(FilePath(path), std::ios::binary);
+  std::string file = FilePath(path);
+  std::error_code ec;
+  auto status = std::filesystem::status(file, ec);
+  if (ec || !std::filesystem::is_regular_file(status)) {
+    error = path + (ec || !std::filesystem::exists(status) ? ": cannot open file" : ": not a regular file");
+    return false;
+  }
+  auto size = std::filesystem::file_size(file, ec);
+  if (!ec && size > kMaxTextBytes) {
+    error = path + ": larger than " + std::to_string(kMaxTextBytes >> 20) + " MB";
+    return false;
+  }
+  std::ifstream in(file, std::ios::binary);
   if (!in) {
     error = path + ": cannot open file";
     return false;

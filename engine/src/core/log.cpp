@@ -45,7 +45,7 @@ void Log::OpenFile(const std::string& path) {
   LogState& s = State();
   std::lock_guard lock(s.mutex);
   if (s.file) std::fclose(s.file);
-  s.file = std::fopen(path.c_str(), "a");
+  s.file = std::fopen(path.c_str(), "ae");
   if (!s.file) {
     std::fprintf(stderr, "cannot open log file %s\n", path.c_str());
     return;
@@ -81,6 +81,24 @@ void Log::SetQuiet(bool quiet) {
   LogState& s = State();
   std::lock_guard lock(s.mutex);
   s.quiet = quiet;
+}
+
+std::string Excerpt(std::string_view text, size_t maxChars) {
+  std::string out;
+  size_t i = 0;
+  for (; i < text.size() && out.size() < maxChars; ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c < 0x7f) {
+      out += char(c);
+    } else {
+      static const char* hex = "0123456789abcdef";
+      out += "\\x";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  if (i < text.size()) out += "... (" + std::to_string(text.size()) + " bytes)";
+  return out;
 }
 
 }  // namespace engine

@@ -102,7 +102,12 @@ bool ValueToFloats(const Value& v, float* out, int n, std::string& err) {
       err = "expected an array of " + std::to_string(n) + " numbers";
       return false;
     }
-    out[i] = float(a[i].asNumber());
+    double d = a[i].asNumber();
+    if (!(d >= -3.0e38 && d <= 3.0e38)) {
+      err = "number out of range";
+      return false;
+    }
+    out[i] = float(d);
   }
   return true;
 }

@@ -20,6 +20,11 @@ namespace engine {
 namespace {
 
 constexpr int kFormatVersion = 1;
+// Deeper files are refused before parsing, so no recursion below can run out of stack, and the
+// pointers kept per object stay short (loading cost grows with the file, not its depth squared).
+constexpr int kMaxNesting = 128;
+// Templates that place templates, that place templates...
+constexpr size_t kMaxTemplateDepth = 16;
 
 struct ParseError {
   std::string pointer;
@@ -53,12 +58,14 @@ struct Parser {
       case json::value_t::object: {
         if (j.size() == 1 && j.contains("ref")) {
           if (!j["ref"].is_number_integer()) Fail(ptr + "/ref", "expected an id number");
-          int id = j["ref"].get<int>();
+          int id = Int(j["ref"], ptr + "/ref");
           refs.push_back({id, ptr});
           return Value(LocalRef{id});
         }
         if (j.size() == 1 && j.contains("asset")) {
           if (!j["asset"].is_string()) Fail(ptr + "/asset", "expected an asset path");
+          if (!Assets::InsideRoot(j["asset"].get<std::string>()))
+            Fail(ptr + "/asset", "\"" + Excerpt(j["asset"].get<std::string>()) + "\" is not a path inside the assets folder");
           return Value(AssetPath{j["asset"].get<std::string>()});
         }
         if (j.contains("method")) {
@@ -67,21 +74,22 @@ struct Parser {
           if (!j.contains("component") || !j["component"].is_string())
             Fail(ptr + "/component", "a binding needs a component type");
           if (!j["method"].is_string()) Fail(ptr + "/method", "expected an operation name");
-          b.targetRef = LocalRef{j["target"].get<int>()};
+          b.targetRef = LocalRef{Int(j["target"], ptr + "/target")};
           refs.push_back({b.targetRef.id, ptr + "/target"});
           b.component = j["component"].get<std::string>();
           b.method = j["method"].get<std::string>();
           if (j.contains("arg")) {
             if (!j["arg"].is_number_integer()) Fail(ptr + "/arg", "expected an integer argument");
-            b.arg = j["arg"].get<int>();
+            b.arg = Int(j["arg"], ptr + "/arg");
           }
           const TypeInfo* t = Registry::Find(b.component);
-          if (!t) Fail(ptr + "/component", "unknown component type \"" + b.component + "\"");
-          if (!t->operation(b.method)) Fail(ptr + "/method", b.component + " has no operation \"" + b.method + "\"");
+          if (!t) Fail(ptr + "/component", "unknown component type \"" + Excerpt(b.component) + "\"");
+          if (!t->operation(b.method))
+            Fail(ptr + "/method", b.component + " has no operation \"" + Excerpt(b.method) + "\"");
           return Value(std::move(b));
         }
         ValueObject o;
-        for (auto& [k, v] : j.items()) o.emplace_back(k, Convert(v, ptr + "/" + k));
+        for (auto& [k, v] : j.items()) o.emplace_back(k, Convert(v, ptr + "/" + Excerpt(k)));
         return Value(std::move(o));
       }
       default: Fail(ptr, "unsupported value");
@@ -91,21 +99,41 @@ struct Parser {
   void AddId(const json& j, const std::string& ptr, int& out) {
     if (!j.contains("id")) return;
     if (!j["id"].is_number_integer()) Fail(ptr + "/id", "expected an id number");
-    out = j["id"].get<int>();
+    out = Int(j["id"], ptr + "/id");
     if (out == 0) Fail(ptr + "/id", "id 0 is reserved");
     if (!ids.insert(out).second) Fail(ptr + "/id", "id " + std::to_string(out) + " is used twice");
+  }
+
+  // A JSON number as a float; refused when no float holds it.
+  float Float(const json& j, const std::string& ptr) {
+    double d = j.get<double>();
+    if (!(d >= -3.0e38 && d <= 3.0e38)) Fail(ptr, "number out of range");
+    return float(d);
+  }
+
+  // A JSON integer as an int; refused outside the int range.
+  int Int(const json& j, const std::string& ptr) {
+    if (j.is_number_unsigned() && j.get<uint64_t>() > uint64_t(INT32_MAX)) Fail(ptr, "number out of range");
+    int64_t v = j.get<int64_t>();
+    if (v < INT32_MIN || v > INT32_MAX) Fail(ptr, "number out of range");
+    return int(v);
   }
 
   Vec3 ReadVec3(const json& j, const std::string& ptr) {
     if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() || !j[2].is_number())
       Fail(ptr, "expected [x, y, z]");
-    return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
+    return {Float(j[0], ptr + "/0"), Float(j[1], ptr + "/1"), Float(j[2], ptr + "/2")};
   }
 
   Quat ReadRotation(const json& j, const std::string& ptr) {
     if (j.is_array() && j.size() == 3) return EulerDegrees(ReadVec3(j, ptr));
     if (j.is_array() && j.size() == 4 && j[0].is_number() && j[1].is_number() && j[2].is_number() && j[3].is_number())
-      return glm::normalize(Quat(j[3].get<float>(), j[0].get<float>(), j[1].get<float>(), j[2].get<float>()));
+    {
+      Quat q(Float(j[3], ptr + "/3"), Float(j[0], ptr + "/0"), Float(j[1], ptr + "/1"), Float(j[2], ptr + "/2"));
+      float len = glm::length(q);
+      if (!(len > 1e-6f && len < 1e30f)) Fail(ptr, "a rotation quaternion needs a length above 0");
+      return q / len;
+    }
     Fail(ptr, "expected Euler degrees [x, y, z] or a quaternion [x, y, z, w]");
   }
 
@@ -114,23 +142,24 @@ struct Parser {
     if (!j.contains("type") || !j["type"].is_string()) Fail(ptr + "/type", "a component needs a type");
     std::string type = j["type"].get<std::string>();
     c.type = Registry::Find(type);
-    if (!c.type) Fail(ptr + "/type", "unknown component type \"" + type + "\"");
+    if (!c.type) Fail(ptr + "/type", "unknown component type \"" + Excerpt(type) + "\"");
     c.pointer = ptr;
     AddId(j, ptr, c.id);
     if (j.contains("enabled")) {
       if (!j["enabled"].is_boolean()) Fail(ptr + "/enabled", "expected true or false");
       c.enabled = j["enabled"].get<bool>();
+      c.hasEnabled = true;
     }
     for (auto& [key, v] : j.items())
       if (key != "type" && key != "id" && key != "enabled" && key != "fields")
-        Warn(ptr, "object \"" + objectName + "\": unknown key \"" + key + "\"");
+        Warn(ptr, "object \"" + Excerpt(objectName) + "\": unknown key \"" + Excerpt(key) + "\"");
     if (!j.contains("fields")) return;
     if (!j["fields"].is_object()) Fail(ptr + "/fields", "expected an object of field values");
     for (auto& [key, v] : j["fields"].items()) {
-      std::string fptr = ptr + "/fields/" + key;
+      std::string fptr = ptr + "/fields/" + Excerpt(key);
       const FieldInfo* f = c.type->field(key);
       if (!f) {
-        Warn(fptr, "object \"" + objectName + "\": " + type + " has no field \"" + key + "\"");
+        Warn(fptr, "object \"" + Excerpt(objectName) + "\": " + type + " has no field \"" + Excerpt(key) + "\"");
         continue;
       }
       c.fields.push_back({f, Convert(v, fptr), fptr});
@@ -142,12 +171,14 @@ struct Parser {
     o.pointer = ptr;
     AddId(j, ptr, o.id);
     static const std::set<std::string> known = {"id", "name", "tag", "layer", "active", "position", "rotation",
-                                                "scale", "components", "children", "template"};
+                                                "scale", "components", "children", "template", "overrides"};
     for (auto& [key, v] : j.items())
-      if (!known.count(key)) Warn(ptr, "unknown key \"" + key + "\"");
+      if (!known.count(key)) Warn(ptr, "unknown key \"" + Excerpt(key) + "\"");
     if (j.contains("template")) {
       if (!j["template"].is_string()) Fail(ptr + "/template", "expected a template path");
       std::string path = j["template"].get<std::string>(), error;
+      if (!Assets::InsideRoot(path))
+        Fail(ptr + "/template", "\"" + Excerpt(path) + "\" is not a path inside the assets folder");
       auto t = std::dynamic_pointer_cast<Template>(Assets::TryLoadAs(typeid(Template), path, error));
       if (!t) Fail(ptr + "/template", error);
       o.templ = t;
@@ -166,9 +197,9 @@ struct Parser {
       const json& l = j["layer"];
       if (l.is_string()) {
         o.layer = Layers::NameToLayer(l.get<std::string>());
-        if (o.layer < 0) Fail(ptr + "/layer", "unknown layer \"" + l.get<std::string>() + "\"");
-      } else if (l.is_number_integer() && l.get<int>() >= 0 && l.get<int>() <= 31) {
-        o.layer = l.get<int>();
+        if (o.layer < 0) Fail(ptr + "/layer", "unknown layer \"" + Excerpt(l.get<std::string>()) + "\"");
+      } else if (l.is_number_integer() && l.get<int64_t>() >= 0 && l.get<int64_t>() <= 31) {
+        o.layer = int(l.get<int64_t>());
       } else {
         Fail(ptr + "/layer", "expected a layer name or a number 0..31");
       }
@@ -196,6 +227,33 @@ struct Parser {
         ParseObject(j["children"][i], ptr + "/children/" + std::to_string(i), o.children.back());
       }
     }
+    if (j.contains("overrides")) {
+      if (!o.templ) Fail(ptr + "/overrides", "only a template instance has overrides");
+      if (!j["overrides"].is_array()) Fail(ptr + "/overrides", "expected an array");
+      for (size_t i = 0; i < j["overrides"].size(); ++i)
+        ParseOverride(j["overrides"][i], ptr + "/overrides/" + std::to_string(i), o);
+    }
+  }
+
+  // An override reads like an object without children, ids or a template of its own, plus the
+  // path of the template's object it changes.
+  void ParseOverride(const json& j, const std::string& ptr, ObjectDesc& instance) {
+    if (!j.is_object()) Fail(ptr, "expected an override object");
+    std::string path;
+    if (j.contains("path")) {
+      if (!j["path"].is_string()) Fail(ptr + "/path", "expected an object path such as \"Body\" or \"WheelFL/Model\"");
+      path = j["path"].get<std::string>();
+    }
+    for (const char* key : {"id", "children", "template", "overrides"})
+      if (j.contains(key)) Fail(ptr + "/" + key, std::string("an override cannot have \"") + key + "\"");
+    if (j.contains("components") && j["components"].is_array())
+      for (size_t i = 0; i < j["components"].size(); ++i)
+        if (j["components"][i].is_object() && j["components"][i].contains("id"))
+          Fail(ptr + "/components/" + std::to_string(i) + "/id", "an override cannot give ids");
+    json rest = j;
+    rest.erase("path");
+    instance.overrides.emplace_back(path, ObjectDesc{});
+    ParseObject(rest, ptr, instance.overrides.back().second);
   }
 };
 
@@ -214,9 +272,33 @@ std::string LineColumn(const std::string& text, size_t byte) {
 
 thread_local std::vector<std::string> t_templateStack;
 
+// The byte where brackets first nest deeper than `limit` (strings skipped), or npos.
+size_t TooDeep(const std::string& text, int limit) {
+  int depth = 0;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (inString) {
+      if (c == '\\') ++i;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return i;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return std::string::npos;
+}
+
 }  // namespace
 
 bool ParseObjectTree(const std::string& file, const std::string& text, ObjectTreeDesc& out, std::string& error) {
+  if (size_t at = TooDeep(text, kMaxNesting); at != std::string::npos) {
+    error = file + ": " + LineColumn(text, at) + ": nested deeper than " + std::to_string(kMaxNesting) + " levels";
+    return false;
+  }
   json j;
   try {
     j = json::parse(text);
@@ -224,7 +306,13 @@ bool ParseObjectTree(const std::string& file, const std::string& text, ObjectTre
     std::string what = e.what();
     // Keep the reader's own explanation, drop the library's prefix.
     if (size_t p = what.find(": "); p != std::string::npos) what = what.substr(p + 2);
-    error = file + ": " + LineColumn(text, e.byte > 0 ? e.byte - 1 : 0) + ": " + what;
+    error = file + ": " + LineColumn(text, e.byte > 0 ? e.byte - 1 : 0) + ": " + Excerpt(what, 160);
+    return false;
+  } catch (const json::exception& e) {
+    // A number too large for any type (1e309) and the like.
+    std::string what = e.what();
+    if (size_t p = what.find("] "); p != std::string::npos) what = what.substr(p + 2);
+    error = file + ": " + Excerpt(what, 160);
     return false;
   }
   Parser p{file, {}, {}};
@@ -249,6 +337,9 @@ bool ParseObjectTree(const std::string& file, const std::string& text, ObjectTre
       if (!p.ids.count(id)) p.Fail(ptr, "no object or component has id " + std::to_string(id));
   } catch (const ParseError& e) {
     error = file + ": " + (e.pointer.empty() ? "/" : e.pointer) + ": " + e.what;
+    return false;
+  } catch (const json::exception& e) {
+    error = file + ": " + Excerpt(e.what(), 160);
     return false;
   }
   return true;
@@ -275,6 +366,10 @@ void PrepareObjectTree(const ObjectTreeDesc& desc, const std::function<void(size
 
 void RegisterTemplateLoader() {
   Assets::RegisterLoader(typeid(Template), [](const std::string& path, std::string& error) -> std::shared_ptr<Asset> {
+    if (t_templateStack.size() >= kMaxTemplateDepth) {
+      error = path + ": templates nested deeper than " + std::to_string(kMaxTemplateDepth) + " levels";
+      return nullptr;
+    }
     for (const auto& p : t_templateStack)
       if (p == path) {
         error = path + ": the template contains itself";
@@ -358,6 +453,46 @@ void ApplyFields(BuildContext& ctx) {
 }
 }  // namespace
 
+namespace {
+void SetProperties(const ObjectDesc& d, SceneObject& obj) {
+  if (d.hasName) obj.name = d.name;
+  if (d.hasTag) obj.SetTag(d.tag);
+  if (d.hasLayer) obj.SetLayer(d.layer);
+  if (d.hasActive) LifecycleDispatch::SetTagLayerActive(obj, obj.tag(), obj.layer(), d.active);
+  if (d.hasPosition) obj.transform().SetLocalPosition(d.position);
+  if (d.hasRotation) obj.transform().SetLocalRotation(d.rotation);
+  if (d.hasScale) obj.transform().SetLocalScale(d.scale);
+}
+
+// Runs after the template's own fields were queued, so the instance's values are set last.
+void ApplyOverrides(const ObjectDesc& d, SceneObject& root, BuildContext& ctx) {
+  for (const auto& [path, o] : d.overrides) {
+    Transform* t = path.empty() ? &root.transform() : root.transform().Find(path);
+    if (!t) {
+      ctx.errors.push_back(ctx.file + ": " + o.pointer + "/path: " + d.templ->path + " has no object \"" + path + "\"");
+      continue;
+    }
+    SceneObject& target = t->object();
+    SetProperties(o, target);
+    for (const auto& cd : o.components) {
+      Component* c = nullptr;
+      for (auto& owned : LifecycleDispatch::Components(target))
+        if (!owned->destroyed() && std::type_index(typeid(*owned)) == cd.type->type) {
+          c = owned.get();
+          break;
+        }
+      if (!c) {
+        ctx.errors.push_back(ctx.file + ": " + cd.pointer + "/type: \"" + target.name + "\" in " + d.templ->path +
+                             " has no " + cd.type->name);
+        continue;
+      }
+      if (cd.hasEnabled) LifecycleDispatch::SetEnabledRaw(*c, cd.enabled);
+      for (const auto& f : cd.fields) ctx.fields.push_back({c, &f});
+    }
+  }
+}
+}  // namespace
+
 SceneObject* Engine::BuildObject(const ObjectDesc& d, Transform* parent, BuildContext& ctx) {
   SceneObject* obj = nullptr;
   if (d.templ) {
@@ -368,13 +503,8 @@ SceneObject* Engine::BuildObject(const ObjectDesc& d, Transform* parent, BuildCo
     ApplyFields(sub);
     for (auto& e : sub.errors) ctx.errors.push_back(e);
     for (SceneObject* o : sub.created) ctx.created.push_back(o);
-    if (d.hasName) obj->name = d.name;
-    if (d.hasTag) obj->SetTag(d.tag);
-    if (d.hasLayer) obj->SetLayer(d.layer);
-    if (d.hasActive) LifecycleDispatch::SetTagLayerActive(*obj, obj->tag(), obj->layer(), d.active);
-    if (d.hasPosition) obj->transform().SetLocalPosition(d.position);
-    if (d.hasRotation) obj->transform().SetLocalRotation(d.rotation);
-    if (d.hasScale) obj->transform().SetLocalScale(d.scale);
+    SetProperties(d, *obj);
+    ApplyOverrides(d, *obj, ctx);
     // An instance may add components to the template's root and children below it.
     for (const auto& cd : d.components) {
       Component* c = cd.type->create(*obj);
@@ -567,6 +697,13 @@ bool Engine::LoadScene(int buildIndex) {
     Log::Line("No scene with build index " + std::to_string(buildIndex));
     return false;
   }
+  // The later request wins: a load still being prepared is dropped.
+  if (impl_->asyncLoad) {
+    Log::Line("Scene load of build index " + std::to_string(impl_->asyncLoad->buildIndex()) + " replaced by " +
+              std::to_string(buildIndex));
+    impl_->asyncLoad->Cancel();
+    impl_->asyncLoad.reset();
+  }
   impl_->pendingLoad = buildIndex;
   return true;
 }
@@ -576,10 +713,15 @@ std::shared_ptr<SceneLoadOperation> Engine::LoadSceneAsync(int buildIndex) {
     Log::Line("No scene with build index " + std::to_string(buildIndex));
     return nullptr;
   }
+  // Asking again for the scene on its way changes nothing; asking for another one replaces it (the
+  // later request wins), and so does it a synchronous load asked for earlier in the frame.
+  if (impl_->asyncLoad && impl_->asyncLoad->buildIndex() == buildIndex) return impl_->asyncLoad;
   if (impl_->asyncLoad) {
-    Log::Line("A scene is already loading");
-    return impl_->asyncLoad;
+    Log::Line("Scene load of build index " + std::to_string(impl_->asyncLoad->buildIndex()) + " replaced by " +
+              std::to_string(buildIndex));
+    impl_->asyncLoad->Cancel();
   }
+  impl_->pendingLoad = -1;
   impl_->asyncLoad = std::make_shared<AsyncSceneLoad>(buildIndex, buildScenes_[buildIndex], options_.fixedFrameTime > 0);
   return impl_->asyncLoad;
 }
@@ -669,6 +811,12 @@ void AsyncSceneLoad::Abandon() {
   }
   cv_.notify_all();
   if (worker_.joinable()) worker_.join();
+}
+
+void AsyncSceneLoad::Cancel() {
+  Abandon();
+  failed_ = true;
+  done_ = true;
 }
 
 void AsyncSceneLoad::Step() {

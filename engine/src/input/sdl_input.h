@@ -1,5 +1,5 @@
 #pragma once
-// The bridge from SDL's events and devices to the engine's input state. The platform system
+// The bridge from SDL's events and devices to the engine's input state. The display's event system
 // pumps SDL's events and hands each one here; it calls UpdateInputDevices once per frame after
 // the pump. Nothing here runs in headless mode.
 

@@ -97,41 +97,71 @@ std::vector<std::string> Quality::names() {
 //   "particleBudget": 200, "terrainLodBias": 0.7, "softParticles": false, "shadows": false,
 //   "shadowMapSize": 1024, "shadowDistance": 50, "effectsDownsample": 4, "volumeSteps": 16, "volumeShadows": false, "distortion": false, "volumeOctaves": 2}, ...]}
 bool Quality::Load(std::string& error) {
+  const std::string file = "settings/quality.json";
   std::string text;
-  if (!Assets::ReadText("settings/quality.json", text, error)) return false;
+  if (!Assets::ReadText(file, text, error)) return false;
   nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
   if (j.is_discarded() || !j.is_object() || !j.contains("levels") || !j["levels"].is_array() || j["levels"].empty()) {
-    error = "settings/quality.json: expected an object with a non-empty \"levels\" array";
+    error = file + ": expected an object with a non-empty \"levels\" array";
     return false;
   }
+  // Each value is checked for its type and range; the first bad one names its place and fails
+  // the load, so the built-in levels are used instead of half a file.
+  std::string bad;
+  auto fail = [&](const std::string& ptr, const std::string& why) {
+    if (bad.empty()) bad = file + ": " + ptr + ": " + why;
+  };
+  auto number = [&](const nlohmann::json& l, const std::string& ptr, const char* key, double fallback, double lo,
+                    double hi) {
+    if (!l.contains(key)) return fallback;
+    const auto& v = l[key];
+    if (!v.is_number()) return fail(ptr + "/" + key, "expected a number"), fallback;
+    double d = v.get<double>();
+    return d < lo ? lo : d > hi ? hi : d;
+  };
+  auto flag = [&](const nlohmann::json& l, const std::string& ptr, const char* key, bool fallback) {
+    if (!l.contains(key)) return fallback;
+    if (!l[key].is_boolean()) return fail(ptr + "/" + key, "expected true or false"), fallback;
+    return l[key].get<bool>();
+  };
   std::vector<QualityLevel> levels;
-  for (const auto& l : j["levels"]) {
+  for (size_t i = 0; i < j["levels"].size(); ++i) {
+    const auto& l = j["levels"][i];
+    std::string ptr = "/levels/" + std::to_string(i);
     if (!l.is_object()) {
-      error = "settings/quality.json: each level must be an object";
+      error = file + ": " + ptr + ": expected a level object";
       return false;
     }
     QualityLevel q;
-    q.name = l.value("name", "Level " + std::to_string(levels.size()));
-    q.renderScale = std::clamp(l.value("renderScale", 1.0f), 0.25f, 2.0f);
-    q.drawDistance = std::max(10.0f, l.value("drawDistance", 1000.0f));
-    q.particleBudget = std::max(0, l.value("particleBudget", 1000));
-    q.terrainLodBias = std::max(0.1f, l.value("terrainLodBias", 1.0f));
-    q.softParticles = l.value("softParticles", true);
-    q.shadows = l.value("shadows", false);
-    q.shadowMapSize = std::clamp(l.value("shadowMapSize", 1024), 64, 4096);
-    q.shadowDistance = std::clamp(l.value("shadowDistance", 50.0f), 5.0f, 500.0f);
-    q.postProcess = l.value("postProcess", false);
-    q.softShadows = l.value("softShadows", true);
-    q.effectsDownsample = std::clamp(l.value("effectsDownsample", 2), 1, 4);
-    q.volumeSteps = std::clamp(l.value("volumeSteps", 50), 1, 128);
-    q.volumeOctaves = std::clamp(l.value("volumeOctaves", 4), 2, 4);
-    q.volumeShadows = l.value("volumeShadows", true);
-    q.distortion = l.value("distortion", true);
+    q.name = "Level " + std::to_string(i);
+    if (l.contains("name")) {
+      if (l["name"].is_string()) q.name = l["name"].get<std::string>();
+      else fail(ptr + "/name", "expected a string");
+    }
+    q.renderScale = float(number(l, ptr, "renderScale", 1.0, 0.25, 2.0));
+    q.drawDistance = float(number(l, ptr, "drawDistance", 1000.0, 10.0, 1e6));
+    q.particleBudget = int(number(l, ptr, "particleBudget", 1000, 0, 1e7));
+    q.terrainLodBias = float(number(l, ptr, "terrainLodBias", 1.0, 0.1, 100.0));
+    q.softParticles = flag(l, ptr, "softParticles", true);
+    q.shadows = flag(l, ptr, "shadows", false);
+    q.shadowMapSize = int(number(l, ptr, "shadowMapSize", 1024, 64, 4096));
+    q.shadowDistance = float(number(l, ptr, "shadowDistance", 50.0, 5.0, 500.0));
+    q.postProcess = flag(l, ptr, "postProcess", false);
+    q.softShadows = flag(l, ptr, "softShadows", true);
+    q.effectsDownsample = int(number(l, ptr, "effectsDownsample", 2, 1, 4));
+    q.volumeSteps = int(number(l, ptr, "volumeSteps", 50, 1, 128));
+    q.volumeOctaves = int(number(l, ptr, "volumeOctaves", 4, 2, 4));
+    q.volumeShadows = flag(l, ptr, "volumeShadows", true);
+    q.distortion = flag(l, ptr, "distortion", true);
     levels.push_back(q);
   }
+  double def = number(j, "", "default", 3, 0, double(levels.size() - 1));
+  if (!bad.empty()) {
+    error = bad;
+    return false;
+  }
   Q().levels = std::move(levels);
-  int def = j.value("default", 3);
-  Q().level = std::clamp(def, 0, int(Q().levels.size()) - 1);
+  Q().level = std::clamp(int(def), 0, int(Q().levels.size()) - 1);  // the fallback 3 may lie beyond a short list
   return true;
 }
 

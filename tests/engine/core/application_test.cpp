@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <cstdlib>
+#include <filesystem>
 
 #include "engine/core/log.h"
 #include "engine/core/random.h"
@@ -72,3 +75,20 @@ TEST(Random, RangesStayInsideAndRepeatFromASeed) {
 }
 
 }  // namespace
+
+// The desktop opener is a child process: it must not inherit the game's log file.
+TEST(ApplicationFiles, TheLogFileClosesOnExec) {
+  std::string path = ::testing::TempDir() + "/cloexec.log";
+  engine::Log::OpenFile(path);
+  int found = 0;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    auto target = std::filesystem::read_symlink(e.path(), ec);
+    if (ec || target != std::filesystem::path(path).lexically_normal()) continue;
+    int fd = std::stoi(e.path().filename().string());
+    ++found;
+    EXPECT_NE(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0) << "fd " << fd;
+  }
+  engine::Log::CloseFile();
+  EXPECT_EQ(found, 1);
+}

@@ -14,6 +14,11 @@ using namespace testing_support;
 
 namespace {
 
+// A type that no fixture template has.
+struct Marker : Component {
+  static void Reflect(TypeBuilder<Marker>&) {}
+};
+
 const std::string kFixtures = OFFROAD_SOURCE_DIR "/tests/engine/core/fixtures";
 
 struct SceneTest : ::testing::Test {
@@ -26,6 +31,7 @@ struct SceneTest : ::testing::Test {
     Layers::SetName(8, "Ground");
     engine = std::make_unique<Engine>();
     RegisterTestTypes();
+    Registry::Add<Marker>("Marker");
     std::string err;
     ASSERT_TRUE(engine->LoadBuildList(err)) << err;
     Take();
@@ -77,6 +83,45 @@ TEST_F(SceneTest, LoadsObjectsFieldsReferencesAndTemplates) {
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "root:Create"), 1);
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "child:Create"), 0);
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "pair:Create"), 1);
+}
+
+TEST_F(SceneTest, InstancesOverrideTheTemplatesOwnObjectsAndFields) {
+  std::string path = ::testing::TempDir() + "/overrides.json";
+  std::ofstream(path) << R"({"objects": [
+    {"id": 1, "name": "Target"},
+    {"template": "templates/pair.json", "name": "Tuned", "overrides": [
+      {"components": [{"type": "Recorder", "fields": {"count": 7}}]},
+      {"path": "Inner", "position": [0, 3, 0], "active": false,
+       "components": [{"type": "Recorder", "enabled": false, "fields": {"label": "tuned", "other": {"ref": 1}}}]}]},
+    {"template": "templates/pair.json", "name": "Plain"}]})";
+  std::string err;
+  ASSERT_TRUE(engine->LoadSceneFile(path, 3, &err)) << err;
+  SceneObject* tuned = engine->FindByPath("Tuned");
+  ASSERT_TRUE(tuned);
+  // The root's component is changed, not joined by a second one; fields not named keep the
+  // template's values and references.
+  auto roots = tuned->GetComponents<Recorder>();
+  ASSERT_EQ(roots.size(), 1u);
+  EXPECT_EQ(roots[0]->count, 7);
+  EXPECT_EQ(roots[0]->label, "pair");
+  SceneObject* inner = tuned->transform().Find("Inner") ? &tuned->transform().Find("Inner")->object() : nullptr;
+  ASSERT_TRUE(inner);
+  EXPECT_EQ(roots[0]->peer.get(), inner->GetComponent<Recorder>());
+  // A child's transform, flags and fields; a reference in an override points into the scene.
+  EXPECT_NEAR(inner->transform().localPosition().y, 3, 1e-6);
+  EXPECT_FALSE(inner->activeSelf());
+  auto* r = inner->GetComponent<Recorder>();
+  EXPECT_EQ(r->label, "tuned");
+  EXPECT_FALSE(r->enabled());
+  EXPECT_EQ(r->other.get(), engine->FindByPath("Target"));
+  // The template itself is untouched: the next instance is as the file says.
+  auto* plainInner = engine->FindByPath("Plain/Inner")->GetComponent<Recorder>();
+  EXPECT_EQ(plainInner->label, "inner");
+  EXPECT_EQ(plainInner->other.get(), engine->FindByPath("Plain"));
+  EXPECT_EQ(engine->FindByPath("Plain")->GetComponent<Recorder>()->count, 0);
+  std::vector<std::string> calls = Take();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "tuned:Create"), 0) << "the switched-off child waits";
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "inner:Create"), 1);
 }
 
 TEST_F(SceneTest, LoadingAnotherSceneKeepsPersistentObjects) {
@@ -184,9 +229,80 @@ INSTANTIATE_TEST_SUITE_P(
                 "/objects/0/template: templates/missing.json: cannot open file"},
         BadFile{"binding", "{\"objects\": [{\"id\": 1, \"components\": [{\"type\": \"Recorder\", \"fields\": {\"label\": {\"target\": 1, \"component\": \"Recorder\", \"method\": \"Fly\"}}}]}]}",
                 "/objects/0/components/0/fields/label/method: Recorder has no operation \"Fly\""},
+        BadFile{"override_path", R"({"objects": [{"template": "templates/pair.json", "overrides": [{"path": "Inner/Nope", "active": false}]}]})",
+                "/objects/0/overrides/0/path: templates/pair.json has no object \"Inner/Nope\""},
+        BadFile{"override_component", R"({"objects": [{"template": "templates/pair.json", "overrides": [{"path": "Inner", "components": [{"type": "Marker"}]}]}]})",
+                "/objects/0/overrides/0/components/0/type: \"Inner\" in templates/pair.json has no Marker"},
+        BadFile{"override_field", R"({"objects": [{"template": "templates/pair.json", "overrides": [{"components": [{"type": "Recorder", "fields": {"count": "x"}}]}]}]})",
+                "/objects/0/overrides/0/components/0/fields/count: expected a number"},
+        BadFile{"override_plain", R"({"objects": [{"overrides": []}]})", "/objects/0/overrides: only a template instance has overrides"},
+        BadFile{"override_id", R"({"objects": [{"template": "templates/pair.json", "overrides": [{"id": 4}]}]})",
+                "/objects/0/overrides/0/id: an override cannot have \"id\""},
         BadFile{"vector", "{\"objects\": [{\"id\": 1, \"components\": [{\"type\": \"Transform\", \"fields\": {\"localScale\": [1, \"x\", 1]}}]}]}",
-                "/objects/0/components/0/fields/localScale: expected an array of 3 numbers"}),
+                "/objects/0/components/0/fields/localScale: expected an array of 3 numbers"},
+        // Hostile files: each once crashed or hung the game.
+        BadFile{"number_overflow", "{\"objects\": [{\"position\": [1e309, 0, 0]}]}",
+                "number overflow parsing '1e309'"},
+        BadFile{"float_overflow", "{\"objects\": [{\"position\": [0, 1e300, 0]}]}", "/objects/0/position/1: number out of range"},
+        BadFile{"field_float_overflow", "{\"objects\": [{\"components\": [{\"type\": \"Transform\", \"fields\": {\"localScale\": [1, -1e300, 1]}}]}]}",
+                "/objects/0/components/0/fields/localScale: number out of range"},
+        BadFile{"zero_quaternion", "{\"objects\": [{\"rotation\": [0, 0, 0, 0]}]}",
+                "/objects/0/rotation: a rotation quaternion needs a length above 0"},
+        BadFile{"id_overflow", "{\"objects\": [{\"id\": 4294967297}]}", "/objects/0/id: number out of range"},
+        BadFile{"layer_wrap", "{\"objects\": [{\"layer\": 4294967297}]}", "/objects/0/layer: expected a layer name or a number 0..31"},
+        BadFile{"absolute_template", "{\"objects\": [{\"template\": \"/dev/zero\"}]}",
+                "/objects/0/template: \"/dev/zero\" is not a path inside the assets folder"},
+        BadFile{"template_leaves", "{\"objects\": [{\"template\": \"templates/../../../etc/passwd\"}]}",
+                "/objects/0/template: \"templates/../../../etc/passwd\" is not a path inside the assets folder"},
+        BadFile{"template_is_folder", "{\"objects\": [{\"template\": \"templates\"}]}",
+                "/objects/0/template: templates: not a regular file"},
+        BadFile{"absolute_asset", "{\"objects\": [{\"components\": [{\"type\": \"Recorder\", \"fields\": {\"label\": {\"asset\": \"/etc/passwd\"}}}]}]}",
+                "/objects/0/components/0/fields/label/asset: \"/etc/passwd\" is not a path inside the assets folder"},
+        BadFile{"binary_type", "{\"objects\": [{\"components\": [{\"type\": \"\\u0001\\u001bAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\"}]}]}",
+                "/objects/0/components/0/type: unknown component type \"\\x01\\x1bAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA... (61 bytes)\""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Nesting is refused before anything recurses; the cost of a refused file is one pass over it.
+TEST_F(SceneTest, DeepNestingIsRefusedWithItsPosition) {
+  ASSERT_TRUE(engine->LoadSceneNow(0));
+  struct Deep {
+    const char* name;
+    std::string open, close;
+    int times;
+  } cases[] = {
+      {"children", "{\"children\": [", "]}", 100000},
+      {"arrays_in_a_field", "[", "]", 100000},
+  };
+  for (const Deep& c : cases) {
+    std::string text = "{\"objects\": [";
+    std::string inner;
+    if (std::string(c.name) == "children") {
+      for (int i = 0; i < c.times; ++i) text += c.open;
+      for (int i = 0; i < c.times; ++i) text += c.close;
+    } else {
+      text += "{\"components\": [{\"type\": \"Recorder\", \"fields\": {\"count\": ";
+      for (int i = 0; i < c.times; ++i) text += c.open;
+      for (int i = 0; i < c.times; ++i) text += c.close;
+      text += "}}]}";
+    }
+    text += "]}";
+    std::string path = ::testing::TempDir() + "/deep_" + c.name + ".json";
+    std::ofstream(path) << text;
+    std::string err;
+    EXPECT_FALSE(engine->LoadSceneFile(path, 7, &err));
+    EXPECT_NE(err.find(path + ": line 1, column "), std::string::npos) << err;
+    EXPECT_NE(err.find(": nested deeper than 128 levels"), std::string::npos) << err;
+  }
+  // Sixty levels of children still load.
+  std::string ok = "{\"objects\": [{\"name\": \"L0\"";
+  for (int i = 1; i < 60; ++i) ok += ", \"children\": [{\"name\": \"L" + std::to_string(i) + "\"";
+  for (int i = 1; i < 60; ++i) ok += "}]";
+  ok += "}]}";
+  std::string path = ::testing::TempDir() + "/deep_ok.json";
+  std::ofstream(path) << ok;
+  std::string err;
+  EXPECT_TRUE(engine->LoadSceneFile(path, 7, &err)) << err;
+}
 
 TEST_F(SceneTest, UnknownFieldWarnsAndLoads) {
   std::string path = ::testing::TempDir() + "/unknown_field.json";

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include "engine/input/input.h"
 
-#include "engine/core/input.h"
 
 namespace engine {
 namespace {

@@ -5,7 +5,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/transform.h"
 #include "engine/render/camera.h"
-#include "engine/render/display.h"
+#include "engine/render/render_system.h"
 
 using namespace engine;
 

@@ -2,9 +2,9 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/transform.h"
-#include "engine/render/display.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/render_settings.h"
+#include "engine/render/render_system.h"
 
 using namespace engine;
 

@@ -3,7 +3,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/transform.h"
-#include "engine/render/display.h"
+#include "engine/display/display.h"
 #include "engine/render/primitives.h"
 #include "engine/render/render_settings.h"
 #include "engine/render/render_system.h"

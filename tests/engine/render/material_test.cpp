@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/asset.h"
-#include "engine/render/display.h"
 #include "engine/render/material.h"
+#include "engine/render/render_system.h"
 
 using namespace engine;
 

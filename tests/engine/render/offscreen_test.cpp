@@ -5,8 +5,8 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/display/display.h"
 #include "engine/render/camera.h"
-#include "engine/render/display.h"
 #include "engine/render/render_settings.h"
 #include "engine/render/render_system.h"
 #include "engine/ui/ui.h"

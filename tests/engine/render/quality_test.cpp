@@ -1,6 +1,10 @@
 // The quality levels the game offers (low 2, medium 3, high 6) as the effects see them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core/asset.h"
 #include "engine/render/render_settings.h"
 
 using namespace engine;
@@ -32,6 +36,49 @@ TEST(Quality, EffectsFlagsOfTheGamesLevels) {
   }
   EXPECT_LT(low.volumeSteps, medium.volumeSteps);
   EXPECT_LT(medium.volumeSteps, high.volumeSteps);
+}
+
+// A broken settings file fails with its place and reason and leaves the levels as they were.
+TEST(Quality, BadFilesNameThePlaceAndKeepTheLevels) {
+  struct Row {
+    const char* json;
+    const char* error;  // after "settings/quality.json: "
+  } rows[] = {
+      {R"({"levels": [{"renderScale": "0.75"}]})", "/levels/0/renderScale: expected a number"},
+      {R"({"levels": [{"name": "A"}, {"shadows": 1}]})", "/levels/1/shadows: expected true or false"},
+      {R"({"levels": [{"name": 7}]})", "/levels/0/name: expected a string"},
+      {R"({"default": "high", "levels": [{}]})", "/default: expected a number"},
+      {R"({"levels": [3]})", "/levels/0: expected a level object"},
+      {R"({"levels": [{"drawDistance": 1e309}]})", "expected an object with a non-empty \"levels\" array"},
+  };
+  std::string oldRoot = Assets::Root();
+  std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "quality_bad";
+  std::filesystem::create_directories(dir / "settings");
+  Assets::SetRoot(dir.string());
+  Quality::SetLevel(4);
+  size_t before = Quality::levels().size();
+  for (const Row& r : rows) {
+    std::ofstream(dir / "settings/quality.json") << r.json;
+    std::string err;
+    EXPECT_FALSE(Quality::Load(err)) << r.json;
+    EXPECT_EQ(err, std::string("settings/quality.json: ") + r.error);
+    EXPECT_EQ(Quality::levels().size(), before);
+    EXPECT_EQ(Quality::level(), 4);
+  }
+  // Out-of-range numbers are held to their range, not refused.
+  std::ofstream(dir / "settings/quality.json") << R"({"default": 1e300, "levels": [{"renderScale": -1e300, "particleBudget": 1e300}]})";
+  std::string err;
+  EXPECT_TRUE(Quality::Load(err)) << err;
+  EXPECT_EQ(Quality::level(), 0);
+  EXPECT_FLOAT_EQ(Quality::levels()[0].renderScale, 0.25f);
+  EXPECT_EQ(Quality::levels()[0].particleBudget, 10000000);
+  // Without "default" the usual level 3 is held inside a shorter list.
+  std::ofstream(dir / "settings/quality.json") << R"({"levels": [{"name": "Only"}]})";
+  EXPECT_TRUE(Quality::Load(err)) << err;
+  EXPECT_EQ(Quality::level(), 0);
+  EXPECT_EQ(Quality::current().name, "Only");
+  Assets::SetRoot(oldRoot);
+  ASSERT_TRUE(Quality::Load(err)) << err;
 }
 
 }  // namespace

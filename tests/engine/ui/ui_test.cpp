@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/engine.h"
-#include "engine/core/input.h"
 #include "engine/core/registry.h"
 #include "engine/core/transform.h"
-#include "engine/render/display.h"
+#include "engine/display/display.h"
+#include "engine/input/input.h"
 #include "engine/ui/ui.h"
 
 using namespace engine;

@@ -8,14 +8,14 @@
 
 #include "engine/core/asset.h"
 #include "engine/core/engine.h"
-#include "engine/core/input.h"
 #include "engine/core/layers.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
+#include "engine/display/display.h"
+#include "engine/input/input.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/physics_world.h"
 #include "engine/render/camera.h"
-#include "engine/render/display.h"
 #include "engine/ui/ui.h"
 #include "game/gameplay/game_manager.h"
 #include "game/register.h"
@@ -35,10 +35,7 @@ struct ZoomTest : ::testing::Test {
     std::string err;
     Layers::Load(err);
     engine = std::make_unique<Engine>();
-    RegisterPhysicsTypes();
-    RegisterRenderTypes();
-    RegisterUiTypes();
-    RegisterGameTypes();
+    RegisterAllTypes();
     DisplayOptions d;
     d.mode = DisplayMode::Headless;
     ASSERT_TRUE(AddDisplaySystems(*engine, d, err)) << err;

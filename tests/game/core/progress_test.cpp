@@ -56,4 +56,30 @@ TEST_F(ProgressTest, EarningSaturatesInsteadOfWrapping) {
   EXPECT_EQ(SaturatingAdd(INT_MIN, -1), INT_MIN);
 }
 
+TEST_F(ProgressTest, DamagedValuesReadInsideTheirRange) {
+  struct Case {
+    std::string_view key;
+    int stored;
+    int (*read)();
+    int expected;
+  } cases[] = {
+      {kLevel, 0, UnlockedLevels, 1},  {kLevel, -5, UnlockedLevels, 1}, {kLevel, 26, UnlockedLevels, 25},
+      {kLevel, 25, UnlockedLevels, 25}, {kEarning, -40, Earning, 0},    {kQuality, 3, Quality, 0},
+      {kQuality, -1, Quality, 0},      {kQuality, 2, Quality, 2},
+  };
+  for (const auto& c : cases) {
+    SetInt(c.key, c.stored);
+    EXPECT_EQ(c.read(), c.expected) << c.key << " " << c.stored;
+  }
+  SetInt(kCar, 4);
+  EXPECT_EQ(OwnedCar(4), 0) << "only vehicles 0..3 exist";
+  EXPECT_EQ(OwnedCar(5), 4);
+  // Writers build on the corrected value: a Level of 0 unlocks level 2, not 1.
+  SetInt(kLevel, 0);
+  UnlockAfterCompleting(1);
+  EXPECT_EQ(GetInt(kLevel), 2);
+  SetInt(kEarning, -40);
+  EXPECT_EQ(AddEarning(300), 300);
+}
+
 }  // namespace

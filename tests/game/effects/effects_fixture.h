@@ -9,8 +9,9 @@
 #include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
+#include "engine/display/display.h"
 #include "engine/render/camera.h"
-#include "engine/render/display.h"
+#include "engine/render/render_system.h"
 #include "game/effects/helpers.h"
 #include "game/effects/register_effects.h"
 

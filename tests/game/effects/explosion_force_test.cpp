@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "engine/core/input.h"
 #include "engine/core/log.h"
+#include "engine/input/input.h"
 #include "explosion_fixture.h"
 #include "game/effects/camera_shake.h"
 #include "game/effects/explosion_force.h"

@@ -10,7 +10,6 @@
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/prefs/pref_store.h"
-#include "engine/render/display.h"
 #include "engine/ui/ui.h"
 #include "game/core/level_info.h"
 #include "game/frontend/vantor_car_change.h"
@@ -23,11 +22,7 @@ struct FrontendFixture : ::testing::Test {
   void SetUp() override {
     engine::PrefStore::Open(":memory:");
     engine = std::make_unique<engine::Engine>();
-    engine::RegisterRenderTypes();
-    engine::RegisterUiTypes();
-    engine::RegisterAudioTypes();
-    vantor::RegisterVantorTypes();
-    RegisterGameTypes();
+    RegisterAllTypes();
     const std::string stub = OFFROAD_SOURCE_DIR "/tests/game/fixtures/menu_stub.json";
     engine->SetBuildScenes({stub, stub, stub});
     LevelInfo::Reset();

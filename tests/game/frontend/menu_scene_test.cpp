@@ -1,6 +1,7 @@
 // The real menu and splash scenes, loaded headless.
 #include "engine/core/layers.h"
 #include "engine/core/registry.h"
+#include "engine/display/display.h"
 #include "engine/render/texture.h"
 #include "frontend_fixture.h"
 #include "game/frontend/main_menu.h"

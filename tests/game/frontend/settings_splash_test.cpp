@@ -52,14 +52,14 @@ TEST_F(QualityTest, StoredChoicesAreAppliedAtStart) {
   struct Case {
     int stored, level;
     std::vector<bool> marks;
-  } cases[] = {{1, 3, {false, true, false}}, {2, 6, {false, false, true}}, {7, 4, {false, true, true}}};
+  } cases[] = {{1, 3, {false, true, false}}, {2, 6, {false, false, true}}, {7, 2, {true, false, false}}};
   Prefs::SetInt("settingpannel", 1);
   for (const auto& c : cases) {
     Quality::SetLevel(4);
     Prefs::SetInt("quality", c.stored);
     Build();
     EXPECT_EQ(Quality::level(), c.level) << c.stored;
-    EXPECT_EQ(Marks(), c.marks) << c.stored << ": an unknown value changes nothing";
+    EXPECT_EQ(Marks(), c.marks) << c.stored << ": a damaged value reads as low";
     EXPECT_FALSE(panel->activeSelf());
   }
 }

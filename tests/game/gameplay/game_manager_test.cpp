@@ -8,7 +8,6 @@
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/prefs/pref_store.h"
-#include "engine/render/display.h"
 #include "engine/ui/ui.h"
 #include "game/core/level_info.h"
 #include "game/register.h"
@@ -32,10 +31,7 @@ struct LevelTest : ::testing::Test {
   void SetUp() override {
     PrefStore::Open(":memory:");
     engine = std::make_unique<Engine>();
-    RegisterAudioTypes();
-    RegisterUiTypes();
-    vantor::RegisterVantorTypes();
-    RegisterGameTypes();
+    RegisterAllTypes();
     AddAudioSystem(*engine, true);
     engine->SetBuildScenes({kStub, kStub, kStub});
     LevelInfo::Reset();
@@ -203,4 +199,42 @@ TEST_F(LevelTest, OnceFlagIsTakenByWhicheverEndComesFirst) {
   EXPECT_TRUE(completePanel->activeSelf()) << "shown again on every frame the condition holds";
   EXPECT_FLOAT_EQ(Time::timeScale(), 0.2f);
 }
+}  // namespace
+
+namespace {
+
+// Restart and Menu pressed one after the other, in one frame or in the next ones: the later
+// press decides which scene comes.
+TEST_F(LevelTest, TheLaterOfRestartAndMenuWins) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, const char*>> presses;  // frame, operation
+    int scene;
+  };
+  const Case cases[] = {
+      {"Menu right after Restart", {{0, "Restart"}, {1, "Menu"}}, 1},
+      {"Restart right after Menu", {{0, "Menu"}, {1, "Restart"}}, 2},
+      {"both in one frame", {{0, "Restart"}, {0, "Menu"}}, 1},
+      {"Restart while Next returns to the menu", {{0, "next"}, {3, "Restart"}}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    Build();
+    gm->missionCondition = true;  // so that Next may be pressed
+    int scene = -2;
+    for (int frame = 0; frame < 400 && scene < 0; ++frame) {
+      for (const auto& [at, op] : c.presses)
+        if (at == frame) ASSERT_TRUE(engine->CallOperation(*gm, op, {}));
+      engine->RunFrame();
+      if (engine->activeScene().buildIndex >= 0) scene = engine->activeScene().buildIndex;
+    }
+    EXPECT_EQ(scene, c.scene);
+    // Nothing else turns up later.
+    for (int i = 0; i < 400; ++i) engine->RunFrame();
+    EXPECT_EQ(engine->activeScene().buildIndex, c.scene);
+  }
+}
+
 }  // namespace

@@ -14,7 +14,7 @@
 #include "engine/physics/physics_world.h"
 #include "engine/prefs/pref_store.h"
 #include "engine/render/camera.h"
-#include "engine/render/display.h"
+#include "engine/display/display.h"
 #include "engine/render/render_settings.h"
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"

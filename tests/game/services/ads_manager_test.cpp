@@ -1,4 +1,8 @@
 #include <climits>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core/asset.h"
 
 #include "game/services/achievements_leaderboard.h"
 #include "game/services/ads_manager.h"
@@ -237,4 +241,39 @@ TEST(AdsManagerAbsent, CallersWithoutAnInstanceLogOneLineAndSkip) {
             "AdsManager: no instance, ShowAdmob_Quarro skipped\n"
             "AchievementsLeaderboard: no instance, SubmitLeaderboard skipped\n");
   engine::Log::SetCapture(false);
+}
+
+// The notification delay from settings/services.json: any integer the file holds gives a delay
+// that neither overflows nor goes negative.
+TEST(AdsManagerSettings, NotificationDelaysSaturate) {
+  struct Row {
+    const char* notification;
+    int64_t delay;
+  } rows[] = {
+      {R"({"hours": 9000000000000000000})", 1'000'000'000LL * 3600},
+      {R"({"hours": 18446744073709551615, "minutes": 9223372036854775807, "seconds": 9223372036854775807})",
+       1'000'000'000LL * (3600 + 60 + 1)},
+      {R"({"hours": -9000000000000000000, "seconds": 5})", 5},
+      {R"({"hours": 2, "minutes": 1, "seconds": 3})", 7263},
+  };
+  std::string oldRoot = engine::Assets::Root();
+  std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "services_settings";
+  std::filesystem::create_directories(dir / "settings");
+  for (const Row& r : rows) {
+    std::ofstream(dir / "settings/services.json") << R"({"notification": )" << r.notification << "}";
+    engine::Assets::SetRoot(dir.string());
+    support::ResetServicePackages();
+    {
+      engine::Engine e;
+      RegisterAllTypes();
+      e.CreateObject("AdsManager")->AddComponent<AdsManager>();
+      e.RunFrame();
+      auto pending = platform::LocalNotifications::Instance().Pending();
+      ASSERT_EQ(pending.size(), 1u) << r.notification;
+      EXPECT_EQ(pending[0].delaySeconds, r.delay) << r.notification;
+    }
+    support::ResetServicePackages();
+    engine::Assets::SetRoot(oldRoot);
+  }
+  engine::PrefStore::Close();
 }

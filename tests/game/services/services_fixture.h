@@ -12,7 +12,6 @@
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/prefs/pref_store.h"
-#include "engine/render/display.h"
 #include "engine/ui/ui.h"
 #include "game/register.h"
 #include "platform/ad_mediation.h"
@@ -22,8 +21,6 @@
 #include "platform/service_loop.h"
 #include "support/service_packages.h"
 #include "vantor/vantor.h"
-
-void RegisterServicesTypes();
 
 struct ServicesFixture : ::testing::Test {
   std::unique_ptr<engine::Engine> engine;
@@ -35,12 +32,7 @@ struct ServicesFixture : ::testing::Test {
     engine::PrefStore::Open(":memory:");
     ResetPackages();
     engine = std::make_unique<engine::Engine>();
-    engine::RegisterRenderTypes();
-    engine::RegisterUiTypes();
-    engine::RegisterAudioTypes();
-    vantor::RegisterVantorTypes();
-    RegisterGameTypes();
-    RegisterServicesTypes();
+    RegisterAllTypes();
     const std::string dir = OFFROAD_SOURCE_DIR "/tests/game/services/fixtures/";
     engine->SetBuildScenes({dir + "holder.json", dir + "showroom.json", dir + "ad_panel.json"});
     engine::Time::SetTimeScale(1);

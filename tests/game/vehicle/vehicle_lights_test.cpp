@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/engine.h"
-#include "engine/core/input.h"
+#include "engine/input/input.h"
 #include "engine/render/renderer.h"
 #include "game/gameplay_fixture.h"
 #include "game/vehicle/vehicle_lights.h"

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "engine/core/engine.h"
-#include "engine/core/input.h"
 #include "engine/core/transform.h"
+#include "engine/input/input.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/physics/wheel_collider.h"
 #include "engine/render/renderer.h"
@@ -47,7 +47,7 @@ TEST_F(LineupTest, FourDifferentVehiclesEachAFullTemplate) {
     auto* ctl = car->GetComponent<vantor::VantorCarControllerV2>();
     ASSERT_TRUE(ctl);
     masses.insert(car->GetComponent<RigidBody>()->mass());
-    torques.insert(ctl->torqueCurve.at(2).y);
+    torques.insert(ctl->EngineTorqueAt(4200));
     grips.insert(car->GetComponentInChildren<WheelCollider>()->sidewaysFriction.stiffness);
     // The paint is in the generated model's colours (its first piece is the painted hull).
     Transform* model = car->transform().Find("Model");

@@ -1,7 +1,6 @@
 #pragma once
 // One wheel of a vehicle: drives the physics layer's WheelCollider, places and spins the visible
 // wheel, scales the tyre grip by the ground it stands on, measures slip and draws skid marks.
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,6 +8,7 @@
 #include "engine/core/registry.h"
 #include "engine/physics/wheel_collider.h"
 #include "engine/render/particle_system.h"
+#include "vantor/game_hooks.h"
 
 namespace vantor {
 
@@ -45,6 +45,8 @@ class VantorWheelCollider : public engine::Component {
   engine::Handle<VantorSkidmarks> skidmarks;
 
   GroundFriction groundFriction;
+  /// The tyre's own grip: multiplies both friction curves' stiffness on every ground.
+  float tyreGrip = 1;
   /// Sideways slip above which the wheel leaves a mark.
   float skidSidewaysSlip = 0.25f;
   /// Forward slip (spin or lock) above which the wheel leaves a mark.
@@ -57,13 +59,8 @@ class VantorWheelCollider : public engine::Component {
   float groundGrip() const { return groundGrip_; }
   bool isGrounded() const;
 
-  // ---- seams for the game ----
-  /// Runs inside the skid-mark step of every physics step (only while `skidmarks` is set), after
-  /// the slips were read and before the marks are drawn. `hit` is the current ground contact, or
-  /// nullptr while the wheel is in the air. The game feeds its drift meter from here.
-  static inline std::function<void(VantorWheelCollider& wheel, const engine::WheelHit* hit)> skidStepHook;
-  /// Runs once at the wheel's first activation, after `skidmarks` was looked up.
-  static inline std::function<void(VantorWheelCollider& wheel)> firstActivationHook;
+  /// The game's part of this wheel (see game_hooks.h), found at first activation; may be absent.
+  VantorWheelHook* hook() const { return hookOwner_ ? hook_ : nullptr; }
 
  protected:
   void OnCreate() override;
@@ -79,6 +76,9 @@ class VantorWheelCollider : public engine::Component {
   bool haveBase_ = false;
   float groundGrip_ = 1;
   int lastSkid_ = -1;
+  // The hook is read only while the component that implements it lives.
+  engine::Handle<engine::Component> hookOwner_;
+  VantorWheelHook* hook_ = nullptr;
 };
 
 /// The scene's skid-mark drawer: one per scene, drawing on the render layer's skid strip on the

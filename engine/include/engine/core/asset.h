@@ -22,6 +22,11 @@ class Assets {
 
   static void SetRoot(const std::string& folder);
   static const std::string& Root();
+  /// Largest file ReadText reads.
+  static constexpr size_t kMaxTextBytes = size_t(64) << 20;
+  /// True for a relative path without ".." steps: one that stays inside the assets folder. Paths
+  /// named by data files (templates, assets) must be.
+  static bool InsideRoot(const std::string& path);
   /// Absolute file path for an asset path ("scenes/menu.json" -> "<root>/scenes/menu.json").
   static std::string FilePath(const std::string& path);
   /// Reads a whole file under the assets folder; false with a message when it cannot.

@@ -19,4 +19,8 @@ class Log {
   static void SetQuiet(bool quiet);
 };
 
+/// A short, printable excerpt of outside input for a message: at most `maxChars` characters,
+/// bytes outside printable ASCII as \xNN, and "... (N bytes)" when cut.
+std::string Excerpt(std::string_view text, size_t maxChars = 40);
+
 }  // namespace engine

@@ -42,6 +42,7 @@ struct FieldTraits<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<
   static bool FromValue(const Value& v, T& out, std::string& err) {
     if (!v.isNumber()) return err = "expected a number", false;
     double d = v.asNumber();
+    if (d != d) return err = "expected a number, got NaN", false;
     // Out-of-range numbers saturate instead of overflowing.
     if (d >= double(std::numeric_limits<T>::max())) out = std::numeric_limits<T>::max();
     else if (d <= double(std::numeric_limits<T>::min())) out = std::numeric_limits<T>::min();
@@ -67,7 +68,11 @@ struct FieldTraits<T, std::enable_if_t<std::is_floating_point_v<T>>> {
   static constexpr bool plain = true;
   static bool FromValue(const Value& v, T& out, std::string& err) {
     if (!v.isNumber()) return err = "expected a number", false;
-    out = T(v.asNumber());
+    double d = v.asNumber();
+    // A double beyond the field's range has no value in it (converting would be undefined).
+    if (!(d >= -double(std::numeric_limits<T>::max()) && d <= double(std::numeric_limits<T>::max())))
+      return err = "number out of range", false;
+    out = T(d);
     return true;
   }
   static Value ToValue(T f) { return Value(double(f)); }

@@ -2,17 +2,31 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine {
 
+struct PrefStoreOptions {
+  /// How long the first open waits for another program's lock on the file, in milliseconds.
+  int busyTimeoutMs = 3000;
+  /// SQLite VFS by name; empty for the platform's own (tests inject failing disks through one).
+  std::string vfs;
+};
+
 /// The persistent integer store behind the game's saves: one SQLite file, every write committed
 /// (WAL, synchronous FULL) before Set returns, so neither a killed process nor a power cut loses
-/// a value that was set. A damaged file is moved aside with a log line and a fresh one started.
+/// a value that was set.
+///
+/// Only a file SQLite itself reports as damaged (not a database, corrupt, failed quick check) is
+/// moved aside, with its -wal and -shm, under a name that is never reused. Any other trouble (a
+/// full disk, a read-only file or folder, a lock held by another program, an I/O error) leaves the
+/// file alone: the values read stay in use, changes are held in memory and written at the next
+/// change and at close, and the player is told once per cause (`TakeNotices`).
 class PrefStore {
  public:
-  /// Opens (or creates) the store file. Never fails: without a usable file it keeps values in
-  /// memory for this run and says so in the log.
-  explicit PrefStore(const std::string& filePath);
+  /// Opens (or creates) the store file. Never fails.
+  explicit PrefStore(const std::string& filePath, PrefStoreOptions options = {});
+  /// Makes a last attempt to write held changes.
   ~PrefStore();
 
   bool HasKey(std::string_view key) const;
@@ -21,15 +35,23 @@ class PrefStore {
   void SetInt(std::string_view key, int value);
   void DeleteKey(std::string_view key);
   const std::string& filePath() const { return path_; }
+  /// True when every value set so far is in the file.
   bool persistent() const;
+  /// Tries again to write the changes held in memory; true when none is left.
+  bool Flush();
+  /// Where a damaged file was moved this run; empty when none was.
+  const std::string& asidePath() const;
+  /// Lines for the player about the save, each cause once per run, oldest first; taking them
+  /// empties the list.
+  std::vector<std::string> TakeNotices();
 
   // The process-wide store used by game code.
-  static void Open(const std::string& filePath);
+  static void Open(const std::string& filePath, PrefStoreOptions options = {});
   static void Close();
   static PrefStore& Shared();
   static bool IsOpen();
 
-  struct Db;  // the SQLite connection and its prepared statements
+  struct Db;  // the SQLite connection, the values and the changes not yet written
 
  private:
   std::string path_;
@@ -55,6 +77,9 @@ namespace Prefs {
 inline bool HasKey(std::string_view key) { return PrefStore::Shared().HasKey(key); }
 inline int GetInt(std::string_view key) { return PrefStore::Shared().GetInt(key); }
 inline void SetInt(std::string_view key, int value) { PrefStore::Shared().SetInt(key, value); }
+/// `key` read as an int in lo..hi: absent gives `fallback`; a stored value outside the range gives
+/// the nearer end (or `fallback` with `useFallbackOutside`), with one log line.
+int GetClamped(std::string_view key, int lo, int hi, int fallback, bool useFallbackOutside = false);
 }  // namespace Prefs
 
 }  // namespace engine

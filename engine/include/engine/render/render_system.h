@@ -11,6 +11,10 @@ namespace engine {
 class RenderBackend;
 struct LightSet;
 
+/// The parts of a frame the benchmarks time separately.
+enum class RenderPass { Shadow, Terrain, Opaque, Transparent, Effects, Post, Ui, Count };
+const char* RenderPassName(RenderPass pass);
+
 struct RenderStats {
   int cameras = 0;
   int visibleRenderers = 0;
@@ -25,6 +29,9 @@ struct RenderStats {
   int depthCopies = 0;
   int grabCopies = 0;
   int reducedPasses = 0;
+  /// Milliseconds per pass this frame, filled only while pass timing is on (it waits for the
+  /// GPU between passes, so it slows the frame down; for benchmarks only).
+  double passMs[int(RenderPass::Count)] = {};
 };
 
 /// Step 7 of the frame: cameras in depth order, culling, before-rendering callbacks, drawing
@@ -50,6 +57,8 @@ class RenderSystem : public EngineSystem {
   bool drewShadowMap() const { return drewShadows_; }
   /// Blocks until the frame is really drawn (the offscreen driver's swap does not wait).
   void Finish();
+  /// Times each pass into stats().passMs (benchmarks).
+  void SetPassTiming(bool on);
 
  private:
   std::unique_ptr<RenderBackend> backend_;
@@ -60,5 +69,10 @@ class RenderSystem : public EngineSystem {
   std::vector<DrawItem> items_, casters_;
   bool drewShadows_ = false;
 };
+
+/// Registers the render components (Camera, Light, MeshRenderer, TerrainRenderer,
+/// ParticleSystem, SkidStrip), static RenderSettings and Quality, and the mesh, terrain,
+/// texture and material loaders.
+void RegisterRenderTypes();
 
 }  // namespace engine

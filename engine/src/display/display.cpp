@@ -1,4 +1,4 @@
-#include "engine/render/display.h"
+#include "engine/display/display.h"
 
 #include <epoxy/gl.h>
 #include <SDL.h>
@@ -110,12 +110,17 @@ class Window {
     SDL_GL_GetDrawableSize(window_, &width_, &height_);
     if (render_) render_->SetOutputSize(width_, height_);
   }
-  void ToggleFullscreen() {
-    if (offscreen_) return;
-    bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  void ToggleFullscreen() { SetFullscreen(!fullscreen()); }
+
+ public:
+  bool fullscreen() const { return window_ && !offscreen_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP); }
+  void SetFullscreen(bool on) {
+    if (offscreen_ || !window_ || on == fullscreen()) return;
+    SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     Resized();
   }
+
+ private:
 
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
@@ -124,15 +129,23 @@ class Window {
   int width_ = 1280, height_ = 720;
 };
 
+// The open window, for the full-screen switch of the settings; null without one.
+Window* g_window = nullptr;
+bool g_fullscreen = false;
+
 /// Step 1 of the frame for windowed and offscreen runs. Added before the render system, so it is
 /// destroyed after it and the GL context outlives the renderer's resources.
-class PlatformSystem final : public EngineSystem {
+class WindowEventSystem final : public EngineSystem {
  public:
-  explicit PlatformSystem(std::unique_ptr<Window> w) : window_(std::move(w)) {}
+  WindowEventSystem(std::unique_ptr<Window> w, Window** current) : window_(std::move(w)), current_(current) {}
+  ~WindowEventSystem() override {
+    if (*current_ == window_.get()) *current_ = nullptr;
+  }
   void OnFrameBegin() override { window_->PumpEvents(); }
 
  private:
   std::unique_ptr<Window> window_;
+  Window** current_;
 };
 
 }  // namespace
@@ -150,21 +163,30 @@ bool AddDisplaySystems(Engine& engine, const DisplayOptions& options, std::strin
     r.SetOutputSize(options.width, options.height);
     return true;
   }
-  auto platform = std::make_unique<Window>();
-  if (!platform->Open(options, error)) return false;
+  auto window = std::make_unique<Window>();
+  if (!window->Open(options, error)) return false;
   GlBackendOptions g;
-  g.es = platform->es();
-  g.presentToWindow = !platform->offscreen();
-  Window* p = platform.get();
+  g.es = window->es();
+  g.presentToWindow = !window->offscreen();
+  Window* p = window.get();
   g.present = [p] { p->Swap(); };
   auto backend = CreateGlBackend(g, error);
   if (!backend) return false;
-  int w = platform->width(), h = platform->height();
-  engine.AddSystem<PlatformSystem>(std::move(platform));
+  int w = window->width(), h = window->height();
+  g_fullscreen = options.fullscreen;
+  g_window = p;
+  engine.AddSystem<WindowEventSystem>(std::move(window), &g_window);
   engine.AddSystem<UiSystem>();
   auto& r = engine.AddSystem<RenderSystem>(std::move(backend));
   r.SetOutputSize(w, h);
   return true;
 }
+
+void SetFullscreen(bool on) {
+  g_fullscreen = on;
+  if (g_window) g_window->SetFullscreen(on);
+}
+
+bool IsFullscreen() { return g_window && !g_window->offscreen() ? g_window->fullscreen() : g_fullscreen; }
 
 }  // namespace engine

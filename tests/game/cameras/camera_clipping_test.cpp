@@ -3,7 +3,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/transform.h"
 #include "engine/physics/collider.h"
-#include "game/cameras/camera_clippnig.h"
+#include "game/cameras/camera_clipping.h"
 #include "game/gameplay/game_manager.h"
 #include "game/gameplay_fixture.h"
 #include "vantor/cameras.h"

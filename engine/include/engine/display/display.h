@@ -16,13 +16,13 @@ struct DisplayOptions {
   std::string title = "Offroad Missions";
 };
 
-/// Adds the platform (window, events) and render systems to the engine. False with a message
-/// when the display cannot be opened; the engine is left without them.
+/// Adds the display (window or offscreen surface, events) and render systems to the engine.
+/// False with a message when the display cannot be opened; the engine is left without them.
 bool AddDisplaySystems(Engine& engine, const DisplayOptions& options, std::string& error);
 
-/// Registers the render components (Camera, Light, MeshRenderer, TerrainRenderer,
-/// ParticleSystem, SkidStrip), static RenderSettings and Quality, and the mesh, terrain,
-/// texture and material loaders.
-void RegisterRenderTypes();
+/// Full screen on or off for the open window; headless and offscreen runs only remember it.
+void SetFullscreen(bool on);
+/// Whether the window is full screen (the remembered value without a window).
+bool IsFullscreen();
 
 }  // namespace engine
