@@ -1,7 +1,11 @@
 // Frames per second of the render demo scene per quality level, on whatever GL this machine has
 // (Mesa's software renderer here). Usage:
-//   render_bench [--window] [--size WxH] [--frames N] [--assets DIR] [--screenshot FILE]
-// --window opens a real window (run under an X server); the default is offscreen.
+//   render_bench [--window] [--size WxH] [--frames N] [--level N] [--assets DIR] [--screenshot FILE]
+// --window opens a real window (run under an X server); the default is offscreen. --level runs one
+// quality level only. "cpu ms" is the processor time of all the renderer's threads per frame: on a
+// shared machine it moves less with the load than the wall-clock figures.
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +22,7 @@
 int main(int argc, char** argv) {
   engine::DisplayOptions display;
   display.mode = engine::DisplayMode::Offscreen;
-  int frames = 120;
+  int frames = 120, only = -1;
   std::string assets = OFFROAD_ASSETS_DIR, shot;
   std::string command = argv[0];
   for (int i = 1; i < argc; ++i) {
@@ -34,6 +38,7 @@ int main(int argc, char** argv) {
     };
     if (a == "--window") display.mode = engine::DisplayMode::Window;
     else if (a == "--frames") frames = std::max(1, std::atoi(next().c_str()));
+    else if (a == "--level") only = std::atoi(next().c_str());
     else if (a == "--assets") assets = next();
     else if (a == "--screenshot") shot = next();
     else if (a == "--size") {
@@ -59,8 +64,14 @@ int main(int argc, char** argv) {
   std::printf("# %s\n", command.c_str());
   std::printf("# demo scene, %dx%d, %s, %d frames per level\n", render->outputWidth(), render->outputHeight(),
               display.mode == engine::DisplayMode::Window ? "window" : "offscreen", frames);
-  std::printf("%-7s %-12s %8s %10s %10s %8s\n", "level", "name", "fps", "ms/frame", "triangles", "draws");
+  std::printf("%-7s %-12s %8s %10s %10s %10s %8s\n", "level", "name", "fps", "ms/frame", "cpu ms", "triangles", "draws");
+  auto cpuSeconds = [] {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + 1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+  };
   for (int level = 0; level < int(engine::Quality::levels().size()); ++level) {
+    if (only >= 0 && level != only) continue;
     engine::Quality::SetLevel(level);
     if (!eng.LoadSceneFile("scenes/demo.json", 2, &error)) {
       std::fprintf(stderr, "render_bench: %s\n", error.c_str());
@@ -69,14 +80,16 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 20; ++i) eng.RunFrame();  // warm up: uploads, particles reach steady state
     render->Finish();
     auto t0 = std::chrono::steady_clock::now();
+    double c0 = cpuSeconds();
     for (int i = 0; i < frames; ++i) {
       eng.RunFrame();
       render->Finish();
     }
     double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    double cpu = cpuSeconds() - c0;
     const auto& st = render->stats();
-    std::printf("%-7d %-12s %8.1f %10.2f %10zu %8d\n", level, engine::Quality::current().name.c_str(), frames / s,
-                1000.0 * s / frames, st.triangles, st.drawCalls);
+    std::printf("%-7d %-12s %8.1f %10.2f %10.2f %10zu %8d\n", level, engine::Quality::current().name.c_str(), frames / s,
+                1000.0 * s / frames, 1000.0 * cpu / frames, st.triangles, st.drawCalls);
     std::fflush(stdout);
   }
   if (!shot.empty()) {

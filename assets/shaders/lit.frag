@@ -16,12 +16,38 @@ uniform vec3 u_pointColor[4];
 uniform float u_pointRange[4];
 uniform vec3 u_fogColor;
 uniform float u_fogDensity;
+#ifdef SHADOWS
+uniform sampler2DShadow u_shadowMap;
+uniform mat4 u_shadowMatrix;
+uniform vec4 u_shadowParams;  // on, texel size, centre x and z of the map
+uniform float u_shadowRadius;
+#endif
 #ifdef TEXTURED
 uniform sampler2D mainTexture;
 uniform vec2 textureScale;
 #endif
 
 out vec4 fragColor;
+
+// Share of the sun that reaches this point: filtered compares (four when soft), fading out at
+// the rim of the map so its end never shows as a line.
+float SunShadow(vec3 worldPos, vec3 n) {
+#ifdef SHADOWS
+  vec3 p = (u_shadowMatrix * vec4(worldPos + n * 0.05, 1.0)).xyz * 0.5 + 0.5;
+  if (p.x <= 0.0 || p.y <= 0.0 || p.x >= 1.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+#ifdef SOFT_SHADOWS
+  float t = u_shadowParams.y * 0.75;
+  float s = (texture(u_shadowMap, p + vec3(-t, -t, 0.0)) + texture(u_shadowMap, p + vec3(t, -t, 0.0)) +
+             texture(u_shadowMap, p + vec3(-t, t, 0.0)) + texture(u_shadowMap, p + vec3(t, t, 0.0))) * 0.25;
+#else
+  float s = texture(u_shadowMap, p);
+#endif
+  float rim = smoothstep(0.8, 1.0, length(worldPos.xz - u_shadowParams.zw) / u_shadowRadius);
+  return mix(s, 1.0, rim);
+#else
+  return 1.0;
+#endif
+}
 
 void main() {
   vec3 toEye = u_cameraPos - v_worldPos;
@@ -38,7 +64,11 @@ void main() {
   if (scale.x == 0.0 && scale.y == 0.0) scale = vec2(1.0);
   albedo *= texture(mainTexture, v_uv * scale);
 #endif
-  vec3 light = u_ambient + u_sunColor * max(dot(n, -u_sunDir), 0.0);
+  float sun = max(dot(n, -u_sunDir), 0.0);
+#ifdef SHADOWS
+  if (sun > 0.0) sun *= SunShadow(v_worldPos, n);
+#endif
+  vec3 light = u_ambient + u_sunColor * sun;
   for (int i = 0; i < 4; ++i) {
     if (i >= u_pointCount) break;
     vec3 d = u_pointPos[i] - v_worldPos;

@@ -122,6 +122,14 @@ std::shared_ptr<TerrainData> Make(Kind kind, const Layout& L) {
       float grain = (Lattice(i, j, st.seed + 99) - 0.5f) * 0.05f;
       c = {std::clamp(c.r + grain, 0.0f, 1.0f), std::clamp(c.g + grain, 0.0f, 1.0f), std::clamp(c.b + grain, 0.0f, 1.0f), 1};
       if (std::abs(h - flat) < 0.01f) c = Mix(c, st.steep, 0.25f);
+      // Alpha: 1 untouched ground, down to 0 on the worn track of the routes (the straight, the
+      // road to the pad and the drift circle), for the ground's material.
+      float onStraight = (1 - SmoothStep(1.5f, 3.5f, std::abs(x - L.straightX))) *
+                         SmoothStep(L.straightStartZ - 20, L.straightStartZ, z) * (1 - SmoothStep(L.straightEndZ, L.straightEndZ + 20, z));
+      float onRoad = (1 - SmoothStep(1.5f, 3.5f, std::abs(z - L.padZ))) * (x > L.straightX && x < L.padX ? 1.0f : 0.0f);
+      float ring = std::abs(std::hypot(x - L.padX, z - L.padZ) - L.padRadius * 0.6f);
+      float onPad = 1 - SmoothStep(2.5f, 5.0f, ring);
+      c.a = 1 - std::max({onStraight, onRoad, onPad});
       t->colors[size_t(j) * L.samples + i] = c;
     }
   }

@@ -4,6 +4,7 @@
 #include "engine/core/registry.h"
 #include "engine/render/particle_system.h"
 #include "game/vehicle/suv_state_pattern.h"
+#include "game/vehicle/wheel_dust.h"
 #include "vantor/wheel.h"
 
 using namespace engine;
@@ -27,6 +28,8 @@ void WheelDriftHook::FirstActivation(vantor::VantorWheelCollider& wheel) {
   for (ParticleSystem* p : o.GetComponentsInChildren<ParticleSystem>(true)) {
     p->Stop();
     hook->dirtParticle.emplace_back(p);
+    // How much it throws and what it looks like follow the landscape and the wheel.
+    if (!p->object().GetComponent<WheelDust>()) p->object().AddComponent<WheelDust>();
   }
 }
 

@@ -311,7 +311,8 @@ def landscape_root(name, terrain, relief, seed):
     ramps = obj("Ramps", comp("StaticBatch", cellSize=96), children=[ramp(n, x, z, hd, sl, w, ramp_color)[0] for n, x, z, hd, sl, w in RAMPS])
     props = props_for(name, seed)
     ground = obj("Ground",
-                 comp("TerrainRenderer", terrain=asset(terrain), chunkCells=32, lodDistance=140),
+                 comp("TerrainRenderer", terrain=asset(terrain), chunkCells=32, lodDistance=140,
+                      material=asset("materials/terrain_%s.json" % name.lower())),
                  comp("TerrainCollider", terrain=asset(terrain)),
                  tag="Ground", layer="Ground")
     # Invisible walls just inside the rim keep the vehicle on the map.
@@ -443,6 +444,20 @@ def _fields(type_, **fields):
     return {"type": type_, "fields": fields}
 
 
+# The look each vehicle file gets from the game's vehicle model generator.
+VEHICLE_STYLES = {"suv.json": "ranger", "dune_runner.json": "dune_runner", "ridge_crawler.json": "ridge_crawler",
+                  "thunder.json": "thunder"}
+
+
+def look_part(name, style, part, material="material:lit", color="#FFFFFFFF"):
+    return obj(name, comp("MeshRenderer", mesh=asset("vehicle:%s/%s" % (style, part)), materials=[asset(material)],
+                          color=color))
+
+
+def _off(type_):
+    return {"type": type_, "enabled": False}
+
+
 def vehicle_instance(v, base):
     """One vehicle: the template's root with the game's components added and its parts changed."""
     half_w = v["body_scale"][0] / 2
@@ -452,10 +467,19 @@ def vehicle_instance(v, base):
                         _fields("VantorCarControllerV2", torqueScale=v["torque_scale"], maxspeed=v["top_kmh"]),
                         _fields("VantorCarCameraConfig", distance=v["camera_distance"],
                                 height=round(v["camera_distance"] * 0.34, 2))]},
-        {"path": "Body", "scale": v["body_scale"], "components": [_fields("MeshRenderer", color=v["body"])]},
+        # Body and Cabin keep only their colliders; what is seen is the generated model.
+        {"path": "Body", "scale": v["body_scale"], "components": [_off("MeshRenderer")]},
         {"path": "Cabin", "position": v["cabin_position"], "scale": v["cabin_scale"],
-         "components": [_fields("MeshRenderer", color=v["cabin"])]},
+         "components": [_off("MeshRenderer")]},
+        {"path": "Bumper", "components": [_off("MeshRenderer")]},
+        {"path": "HeadlightL", "components": [_off("MeshRenderer")]},
+        {"path": "HeadlightR", "components": [_off("MeshRenderer")]},
+        # The boost flame comes out of the exhaust pipe under the rear bumper.
+        {"path": "Boost", "position": [round(v["body_scale"][0] * 0.25, 3),
+                                       round(0.15 - v["body_scale"][1] / 2 + 0.08, 3),
+                                       round(-v["body_scale"][2] / 2 - 0.2, 3)]},
     ]
+    style = VEHICLE_STYLES[v["file"]]
     for wheel in WHEELS:
         # Wheels sit at the body's sides; a bigger wheel hangs lower by what its radius adds.
         w = _find(base, wheel)
@@ -464,10 +488,26 @@ def vehicle_instance(v, base):
         overrides.append({"path": wheel, "position": [math.copysign(half_w - 0.03, x), y - (r - base_radius), z],
                           "components": [_fields("WheelCollider", radius=r),
                                          _fields("VantorWheelCollider", tyreGrip=v["tyre_grip"])]})
-        tyre = _find(_find(w, "Model"), "Tyre")
-        overrides.append({"path": wheel + "/Model/Tyre", "scale": [r * 2, tyre["scale"][1], r * 2]})
+        # Tyre and rim from the vehicle's look on the template's wheel parts; the wheel collider
+        # turns, steers and lifts them.
+        for part, mesh_part in (("Tyre", "tyre"), ("Hub", "rim")):
+            overrides.append({"path": wheel + "/Model/" + part, "scale": [1, 1, 1], "rotation": [0, 0, 0],
+                              "components": [_fields("MeshRenderer", mesh=asset("vehicle:%s/%s" % (style, mesh_part)),
+                                                     color="#FFFFFFFF")]})
+        overrides.append({"path": wheel + "/Model/Spoke", "components": [_off("MeshRenderer")]})
+    head = look_part("Head Lamps", style, "head", "material:unlit", "#F2EEDCFF")
+    brake = look_part("Brake Lamps", style, "brake", "material:unlit", "#5A0A08FF")
+    reverse = look_part("Reverse Lamps", style, "reverse", "material:unlit", "#737373FF")
+    blob = look_part("Blob Shadow", style, "blob", "materials/blob_shadow.json")
+    _comp(blob, "MeshRenderer")["fields"]["castShadows"] = False
+    lights = comp("VehicleLights", headLights=ref(_comp(head, "MeshRenderer")),
+                  brakeLights=ref(_comp(brake, "MeshRenderer")), reverseLights=ref(_comp(reverse, "MeshRenderer")))
+    # Added after the template's children: the boost visual stays the second child.
     return {"template": VEHICLE_TEMPLATE, "name": v["name"],
-            "components": [{"type": "SUVStatePattern"}, {"type": "RouteDriver"}], "overrides": overrides}
+            "components": [{"type": "SUVStatePattern"}, {"type": "RouteDriver"}, lights,
+                           comp("BlobShadow", blob=ref(_comp(blob, "MeshRenderer")))],
+            "children": [look_part("Model", style, "body"), head, brake, reverse, blob],
+            "overrides": overrides}
 
 
 def write_vehicle_templates():
@@ -507,7 +547,7 @@ def build():
     sun = obj("Main Light", comp("Light", type=0, color="#DFB97EFF", intensity=1.1), tag="MainLight",
               rotation=[48, -35, 0], position=[0, 60, 0])
 
-    camera_comp = comp("Camera", fieldOfView=60, nearClip=0.3, farClip=900, clearFlags=0)
+    camera_comp = comp("Camera", fieldOfView=60, nearClip=0.3, farClip=900, clearFlags=0, hdr=True)
     car_camera = comp("VantorCarCamera", cam=ref(camera_comp), distance=6.5, height=2.3)
     # The orbit view (CAM, C) circles the car at the chase camera's pitch; the manager switches it on.
     orbit = comp("VantorCameraOrbit", yMinLimit=5, yMaxLimit=40, _enabled=False)
@@ -517,7 +557,8 @@ def build():
     skid = obj("Skidmarks", comp("VantorSkidmarks"))
     # The free camera orbits the vehicle; its lens is a child so that a shake on the lens is not
     # undone by the orbit placement. Off until the player switches to it.
-    lens_camera = comp("Camera", fieldOfView=60, nearClip=0.3, farClip=900, clearFlags=0, depth=1, _enabled=False)
+    lens_camera = comp("Camera", fieldOfView=60, nearClip=0.3, farClip=900, clearFlags=0, depth=1, hdr=True,
+                       _enabled=False)
     # Space shakes it: up quickly, then down to nothing, so the view ends as it started.
     shake = {"envelope": [[0, 0], [0.12, 1], [1, 0]], "duration": 0.6, "amplitude": 1, "frequency": 5}
     lens = obj("Lens", lens_camera, comp("CameraShake", cameraShakeProperties=shake), tag="MainCamera")

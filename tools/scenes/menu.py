@@ -39,6 +39,19 @@ def resolve(o):
         if k in ("template", "components", "children", "id"):
             continue
         root[k] = v
+    root.pop("overrides", None)
+    for ov in o.get("overrides", []):
+        target = root
+        for name in filter(None, ov.get("path", "").split("/")):
+            target = next(ch for ch in target.get("children", []) if ch.get("name") == name)
+        for k, v in ov.items():
+            if k not in ("path", "components"):
+                target[k] = v
+        for oc in ov.get("components", []):
+            c = next(c for c in target.get("components", []) if c["type"] == oc["type"])
+            if "enabled" in oc:
+                c["enabled"] = oc["enabled"]
+            c.setdefault("fields", {}).update(oc.get("fields", {}))
     root["components"] = root.get("components", []) + o.get("components", [])
     root["children"] = root.get("children", []) + o.get("children", [])
     return root
@@ -51,7 +64,7 @@ def display_copy(o):
         return None
     kids = [c for c in (display_copy(ch) for ch in o.get("children", [])) if c]
     comps = [{"type": c["type"], "id": new_id(), "fields": c.get("fields", {})}
-             for c in o.get("components", []) if c["type"] in VISUAL]
+             for c in o.get("components", []) if c["type"] in VISUAL and c.get("enabled", True)]
     if not kids and not comps:
         return None
     d = {"id": new_id(), "name": o.get("name", "Part")}
@@ -69,9 +82,12 @@ PLATFORM_TOP = 0.31
 
 
 def lowest_tyre(o, y=0.0):
-    """The lowest point of the tyres below the vehicle's origin (rotations ignored: wheels stand upright)."""
+    """The lowest point of the wheels below the vehicle's origin, from their colliders' radius."""
     y += o.get("position", [0, 0, 0])[1]
-    low = y - o["scale"][0] / 2 if o.get("name") == "Tyre" and "scale" in o else None
+    low = None
+    for c in o.get("components", []):
+        if c["type"] == "WheelCollider":
+            low = y - c.get("fields", {}).get("radius", 0.38)
     for ch in o.get("children", []):
         c = lowest_tyre(ch, y)
         if c is not None and (low is None or c < low):
@@ -80,10 +96,14 @@ def lowest_tyre(o, y=0.0):
 
 
 def vehicle_model(v, index):
-    model = display_copy(load_json(v["template"])["objects"][0])
+    full = resolve(copy.deepcopy(load_json(v["template"])["objects"][0]))
+    model = display_copy(full)
     model["name"] = "Car %d" % index
-    low = lowest_tyre(dict(model, position=[0, 0, 0]))
+    low = lowest_tyre(dict(full, position=[0, 0, 0]))
     model["position"] = [0, round(PLATFORM_TOP - (low if low is not None else -0.43), 3), 0]  # on the platform
+    for part in model.get("children", []):
+        if part["name"] == "Blob Shadow":  # a contact shade on the platform under the tyres
+            part["position"] = [0, round((low if low is not None else -0.43) + 0.012, 3), 0]
     model["rotation"] = [0, 0, 0]
     model["active"] = index == 0
     return model
@@ -111,7 +131,7 @@ def showroom(vehicles):
     lamps = [obj("Lamp %d" % i, comp("Light", type=1, color=c, intensity=i2, range=16), position=list(p))
              for i, (p, c, i2) in enumerate([((-5, 6, -4), "#FFE9C8FF", 0.9), ((6, 5, 1), "#C8DCFFFF", 0.7),
                                               ((0, 7, 8), "#FFFFFFFF", 0.6)])]
-    cam = comp("Camera", fieldOfView=42, nearClip=0.2, farClip=120, clearFlags=1, clearColor="#1A1F26FF")
+    cam = comp("Camera", fieldOfView=42, nearClip=0.2, farClip=120, clearFlags=1, clearColor="#1A1F26FF", hdr=True)
     camera = obj("Showroom Camera", cam, tag="MainCamera", position=[0, 3.6, -13], rotation=[11, 0, 0],
                  active=False)
     root = obj("Showroom", children=[table, camera] + room + lamps, position=SHOWROOM)
@@ -176,7 +196,7 @@ def build():
     terrain = obj("Hills", comp("TerrainRenderer", terrain=asset("landscape:green"), chunkCells=32, lodDistance=160),
                   layer="Ground")
     sun = obj("Sun", comp("Light", type=0, color="#FFE2B8FF", intensity=1.15), rotation=[40, -30, 0])
-    cam1_comp = comp("Camera", fieldOfView=55, nearClip=0.5, farClip=900, clearFlags=0)
+    cam1_comp = comp("Camera", fieldOfView=55, nearClip=0.5, farClip=900, clearFlags=0, hdr=True)
     cam1 = obj("Menu Camera", cam1_comp, comp("AudioListener"), tag="MainCamera",
                position=[250, 62, 150], rotation=[14, 38, 0])
     music = obj("Music", comp("AudioSource", clip=asset("synth:music_menu"), loop=True, volume=0.35,

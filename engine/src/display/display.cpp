@@ -47,6 +47,7 @@ class Window {
       bool es;
     } tries[] = {{SDL_GL_CONTEXT_PROFILE_CORE, 3, 3, false}, {SDL_GL_CONTEXT_PROFILE_ES, 3, 0, true}};
     for (const Try& t : tries) {
+      if (o.es && !t.es) continue;
       SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, t.profile);
       SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, t.major);
       SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, t.minor);

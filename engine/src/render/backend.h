@@ -7,6 +7,7 @@
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/ui.h"
+#include "render/shadow_fit.h"
 
 namespace engine {
 
@@ -28,6 +29,11 @@ class RenderBackend {
   virtual bool gpu() const = 0;
   /// `stats` stays valid until EndFrame; the backend counts its uploads there.
   virtual void BeginFrame(int width, int height, RenderStats& stats) { (void)width, (void)height, (void)stats; }
+  /// Draws the sun's shadow map for the cameras that follow this frame; without a call the
+  /// frame has none and everything is lit.
+  virtual void DrawShadowMap(const ShadowView& view, const std::vector<DrawItem>& casters, RenderStats& stats) {
+    (void)view, (void)casters, (void)stats;
+  }
   virtual void DrawCamera(const Camera& camera, std::vector<DrawItem>& items, const LightSet& lights, RenderStats& stats) {
     (void)camera, (void)items, (void)lights, (void)stats;
   }

@@ -10,6 +10,8 @@
 #include "engine/core/log.h"
 #include "engine/core/transform.h"
 #include "engine/render/render_settings.h"
+#include "render/post_process.h"
+#include "render/shadow_pass.h"
 
 namespace engine {
 
@@ -57,11 +59,12 @@ struct Target {
   GLuint fbo = 0, color = 0, depth = 0;
   int w = 0, h = 0;
   bool depthIsTexture = false;
+  bool hdr = false;  // floating-point colour
   GLuint colourOnlyFbo = 0;  // the same colour without the depth, for passes that sample it
 };
 
 // Texture units of the scene copies, above those the materials use.
-constexpr int kDepthUnit = 14, kGrabUnit = 15;
+constexpr int kShadowUnit = 13, kDepthUnit = 14, kGrabUnit = 15;
 
 // What the shaders of one pass see of the scene behind them.
 struct PassInputs {
@@ -80,7 +83,8 @@ struct SceneCopies {
 
 class GlBackend final : public RenderBackend {
  public:
-  explicit GlBackend(const GlBackendOptions& o) : opt_(o) {}
+  explicit GlBackend(const GlBackendOptions& o)
+      : opt_(o), floatTargets_(!o.es || epoxy_has_gl_extension("GL_EXT_color_buffer_float")), post_(floatTargets_) {}
   ~GlBackend() override {
     for (auto& [k, p] : programs_) glDeleteProgram(p.id);
     for (auto& [k, m] : meshes_) FreeMesh(m);
@@ -129,9 +133,35 @@ class GlBackend final : public RenderBackend {
     float scale = std::clamp(Quality::current().renderScale, 0.25f, 2.0f);
     EnsureTarget(final_, outW_, outH_, false);
     sceneDrawn_ = false;
+    shadowView_ = ShadowView{};
+    ++frameCount_;
     if (timing_) glFinish(), passMark_ = std::chrono::steady_clock::now(), timedPass_ = RenderPass::Opaque;
     sceneW_ = std::max(1, int(outW_ * scale)), sceneH_ = std::max(1, int(outH_ * scale));
     PurgeDead();
+  }
+
+  void DrawShadowMap(const ShadowView& view, const std::vector<DrawItem>& casters, RenderStats& stats) override {
+    Program* p = GetProgram("shadow_depth", {});
+    if (!p || !view.enabled) return;
+    shadow_.Ensure(view.size);
+    shadow_.Begin();
+    glUseProgram(p->id);
+    glUniformMatrix4fv(p->Loc("u_lightViewProj"), 1, GL_FALSE, glm::value_ptr(view.lightViewProj));
+    for (const DrawItem& item : casters) {
+      GpuMesh* g = item.mesh ? MeshFor(item.mesh) : nullptr;
+      if (!g || g->indexCount == 0) continue;
+      glUniformMatrix4fv(p->Loc("u_model"), 1, GL_FALSE, glm::value_ptr(item.model));
+      glBindVertexArray(g->vao);
+      uint32_t first = std::min<uint32_t>(item.firstIndex, uint32_t(g->indexCount));
+      GLsizei count = item.indexCount ? GLsizei(std::min<uint32_t>(item.indexCount, uint32_t(g->indexCount) - first))
+                                      : g->indexCount - GLsizei(first);
+      glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, (void*)(uintptr_t(first) * sizeof(uint32_t)));
+      ++stats.drawCalls;
+      stats.triangles += size_t(count) / 3;
+    }
+    shadow_.End();
+    glBindVertexArray(0);
+    shadowView_ = view;
   }
 
   void DrawCamera(const Camera& cam, std::vector<DrawItem>& items, const LightSet& lights, RenderStats& stats) override {
@@ -139,8 +169,10 @@ class GlBackend final : public RenderBackend {
     if (cam.targetTexture && cam.targetTexture->width() > 0) {
       t = &CameraTarget(cam.targetTexture);
     } else {
-      // Always a depth texture: the later queues read it directly, no copy.
-      EnsureTarget(scene_, sceneW_, sceneH_, true);
+      // Always a depth texture: the later queues read it directly, no copy. The first screen
+      // camera of the frame decides whether the image is high range (the others draw over it).
+      if (!sceneDrawn_) postFrame_ = cam.hdr && Quality::current().postProcess;
+      EnsureTarget(scene_, sceneW_, sceneH_, true, postFrame_ && floatTargets_);
       t = &scene_;
       sceneDrawn_ = true;
     }
@@ -190,7 +222,7 @@ class GlBackend final : public RenderBackend {
       DrawOne(items[i], view, viewProj, eye, lights, stats);
     }
     Phase(RenderPass::Opaque);
-    if (cam.clearFlags == ClearFlags::Sky) DrawSky(viewProj);
+    if (cam.clearFlags == ClearFlags::Sky) DrawSky(viewProj, lights);
     Phase(RenderPass::Effects);
     // The later queues: copies of the opaque scene first, for the shaders that read them.
     const int factor = Quality::current().effectsDownsample;
@@ -289,8 +321,17 @@ class GlBackend final : public RenderBackend {
     Phase(RenderPass::Post);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, final_.fbo);
     glViewport(0, 0, final_.w, final_.h);
+    GLuint shown = scene_.fbo;
+    if (sceneDrawn_ && postFrame_) {
+      PostInputs in;
+      in.scene = scene_.color, in.sceneW = scene_.w, in.sceneH = scene_.h;
+      GLuint done = post_.Run(in, [this](const std::string& n) { Program* p = GetProgram(n, {}); return p ? p->id : 0u; }, emptyVao_);
+      if (done) shown = done;
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, final_.fbo);
+      glViewport(0, 0, final_.w, final_.h);
+    }
     if (sceneDrawn_) {
-      glBindFramebuffer(GL_READ_FRAMEBUFFER, scene_.fbo);
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, shown);
       glBlitFramebuffer(0, 0, scene_.w, scene_.h, 0, 0, final_.w, final_.h, GL_COLOR_BUFFER_BIT,
                         scene_.w == final_.w && scene_.h == final_.h ? GL_NEAREST : GL_LINEAR);
     } else {
@@ -433,6 +474,17 @@ class GlBackend final : public RenderBackend {
     return &p;
   }
 
+  // Shaders that take the sun's shadow get it compiled in only on frames with a map: a branch on
+  // a uniform still costs the lookups on a software renderer.
+  Program* ReceiverProgram(const Material& mat) {
+    const std::string& name = mat.shader();
+    if (!shadowView_.enabled || (name != "lit" && name != "terrain")) return GetProgram(name, mat.keywords());
+    std::set<std::string> k = mat.keywords();
+    k.insert("SHADOWS");
+    if (shadowView_.soft) k.insert("SOFT_SHADOWS");
+    return GetProgram(name, k);
+  }
+
   static GLuint Compile(GLenum type, const std::string& src, const std::string& file) {
     GLuint s = glCreateShader(type);
     const char* c = src.c_str();
@@ -560,7 +612,12 @@ class GlBackend final : public RenderBackend {
       if (t2->pixels.size() >= size_t(t2->width()) * t2->height() * BytesPerPixel(t2->format))
         glTexImage2D(GL_TEXTURE_2D, 0, GLint(internal), t2->width(), t2->height(), 0, format, type, t2->pixels.data());
     }
-    glTexParameteri(g.target, GL_TEXTURE_MIN_FILTER, GLint(filter));
+    if (tex->mipmaps && g.target == GL_TEXTURE_2D) {
+      glGenerateMipmap(GL_TEXTURE_2D);
+      glTexParameteri(g.target, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    } else {
+      glTexParameteri(g.target, GL_TEXTURE_MIN_FILTER, GLint(filter));
+    }
     glTexParameteri(g.target, GL_TEXTURE_MAG_FILTER, GLint(filter));
     glTexParameteri(g.target, GL_TEXTURE_WRAP_S, GLint(wrap));
     glTexParameteri(g.target, GL_TEXTURE_WRAP_T, GLint(wrap));
@@ -569,15 +626,17 @@ class GlBackend final : public RenderBackend {
     return g.id;
   }
 
-  void EnsureTarget(Target& t, int w, int h, bool depthTexture) {
-    if (t.fbo && t.w == w && t.h == h && (t.depthIsTexture || !depthTexture)) return;
+  void EnsureTarget(Target& t, int w, int h, bool depthTexture, bool hdr = false) {
+    if (t.fbo && t.w == w && t.h == h && (t.depthIsTexture || !depthTexture) && t.hdr == hdr) return;
     FreeTarget(t);
-    t.w = w, t.h = h;
+    t.w = w, t.h = h, t.hdr = hdr;
     glGenFramebuffers(1, &t.fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
     glGenTextures(1, &t.color);
     glBindTexture(GL_TEXTURE_2D, t.color);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    // Packed floats: the range without the cost of twice the bytes (nothing reads the alpha back).
+    if (hdr) glTexImage2D(GL_TEXTURE_2D, 0, GL_R11F_G11F_B10F, w, h, 0, GL_RGB, GL_HALF_FLOAT, nullptr);
+    else glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
@@ -625,7 +684,7 @@ class GlBackend final : public RenderBackend {
   }
 
   // ---- drawing ----
-  void DrawSky(const Mat4& viewProj) {
+  void DrawSky(const Mat4& viewProj, const LightSet& lights) {
     Program* p = GetProgram("sky", {});
     if (!p) {
       glClearColor(RenderSettings::skyColor.r, RenderSettings::skyColor.g, RenderSettings::skyColor.b, 1);
@@ -639,6 +698,16 @@ class GlBackend final : public RenderBackend {
     glUniform3f(p->Loc("u_skyColor"), s.r, s.g, s.b);
     glUniform3f(p->Loc("u_fogColor"), f.r, f.g, f.b);
     glUniform1f(p->Loc("u_fogOn"), RenderSettings::fog ? 1.0f : 0.0f);
+    // Without a sun: one straight overhead, no colour of its own.
+    Vec3 sd = lights.hasSun ? lights.sunDirection : Vec3(0, -1, 0);
+    Color sc = lights.hasSun ? lights.sunColor : Color(0.0f, 0.0f, 0.0f, 1.0f);
+    glUniform3f(p->Loc("u_sunDir"), sd.x, sd.y, sd.z);
+    glUniform3f(p->Loc("u_sunColor"), sc.r, sc.g, sc.b);
+    glUniform1f(p->Loc("u_time"), float(frameCount_ % 1000000) / 60.0f);
+    if (!clouds_) clouds_ = Assets::Load<Texture2D>("texture:ground_detail");
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, TextureId(clouds_));
+    glUniform1i(p->Loc("u_clouds"), 0);
     // On the far plane: it passes only where the depth is still clear.
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -653,7 +722,7 @@ class GlBackend final : public RenderBackend {
   void DrawOne(const DrawItem& item, const Mat4& view, const Mat4& viewProj, Vec3 eye, const LightSet& lights,
                RenderStats& stats) {
     const Material& mat = *item.material;
-    Program* p = GetProgram(mat.shader(), mat.keywords());
+    Program* p = ReceiverProgram(mat);
     if (!p) return;
     GpuMesh* g = MeshFor(item.mesh);
     if (!g || g->indexCount == 0) return;
@@ -821,6 +890,16 @@ class GlBackend final : public RenderBackend {
       glActiveTexture(GL_TEXTURE0 + kGrabUnit);
       glBindTexture(GL_TEXTURE_2D, pass_.grab);
       glUniform1i(l, kGrabUnit);
+    }
+    if ((l = p.Loc("u_shadowMap")) >= 0) {
+      glActiveTexture(GL_TEXTURE0 + kShadowUnit);
+      glBindTexture(GL_TEXTURE_2D, shadowView_.enabled ? shadow_.texture() : shadow_.standIn());
+      glUniform1i(l, kShadowUnit);
+      glUniformMatrix4fv(p.Loc("u_shadowMatrix"), 1, GL_FALSE, glm::value_ptr(shadowView_.lightViewProj));
+      // x: on, y: one texel in map units, zw: the map's centre on the ground for the fade at its rim
+      glUniform4f(p.Loc("u_shadowParams"), shadowView_.enabled ? 1.0f : 0.0f, 1.0f / float(std::max(1, shadow_.size())),
+                  shadowView_.centre.x, shadowView_.centre.z);
+      glUniform1f(p.Loc("u_shadowRadius"), shadowView_.radius);
     }
     if ((l = p.Loc("_ZBufferParams")) >= 0) glUniform4f(l, pass_.zBuffer.x, pass_.zBuffer.y, pass_.zBuffer.z, pass_.zBuffer.w);
     if ((l = p.Loc("_ScreenParams")) >= 0) glUniform4f(l, pass_.screen.x, pass_.screen.y, pass_.screen.z, pass_.screen.w);
@@ -1032,6 +1111,9 @@ class GlBackend final : public RenderBackend {
   }
 
   GlBackendOptions opt_;
+  bool floatTargets_ = true;  // half-float colour can be drawn into
+  bool postFrame_ = false;    // this frame's scene goes through the post-processing
+  PostProcess post_;
   std::map<std::string, Program> programs_;
   std::map<std::pair<GLuint, std::string>, GLenum> uniformTypes_;
   std::unordered_map<const Mesh*, GpuMesh> meshes_;
@@ -1040,6 +1122,10 @@ class GlBackend final : public RenderBackend {
   Target scene_, final_;
   std::map<std::pair<int, int>, SceneCopies> copies_;
   PassInputs pass_;
+  ShadowPass shadow_;
+  ShadowView shadowView_;
+  std::shared_ptr<Texture2D> clouds_;
+  uint64_t frameCount_ = 0;
   GLuint uiVao_ = 0, uiVbo_ = 0, emptyVao_ = 0, farDepth_ = 0;
   int outW_ = 1, outH_ = 1, sceneW_ = 1, sceneH_ = 1;
   bool sceneDrawn_ = false, reportedError_ = false;

@@ -50,15 +50,16 @@ namespace {
 
 std::vector<QualityLevel> BuiltinLevels() {
   // name, render scale, draw distance, particle budget, terrain LOD bias, soft particles, shadows,
-  // effects downsample, volume steps, volume shadows, distortion, volume octaves
+  // effects downsample, volume steps, volume shadows, distortion, volume octaves, shadow map size,
+  // shadow distance, post-processing, soft shadows
   return {
-      {"Minimal", 0.5f, 250, 50, 0.4f, false, false, 4, 12, false, false, 2},
-      {"Very Low", 0.6f, 350, 100, 0.5f, false, false, 4, 14, false, false, 2},
-      {"Low", 0.75f, 450, 200, 0.7f, false, false, 4, 16, false, false, 2},
-      {"Medium", 0.85f, 600, 400, 1.0f, true, false, 4, 20, false, true, 2},
-      {"Medium High", 1.0f, 750, 600, 1.2f, true, false, 2, 32, false, true, 3},
-      {"High", 1.0f, 900, 800, 1.5f, true, true, 2, 40, true, true, 4},
-      {"Ultra", 1.0f, 1200, 1000, 2.0f, true, true, 1, 50, true, true, 4},
+      {"Minimal", 0.5f, 250, 50, 0.4f, false, false, 4, 12, false, false, 2, 512, 30, false, false},
+      {"Very Low", 0.6f, 350, 100, 0.5f, false, false, 4, 14, false, false, 2, 512, 30, false, false},
+      {"Low", 0.75f, 450, 200, 0.7f, false, false, 4, 16, false, false, 2, 512, 30, false, false},
+      {"Medium", 0.85f, 600, 400, 1.0f, true, false, 4, 20, false, true, 2, 1024, 45, false, false},
+      {"Medium High", 1.0f, 750, 600, 1.2f, true, true, 2, 32, false, true, 3, 1024, 55, false, false},
+      {"High", 1.0f, 900, 800, 1.5f, true, true, 2, 40, true, true, 4, 2048, 65, true, true},
+      {"Ultra", 1.0f, 1200, 1000, 2.0f, true, true, 1, 50, true, true, 4, 2048, 80, true, true},
   };
 }
 
@@ -94,7 +95,7 @@ std::vector<std::string> Quality::names() {
 
 // {"default": 3, "levels": [{"name": "Low", "renderScale": 0.75, "drawDistance": 450,
 //   "particleBudget": 200, "terrainLodBias": 0.7, "softParticles": false, "shadows": false,
-//   "effectsDownsample": 4, "volumeSteps": 16, "volumeShadows": false, "distortion": false, "volumeOctaves": 2}, ...]}
+//   "shadowMapSize": 1024, "shadowDistance": 50, "effectsDownsample": 4, "volumeSteps": 16, "volumeShadows": false, "distortion": false, "volumeOctaves": 2}, ...]}
 bool Quality::Load(std::string& error) {
   const std::string file = "settings/quality.json";
   std::string text;
@@ -143,6 +144,10 @@ bool Quality::Load(std::string& error) {
     q.terrainLodBias = float(number(l, ptr, "terrainLodBias", 1.0, 0.1, 100.0));
     q.softParticles = flag(l, ptr, "softParticles", true);
     q.shadows = flag(l, ptr, "shadows", false);
+    q.shadowMapSize = int(number(l, ptr, "shadowMapSize", 1024, 64, 4096));
+    q.shadowDistance = float(number(l, ptr, "shadowDistance", 50.0, 5.0, 500.0));
+    q.postProcess = flag(l, ptr, "postProcess", false);
+    q.softShadows = flag(l, ptr, "softShadows", true);
     q.effectsDownsample = int(number(l, ptr, "effectsDownsample", 2, 1, 4));
     q.volumeSteps = int(number(l, ptr, "volumeSteps", 50, 1, 128));
     q.volumeOctaves = int(number(l, ptr, "volumeOctaves", 4, 2, 4));

@@ -115,6 +115,8 @@ void RenderSystem::OnRender() {
 
   const bool gpu = backend_->gpu();
   backend_->BeginFrame(width_, height_, stats_);
+  bool shadowDrawn = false;
+  drewShadows_ = false;
   for (const Handle<Camera>& hc : cameras) {
     Camera* cam = hc.get();
     if (!cam || !cam->isActiveAndEnabled()) continue;
@@ -148,6 +150,10 @@ void RenderSystem::OnRender() {
     }
     if (!hc.get() || !gpu) continue;
     LightSet lights = GatherLights(engine, cam->transform().position());
+    if (!shadowDrawn && !cam->targetTexture && lights.hasSun && Quality::current().shadows && backend_->gpu()) {
+      DrawShadows(*cam, renderers, lights);
+      shadowDrawn = true;
+    }
     backend_->DrawCamera(*cam, items_, lights, stats_);
   }
   if (backend_->gpu()) {
@@ -166,6 +172,34 @@ void RenderSystem::OnRender() {
     else if (!stbi_write_png(path.c_str(), w, h, 4, rgba.data(), w * 4)) Log::Line("screenshot " + path + ": cannot write the file");
   }
   backend_->EndFrame();
+}
+
+// The first screen camera's shadow map: what casts inside the fitted box, the ground excepted (it
+// only receives: its hills would cost more than they show).
+void RenderSystem::DrawShadows(const Camera& cam, const std::vector<Handle<Renderer>>& renderers, const LightSet& lights) {
+  const QualityLevel& q = Quality::current();
+  ShadowView view = FitShadowView(cam.transform().position(), cam.transform().forward(), lights.sunDirection,
+                                  q.shadowDistance, q.shadowMapSize);
+  view.soft = q.softShadows;
+  Frustum box = Frustum::FromMatrix(view.lightViewProj);
+  casters_.clear();
+  for (const Handle<Renderer>& hr : renderers) {
+    Renderer* r = hr.get();
+    if (!r || !r->castShadows || !r->isActiveAndEnabled() || dynamic_cast<TerrainRenderer*>(r)) continue;
+    if (!(cam.layerMask & (1u << (r->object().layer() & 31)))) continue;
+    if (!box.Intersects(r->worldBounds())) continue;
+    size_t from = casters_.size();
+    r->CollectDraws(cam, box, casters_);
+    // Only solid things: effects and glass keep their light.
+    casters_.erase(std::remove_if(casters_.begin() + long(from), casters_.end(),
+                                  [](const DrawItem& d) {
+                                    return !d.material || d.material->renderQueue() >= kQueueAfterOpaque ||
+                                           d.material->blend() != BlendMode::Opaque;
+                                  }),
+                   casters_.end());
+  }
+  backend_->DrawShadowMap(view, casters_, stats_);
+  drewShadows_ = true;
 }
 
 void RegisterRenderTypes() {

@@ -103,7 +103,57 @@ Color Texture3D::GetVoxel(int x, int y, int z) const {
 }
 
 namespace {
+uint32_t Hash3(int x, int y, int z, uint32_t seed);
+
+// Tileable value noise over a `period`-cell lattice, smooth between the lattice points.
+float TiledNoise(float x, float y, int period, uint32_t seed) {
+  int x0 = int(std::floor(x)), y0 = int(std::floor(y));
+  float fx = x - float(x0), fy = y - float(y0);
+  fx = fx * fx * (3 - 2 * fx), fy = fy * fy * (3 - 2 * fy);
+  auto at = [&](int i, int j) {
+    return float(Hash3(((i % period) + period) % period, ((j % period) + period) % period, 0, seed) & 0xFFFF) / 65535.0f;
+  };
+  float a = at(x0, y0), b = at(x0 + 1, y0), c = at(x0, y0 + 1), d = at(x0 + 1, y0 + 1);
+  return (a + (b - a) * fx) * (1 - fy) + (c + (d - c) * fx) * fy;
+}
+
+// Ground detail, tiling: r fine noise, g and b its slope along x and y (0.5 is flat), a a coarser
+// noise for patches.
+std::shared_ptr<Texture2D> GroundDetail() {
+  const int n = 256;
+  std::vector<float> fine(size_t(n) * n), coarse(size_t(n) * n);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      float f = 0, amp = 0.5f, c = 0;
+      for (int o = 0; o < 4; ++o) {
+        int period = 16 << o;
+        float s = float(period) / float(n);
+        f += amp * TiledNoise(float(x) * s, float(y) * s, period, 11 + uint32_t(o));
+        amp *= 0.5f;
+      }
+      for (int o = 0; o < 3; ++o) {
+        int period = 4 << o;
+        float s = float(period) / float(n);
+        c += TiledNoise(float(x) * s, float(y) * s, period, 41 + uint32_t(o)) / float(2 << o);
+      }
+      fine[size_t(y) * n + x] = f / 0.9375f;
+      coarse[size_t(y) * n + x] = c / 0.875f;
+    }
+  auto t = std::make_shared<Texture2D>(n, n);
+  t->mipmaps = true;
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      float f = fine[size_t(y) * n + x];
+      float dx = fine[size_t(y) * n + (x + 1) % n] - fine[size_t(y) * n + (x + n - 1) % n];
+      float dy = fine[size_t((y + 1) % n) * n + x] - fine[size_t((y + n - 1) % n) * n + x];
+      t->SetPixel(x, y, {f, std::clamp(0.5f + dx * 4, 0.0f, 1.0f), std::clamp(0.5f + dy * 4, 0.0f, 1.0f),
+                         coarse[size_t(y) * n + x]});
+    }
+  return t;
+}
+
 std::shared_ptr<Texture2D> Generated2D(const std::string& name) {
+  if (name == "ground_detail") return GroundDetail();
   if (name == "white") {
     auto t = std::make_shared<Texture2D>(4, 4);
     std::fill(t->pixels.begin(), t->pixels.end(), 255);

@@ -49,9 +49,12 @@ TEST_F(LineupTest, FourDifferentVehiclesEachAFullTemplate) {
     masses.insert(car->GetComponent<RigidBody>()->mass());
     torques.insert(ctl->EngineTorqueAt(4200));
     grips.insert(car->GetComponentInChildren<WheelCollider>()->sidewaysFriction.stiffness);
-    Transform* body = car->transform().Find("Body");
-    ASSERT_TRUE(body);
-    Color c = body->object().GetComponent<MeshRenderer>()->color;
+    // The paint is in the generated model's colours (its first piece is the painted hull).
+    Transform* model = car->transform().Find("Model");
+    ASSERT_TRUE(model);
+    auto* look = model->object().GetComponent<MeshRenderer>();
+    ASSERT_TRUE(look && look->mesh && !look->mesh->colors.empty()) << v;
+    Color c = look->mesh->colors.front();
     char hex[32];
     std::snprintf(hex, sizeof hex, "%.2f %.2f %.2f", c.r, c.g, c.b);
     colours.insert(hex);

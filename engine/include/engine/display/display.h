@@ -11,6 +11,8 @@ struct DisplayOptions {
   DisplayMode mode = DisplayMode::Window;
   int width = 1280, height = 720;  // window or offscreen surface, pixels
   bool fullscreen = false;
+  /// Only an OpenGL ES 3.0 context (the phones' API), not desktop GL 3.3 core first.
+  bool es = false;
   std::string title = "Offroad Missions";
 };
 

@@ -41,6 +41,12 @@ struct QualityLevel {
   bool volumeShadows = true;   // volumes probe towards the sun for self-shadowing
   bool distortion = true;      // heat haze from a copy of the colour buffer
   int volumeOctaves = 4;       // noise octaves a volume samples per step (2 to 4)
+  int shadowMapSize = 1024;    // texels per side of the sun's shadow map
+  float shadowDistance = 50;   // metres ahead of the eye the shadow map covers
+  // Cameras that ask for high range get a floating-point image, bloom, edge smoothing and tone
+  // mapping.
+  bool postProcess = false;
+  bool softShadows = true;     // four shadow lookups a pixel instead of one
 };
 
 /// Presets 0..6 from assets/settings/quality.json, switchable at run time.

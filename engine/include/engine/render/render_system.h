@@ -9,6 +9,7 @@
 namespace engine {
 
 class RenderBackend;
+struct LightSet;
 
 /// The parts of a frame the benchmarks time separately.
 enum class RenderPass { Shadow, Terrain, Opaque, Transparent, Effects, Post, Ui, Count };
@@ -52,6 +53,8 @@ class RenderSystem : public EngineSystem {
   bool hasGpu() const;
   const RenderStats& stats() const { return stats_; }
   RenderBackend* backend() const { return backend_.get(); }
+  /// Whether the last frame drew the sun's shadow map.
+  bool drewShadowMap() const { return drewShadows_; }
   /// Blocks until the frame is really drawn (the offscreen driver's swap does not wait).
   void Finish();
   /// Times each pass into stats().passMs (benchmarks).
@@ -62,7 +65,9 @@ class RenderSystem : public EngineSystem {
   RenderStats stats_;
   int width_ = 1280, height_ = 720;
   std::string pendingShot_;
-  std::vector<DrawItem> items_;
+  void DrawShadows(const Camera& cam, const std::vector<Handle<Renderer>>& renderers, const LightSet& lights);
+  std::vector<DrawItem> items_, casters_;
+  bool drewShadows_ = false;
 };
 
 /// Registers the render components (Camera, Light, MeshRenderer, TerrainRenderer,

@@ -20,6 +20,8 @@ class Texture : public Asset {
   TextureFormat format = TextureFormat::RGBA8;
   TextureFilter filter = TextureFilter::Linear;
   TextureWrap wrap = TextureWrap::Repeat;
+  /// Linear filtering between mip levels as well (repeating detail seen far away).
+  bool mipmaps = false;
   /// Raw pixel bytes, rows bottom to top (GL order).
   std::vector<uint8_t> pixels;
   /// Marks the pixels as changed so the GPU copy is refreshed.

@@ -1,0 +1,110 @@
+#include "render/post_process.h"
+
+#include <algorithm>
+
+namespace engine {
+
+void PostProcess::Ensure(Target& t, int w, int h, bool floating) {
+  if (t.fbo && t.w == w && t.h == h) return;
+  Free(t);
+  t.w = w, t.h = h;
+  glGenTextures(1, &t.tex);
+  glBindTexture(GL_TEXTURE_2D, t.tex);
+  if (floating) glTexImage2D(GL_TEXTURE_2D, 0, GL_R11F_G11F_B10F, w, h, 0, GL_RGB, GL_HALF_FLOAT, nullptr);
+  else glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glGenFramebuffers(1, &t.fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.tex, 0);
+}
+
+void PostProcess::Free(Target& t) {
+  if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
+  if (t.tex) glDeleteTextures(1, &t.tex);
+  t = Target{};
+}
+
+void PostProcess::Free() {
+  Free(bright_);
+  Free(blur_);
+  Free(out_);
+  if (black_) glDeleteTextures(1, &black_), black_ = 0;
+}
+
+GLuint PostProcess::Run(const PostInputs& in, const ProgramFor& program, GLuint emptyVao) {
+  GLuint comp = program("post_composite");
+  if (!comp) return 0;
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_FALSE);
+  glBindVertexArray(emptyVao);
+  glActiveTexture(GL_TEXTURE0);
+  GLuint bloom = 0;
+  GLuint bright = in.bloom ? program("post_bright") : 0, blur = in.bloom ? program("post_blur") : 0;
+  if (bright && blur) {
+    const int bw = std::max(1, in.sceneW / 4), bh = std::max(1, in.sceneH / 4);
+    Ensure(bright_, bw, bh, floatTargets_);
+    Ensure(blur_, bw, bh, floatTargets_);
+    glBindFramebuffer(GL_FRAMEBUFFER, bright_.fbo);
+    glViewport(0, 0, bw, bh);
+    glUseProgram(bright);
+    glBindTexture(GL_TEXTURE_2D, in.scene);
+    glUniform1i(glGetUniformLocation(bright, "u_scene"), 0);
+    glUniform2f(glGetUniformLocation(bright, "u_texel"), 1.0f / float(in.sceneW), 1.0f / float(in.sceneH));
+    glUniform1f(glGetUniformLocation(bright, "u_threshold"), in.bloomThreshold);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glUseProgram(blur);
+    glUniform1i(glGetUniformLocation(blur, "u_source"), 0);
+    glUniform2f(glGetUniformLocation(blur, "u_texel"), 1.0f / float(bw), 1.0f / float(bh));
+    GLint dir = glGetUniformLocation(blur, "u_direction");
+    // Across, then down: the result ends in bright_.
+    glBindFramebuffer(GL_FRAMEBUFFER, blur_.fbo);
+    glBindTexture(GL_TEXTURE_2D, bright_.tex);
+    glUniform2f(dir, 1, 0);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindFramebuffer(GL_FRAMEBUFFER, bright_.fbo);
+    glBindTexture(GL_TEXTURE_2D, blur_.tex);
+    glUniform2f(dir, 0, 1);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    bloom = bright_.tex;
+  }
+  if (!bloom) {
+    if (!black_) {
+      const unsigned char px[4] = {0, 0, 0, 255};
+      glGenTextures(1, &black_);
+      glBindTexture(GL_TEXTURE_2D, black_);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
+    bloom = black_;
+  }
+  Ensure(out_, in.sceneW, in.sceneH, false);
+  glBindFramebuffer(GL_FRAMEBUFFER, out_.fbo);
+  glViewport(0, 0, in.sceneW, in.sceneH);
+  {
+    glUseProgram(comp);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, bloom);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, in.scene);
+    glUniform1i(glGetUniformLocation(comp, "u_scene"), 0);
+    glUniform1i(glGetUniformLocation(comp, "u_bloom"), 1);
+    glUniform2f(glGetUniformLocation(comp, "u_sceneTexel"), 1.0f / float(in.sceneW), 1.0f / float(in.sceneH));
+    glUniform2f(glGetUniformLocation(comp, "u_outSize"), float(in.sceneW), float(in.sceneH));
+    glUniform1f(glGetUniformLocation(comp, "u_bloomStrength"), bloom == black_ ? 0.0f : in.bloomStrength);
+    glUniform1f(glGetUniformLocation(comp, "u_fxaa"), in.fxaa ? 1.0f : 0.0f);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+  }
+  glDepthMask(GL_TRUE);
+  glEnable(GL_DEPTH_TEST);
+  glBindVertexArray(0);
+  return out_.fbo;
+}
+
+}  // namespace engine
