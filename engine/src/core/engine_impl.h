@@ -25,9 +25,12 @@ struct ComponentDesc {
   const TypeInfo* type = nullptr;
   int id = 0;
   bool enabled = true;
+  bool hasEnabled = false;
   std::vector<FieldDesc> fields;
   std::string pointer;
 };
+
+struct ObjectDesc;
 
 struct ObjectDesc {
   int id = 0;
@@ -43,6 +46,10 @@ struct ObjectDesc {
   std::shared_ptr<const Template> templ;  // a template instance
   std::vector<ComponentDesc> components;
   std::vector<ObjectDesc> children;
+  /// A template instance's changes to objects of the template: each names an object by its path
+  /// from the instance root ("" is the root) and sets its transform, flags and the fields of
+  /// components it already has.
+  std::vector<std::pair<std::string, ObjectDesc>> overrides;
   std::string pointer;
 };
 

@@ -32,6 +32,8 @@ class VantorCarControllerV2 : public engine::Component {
   // ---- engine and gearbox ----
   /// (rpm, newton-metres) points, linearly interpolated; flat beyond the ends.
   std::vector<engine::Vec2> torqueCurve{{800, 180}, {2500, 265}, {4200, 295}, {5600, 265}, {6500, 215}};
+  /// Multiplies every torque of the curve: a stronger engine of the same character.
+  float torqueScale = 1;
   float minEngineRPM = 800;
   float maxEngineRPM = 6500;
   /// Forward gears, first to last, and the reverse gear (positive numbers).
@@ -54,8 +56,13 @@ class VantorCarControllerV2 : public engine::Component {
   float handbrakeTorque = 4000;
   /// Rear sideways grip while the handbrake is pulled (fraction of normal).
   float handbrakeGrip = 0.45f;
-  /// Newton-metres per wheel when no pedal is pressed (rolling resistance and engine braking).
-  float coastBrakeTorque = 60;
+  /// Rolling resistance with the throttle released: a brake on every wheel on the ground of this
+  /// share of the load it carries (times its radius).
+  float rollingResistance = 0.015f;
+  /// Engine braking: with the throttle released in gear, the engine holds back with this many
+  /// newton-metres at `maxEngineRPM`, in proportion to its speed, through the gear to the driven
+  /// wheels. It fades out below `minEngineRPM`, so a car in first still creeps to a stop.
+  float engineBrakeTorque = 180;
   /// Anti-lock: a braked wheel gets at most this share of the torque its tyre holds at its load.
   float absGripShare = 0.95f;
 
@@ -90,6 +97,7 @@ class VantorCarControllerV2 : public engine::Component {
   /// car coasts), except that a held boost still forces full throttle.
   bool canControl = true;
   /// Touch steering from the on-screen wheel when true, from the left/right buttons when false.
+  /// The touch control not in use is hidden and the one in use shown, every frame it changes.
   bool steeringWheelControl = false;
   /// Steering from the device tilt; wins over the touch controls and the keyboard.
   bool useAccelerometerForSteer = false;
@@ -121,6 +129,11 @@ class VantorCarControllerV2 : public engine::Component {
   static constexpr float kBoostImpulse = 500;
 
   engine::RigidBody* body() const { return body_.get(); }
+  /// Newton-metres at `rpm`: the curve, times `torqueScale`.
+  float EngineTorqueAt(float rpm) const;
+  /// Shows the touch steering control `steeringWheelControl` picks and hides the other; runs
+  /// every frame by itself, and at once when called (a controller switched off in the air).
+  void ShowTouchSteering();
 
  protected:
   void OnCreate() override;
@@ -136,7 +149,6 @@ class VantorCarControllerV2 : public engine::Component {
   void EngineStep(float dt);
   void AntiRoll(VantorWheelCollider* left, VantorWheelCollider* right);
   void UpdateSound();
-  float EngineTorqueAt(float rpm) const;
   float CurrentRatio() const;
   void WireTouchControls();
   engine::RigidBody* BoostBody() const;
@@ -144,6 +156,8 @@ class VantorCarControllerV2 : public engine::Component {
   engine::Handle<engine::RigidBody> body_;
   engine::Handle<engine::HoldButton> gasButton_, brakeButton_, leftButton_, rightButton_, handbrakeButton_;
   engine::Handle<VantorSteeringWheel> steeringWheel_;
+  engine::Handle<engine::SceneObject> steeringWheelObject_, leftObject_, rightObject_;
+  int shownSteering_ = -1;  // steeringWheelControl as last shown; -1 before the first frame
   float steerSmoothed_ = 0;
   float shiftTimer_ = 0;
   float forwardSpeed_ = 0;  // m/s along the body's forward axis
