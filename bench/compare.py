@@ -12,6 +12,7 @@ import statistics
 import subprocess
 import sys
 
+UNITS = {"ms", "s", "us", "ns", "MiB", "KB", "fps", "%"}
 NUMBER = re.compile(r"^[-+]?\d+(\.\d+)?([eE][-+]?\d+)?(ns|us|ms|s|%|x)?$")
 
 
@@ -25,7 +26,13 @@ def parse(text):
             continue
         numeric = [bool(NUMBER.match(w)) for w in words]
         if not any(numeric):
-            header = words
+            # "mean ms" is one column: a unit joins the word before it.
+            header = []
+            for w in words:
+                if w in UNITS and header:
+                    header[-1] += " " + w
+                else:
+                    header.append(w)
             continue
         first = numeric.index(True)
         name = " ".join(words[:first])

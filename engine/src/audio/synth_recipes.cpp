@@ -2,6 +2,8 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <thread>
+#include <vector>
 
 #include "engine/audio/synth.h"
 
@@ -139,38 +141,60 @@ std::shared_ptr<AudioClip> Music(const Song& song) {
   pluck.release = 0.08f;
   const int steps = song.busy ? 16 : 8;
   const float step = bar / float(steps);
-  // One arpeggio pattern for the whole song, drawn from the seed.
+  const int hats = song.busy ? 16 : 8;
+  // One arpeggio pattern for the whole song, drawn from the seed, then every random gain in the
+  // order the bars use them: the four parts can then be written at the same time.
   std::vector<int> pattern(static_cast<size_t>(steps));
   for (int& p : pattern) p = int(rng.Next() % 4);
+  std::vector<float> arpGain, hatGain;
   for (int i = 0; i < song.bars; ++i) {
-    const auto& chord = song.chords[size_t(i) % song.chords.size()];
-    const float t0 = float(i) * bar;
-    for (int n : chord) pads.Add(Tone{Wave::Triangle, NoteHz(float(n)), 0, t0, bar - 0.1f, 0.12f, pad});
-    for (int q = 0; q < (song.busy ? 8 : 4); ++q) {
-      const float at = t0 + float(q) * bar / (song.busy ? 8.0f : 4.0f);
-      bass.Add(Tone{Wave::Square, NoteHz(float(chord[0] - 24)), 0, at, beat * 0.4f, 0.35f, pluck});
-    }
-    for (int s = 0; s < steps; ++s) {
-      const int k = pattern[size_t(s)];
-      const int note = k < 3 ? chord[size_t(k) % chord.size()] + 12 : chord[0] + 24;
-      arp.Add(Tone{song.busy ? Wave::Saw : Wave::Sine, NoteHz(float(note)), 0, t0 + float(s) * step, step * 0.6f,
-                   rng.Range(0.12f, 0.2f), pluck});
-    }
-    for (int b = 0; b < 4; ++b) {
-      const float at = t0 + float(b) * beat;
-      if (song.busy || b % 2 == 0) drums.Add(Tone{Wave::Sine, 120, 45, at, 0.08f, 0.8f, Percussive(0.12f)});
-      if (b % 2 == 1) {
-        drums.Add(Noise{NoiseColor::White, at, 0.05f, 0.4f, Percussive(0.1f), 0, 0, 1500, song.seed * 131u + uint32_t(i * 4 + b)});
-        drums.Add(Tone{Wave::Triangle, 190, 150, at, 0.03f, 0.3f, Percussive(0.06f)});
-      }
-    }
-    const int hats = song.busy ? 16 : 8;
-    for (int h = 0; h < hats; ++h)
-      drums.Add(Noise{NoiseColor::White, t0 + float(h) * bar / float(hats), 0.01f, rng.Range(0.08f, 0.18f),
-                      Percussive(0.02f, 0.0005f), 0, 0, 7000, song.seed * 977u + uint32_t(i * hats + h)});
+    for (int s = 0; s < steps; ++s) arpGain.push_back(rng.Range(0.12f, 0.2f));
+    for (int h = 0; h < hats; ++h) hatGain.push_back(rng.Range(0.08f, 0.18f));
   }
-  bass.LowPass(700);
-  arp.LowPass(song.busy ? 3000 : 5000);
+  auto chordOf = [&](int i) -> const std::vector<int>& { return song.chords[size_t(i) % song.chords.size()]; };
+  auto writePads = [&] {
+    for (int i = 0; i < song.bars; ++i)
+      for (int n : chordOf(i)) pads.Add(Tone{Wave::Triangle, NoteHz(float(n)), 0, float(i) * bar, bar - 0.1f, 0.12f, pad});
+  };
+  auto writeBass = [&] {
+    for (int i = 0; i < song.bars; ++i)
+      for (int q = 0; q < (song.busy ? 8 : 4); ++q) {
+        const float at = float(i) * bar + float(q) * bar / (song.busy ? 8.0f : 4.0f);
+        bass.Add(Tone{Wave::Square, NoteHz(float(chordOf(i)[0] - 24)), 0, at, beat * 0.4f, 0.35f, pluck});
+      }
+    bass.LowPass(700);
+  };
+  auto writeArp = [&] {
+    for (int i = 0; i < song.bars; ++i)
+      for (int s = 0; s < steps; ++s) {
+        const auto& chord = chordOf(i);
+        const int k = pattern[size_t(s)];
+        const int note = k < 3 ? chord[size_t(k) % chord.size()] + 12 : chord[0] + 24;
+        arp.Add(Tone{song.busy ? Wave::Saw : Wave::Sine, NoteHz(float(note)), 0, float(i) * bar + float(s) * step,
+                     step * 0.6f, arpGain[size_t(i * steps + s)], pluck});
+      }
+    arp.LowPass(song.busy ? 3000 : 5000);
+  };
+  auto writeDrums = [&] {
+    for (int i = 0; i < song.bars; ++i) {
+      const float t0 = float(i) * bar;
+      for (int b = 0; b < 4; ++b) {
+        const float at = t0 + float(b) * beat;
+        if (song.busy || b % 2 == 0) drums.Add(Tone{Wave::Sine, 120, 45, at, 0.08f, 0.8f, Percussive(0.12f)});
+        if (b % 2 == 1) {
+          drums.Add(Noise{NoiseColor::White, at, 0.05f, 0.4f, Percussive(0.1f), 0, 0, 1500, song.seed * 131u + uint32_t(i * 4 + b)});
+          drums.Add(Tone{Wave::Triangle, 190, 150, at, 0.03f, 0.3f, Percussive(0.06f)});
+        }
+      }
+      for (int h = 0; h < hats; ++h)
+        drums.Add(Noise{NoiseColor::White, t0 + float(h) * bar / float(hats), 0.01f, hatGain[size_t(i * hats + h)],
+                        Percussive(0.02f, 0.0005f), 0, 0, 7000, song.seed * 977u + uint32_t(i * hats + h)});
+    }
+  };
+  // Start-up waits for the menu's song: its parts are independent, so they share the cores.
+  std::thread padThread(writePads), bassThread(writeBass), drumThread(writeDrums);
+  writeArp();
+  padThread.join(), bassThread.join(), drumThread.join();
   Buffer mix(loop + 2);
   mix.Mix(pads, 0, 1.0f);
   mix.Mix(bass, 0, 0.9f);

@@ -128,14 +128,14 @@ class Engine {
   template <class T>
   T* FindObjectOfType(bool includeInactive = false) const {
     for (Component* c : ComponentsMatching(typeid(T), &IsA<T>))
-      if (includeInactive || c->isActiveAndEnabled()) return dynamic_cast<T*>(c);
+      if (includeInactive || c->isActiveAndEnabled()) return As<T>(c);
     return nullptr;
   }
   template <class T>
   std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
     std::vector<T*> out;
     for (Component* c : ComponentsMatching(typeid(T), &IsA<T>))
-      if (includeInactive || c->isActiveAndEnabled()) out.push_back(dynamic_cast<T*>(c));
+      if (includeInactive || c->isActiveAndEnabled()) out.push_back(As<T>(c));
     return out;
   }
   Component* FindComponentByTypeName(std::string_view type, bool includeInactive = false) const;
@@ -189,6 +189,13 @@ class Engine {
   template <class T>
   static bool IsA(const Component* c) {
     return dynamic_cast<const T*>(c) != nullptr;
+  }
+  // The matching list holds only T's: a component type needs no second check, an interface
+  // beside Component needs the cross cast.
+  template <class T>
+  static T* As(Component* c) {
+    if constexpr (std::is_base_of_v<Component, T>) return static_cast<T*>(c);
+    else return dynamic_cast<T*>(c);
   }
   friend class SceneObject;
   friend class Component;
