@@ -30,8 +30,6 @@ struct ComponentDesc {
   std::string pointer;
 };
 
-struct ObjectDesc;
-
 struct ObjectDesc {
   int id = 0;
   std::string name = "Object";
@@ -46,10 +44,11 @@ struct ObjectDesc {
   std::shared_ptr<const Template> templ;  // a template instance
   std::vector<ComponentDesc> components;
   std::vector<ObjectDesc> children;
-  /// A template instance's changes to objects of the template: each names an object by its path
-  /// from the instance root ("" is the root) and sets its transform, flags and the fields of
-  /// components it already has.
-  std::vector<std::pair<std::string, ObjectDesc>> overrides;
+  /// A template instance's changes to objects of the template: each names an object by its
+  /// `path` from the instance root ("" is the root) and sets its transform, flags and the fields
+  /// of components it already has.
+  std::vector<ObjectDesc> overrides;
+  std::string path;  // of an override
   std::string pointer;
 };
 

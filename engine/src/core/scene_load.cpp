@@ -252,8 +252,9 @@ struct Parser {
           Fail(ptr + "/components/" + std::to_string(i) + "/id", "an override cannot give ids");
     json rest = j;
     rest.erase("path");
-    instance.overrides.emplace_back(path, ObjectDesc{});
-    ParseObject(rest, ptr, instance.overrides.back().second);
+    instance.overrides.emplace_back();
+    instance.overrides.back().path = path;
+    ParseObject(rest, ptr, instance.overrides.back());
   }
 };
 
@@ -466,21 +467,23 @@ void SetProperties(const ObjectDesc& d, SceneObject& obj) {
 
 // Runs after the template's own fields were queued, so the instance's values are set last.
 void ApplyOverrides(const ObjectDesc& d, SceneObject& root, BuildContext& ctx) {
-  for (const auto& [path, o] : d.overrides) {
-    Transform* t = path.empty() ? &root.transform() : root.transform().Find(path);
+  for (const ObjectDesc& o : d.overrides) {
+    Transform* t = o.path.empty() ? &root.transform() : root.transform().Find(o.path);
     if (!t) {
-      ctx.errors.push_back(ctx.file + ": " + o.pointer + "/path: " + d.templ->path + " has no object \"" + path + "\"");
+      ctx.errors.push_back(ctx.file + ": " + o.pointer + "/path: " + d.templ->path + " has no object \"" + o.path + "\"");
       continue;
     }
     SceneObject& target = t->object();
     SetProperties(o, target);
     for (const auto& cd : o.components) {
       Component* c = nullptr;
-      for (auto& owned : LifecycleDispatch::Components(target))
-        if (!owned->destroyed() && std::type_index(typeid(*owned)) == cd.type->type) {
-          c = owned.get();
+      for (auto& owned : LifecycleDispatch::Components(target)) {
+        Component& candidate = *owned;
+        if (!candidate.destroyed() && std::type_index(typeid(candidate)) == cd.type->type) {
+          c = &candidate;
           break;
         }
+      }
       if (!c) {
         ctx.errors.push_back(ctx.file + ": " + cd.pointer + "/type: \"" + target.name + "\" in " + d.templ->path +
                              " has no " + cd.type->name);
