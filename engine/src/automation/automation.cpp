@@ -240,12 +240,6 @@ std::string CheckSyntax(const std::vector<std::string>& w) {
     if (n < lo || n > hi) return std::string("usage: ") + usage;
     return "";
   };
-  if (c == "wait" && n > 1 && w[1] == "until") {
-    if (auto e = count(7, 7, "wait until TARGET FIELD OP VALUE SECONDS"); !e.empty()) return e;
-    if (!IsOp(w[4])) return "unknown comparison " + w[4] + " (use == != < <= > >=)";
-    if (!ParseNumber(w[6], d) || d < 0) return "wait until needs a longest wait in seconds >= 0, got " + Unquote(w[6]);
-    return "";
-  }
   if (c == "wait") {
     if (auto e = count(2, 2, "wait SECONDS"); !e.empty()) return e;
     if (!ParseNumber(w[1], d) || d < 0) return "wait needs a number of seconds >= 0, got " + Unquote(w[1]);
@@ -347,18 +341,6 @@ std::string CheckSyntax(const std::vector<std::string>& w) {
   if (c == "quit") return count(1, 1, "quit");
   return "unknown command " + c;
 }
-// `got OP want`; an error for an order between things that are not numbers.
-std::string Compare(const json& got, const std::string& op, const json& want, bool& ok) {
-  if (op == "==" || op == "!=") {
-    ok = JsonEqual(got, want) == (op == "==");
-    return "";
-  }
-  if (!got.is_number() || !want.is_number()) return "cannot order " + got.dump() + " and " + want.dump();
-  double a = got.get<double>(), b = want.get<double>();
-  ok = op == "<" ? a < b : op == "<=" ? a <= b || NearlyEqual(a, b) : op == ">" ? a > b : a >= b || NearlyEqual(a, b);
-  return "";
-}
-
 }  // namespace
 
 bool AutomationRunner::Load(std::istream& in, std::string& error) {
@@ -414,28 +396,6 @@ std::string AutomationRunner::Execute(const Command& cmd) {
     err_("FAIL line " + std::to_string(cmd.line) + ": " + cmd.text + ": got " + got.dump());
   };
 
-  if (c == "wait" && w[1] == "until") {
-    // Frame by frame until the field compares as asked, for at most that much game time.
-    double seconds = 0;
-    ParseNumber(w[6], seconds);
-    double until = Time::timeAsDouble() + seconds;
-    json want = ParseLiteral(w[5]);
-    for (;;) {
-      Target t;
-      if (auto e = ResolveTarget(engine_, w[2], t); !e.empty()) return e;
-      json got;
-      if (auto e = ReadField(t, Unquote(w[3]), got); !e.empty()) return e;
-      bool ok = false;
-      if (auto e = Compare(got, w[4], want, ok); !e.empty()) return e;
-      if (ok) return "";
-      if (Time::timeAsDouble() >= until - 1e-9) {
-        fail(got);
-        return "";
-      }
-      if (Time::timeScale() <= 0) return "time is stopped (time scale 0); use frames";
-      if (!Frame()) return "";
-    }
-  }
   if (c == "wait") {
     double seconds = 0;
     ParseNumber(w[1], seconds);
@@ -662,8 +622,14 @@ std::string AutomationRunner::Execute(const Command& cmd) {
       op = w[3];
       want = ParseLiteral(w[4]);
     }
-    bool ok = false;
-    if (auto e = Compare(got, op, want, ok); !e.empty()) return e;
+    bool ok;
+    if (op == "==" || op == "!=") {
+      ok = JsonEqual(got, want) == (op == "==");
+    } else {
+      if (!got.is_number() || !want.is_number()) return "cannot order " + got.dump() + " and " + want.dump();
+      double a = got.get<double>(), b = want.get<double>();
+      ok = op == "<" ? a < b : op == "<=" ? a <= b || NearlyEqual(a, b) : op == ">" ? a > b : a >= b || NearlyEqual(a, b);
+    }
     if (!ok) fail(got);
     return "";
   }
