@@ -16,6 +16,7 @@ constexpr float kDriftLevelDown = 1;
 constexpr float kDriftAfterUp = 2;
 constexpr float kDriftAfterDown = 96;
 constexpr float kWeatherFollow = 9;
+constexpr float kFlightSettleSeconds = 0.5f;  // on the ground this long ends a flight
 
 std::string FloatText(float f) {
   char buf[32];
@@ -43,9 +44,22 @@ void SUVStatePattern::UpdateDistanceTraveled() {
 
 void SUVStatePattern::UpdateAirTime() {
   // `grounded` comes from the last wheel alone: also ask whether any wheel or the body touches.
-  if (grounded || settling_ > 0 || !InTheAir()) return;
+  bool flying = !grounded && settling_ <= 0 && InTheAir();
+  if (!flying) {
+    // A ramp flight ends once the car has stayed down for a moment: the bounces of its landing
+    // belong to it, a later hop over a bump does not.
+    groundedFor_ += Time::deltaTime();
+    if (groundedFor_ >= kFlightSettleSeconds) flightOffRamp_ = false, flightAir_ = 0;
+    return;
+  }
+  groundedFor_ = 0;
   airTime += Time::deltaTime();
-  if (currentState && currentState == airBorn.get()) rampAirTime += Time::deltaTime();
+  if (!flightOffRamp_ && currentState && currentState == airBorn.get()) {
+    flightOffRamp_ = true;  // from the lip on, this flight is one off a ramp
+    rampAirTime += flightAir_;
+    flightAir_ = 0;
+  }
+  (flightOffRamp_ ? rampAirTime : flightAir_) += Time::deltaTime();
   Log::Line(FloatText(airTime));
 }
 

@@ -111,7 +111,9 @@ class SUVStatePattern : public engine::Component, public vantor::VantorWheelHook
   /// True only while the car is really in the air: no wheel on the ground and no part of the
   /// body touching anything. Air time counts only then (a car on its roof is not flying).
   bool InTheAir() const;
-  /// Of `airTime`, the seconds counted in flights off the jump ramps (the airborne state).
+  /// Of `airTime`, the seconds of flights in which a jump trigger sent the car airborne: from
+  /// leaving the lip to the last bounce of the landing, as opposed to hops over bumps and air
+  /// counted for a car that only lay somewhere.
   float rampAirTime = 0;
 
   /// Sets the car back on its wheels where it lies, facing its way, at rest. Asked for by the
@@ -139,5 +141,8 @@ class SUVStatePattern : public engine::Component, public vantor::VantorWheelHook
   int sliderListener_ = 0;
   float overturned_ = 0;
   float sinceReset_ = 1e9f;
-  float settling_ = 0;  // seconds left in which a car set down by a reset counts nothing
+  float settling_ = 0;
+  float flightAir_ = 0;         // air time of the flight under way
+  float groundedFor_ = 0;       // seconds on the ground since the last flight
+  bool flightOffRamp_ = false;  // a jump trigger sent the car airborne during it  // seconds left in which a car set down by a reset counts nothing
 };

@@ -257,10 +257,12 @@ ROUTES = {
     "Speed": [(NORTH_LANE, 300, 150), (NORTH_LANE, 560, 150), (NORTH_LANE, 660, 70)] + _U_NORTH +
              [(SOUTH_LANE, 600, 150), (SOUTH_LANE, 200, 150), (SOUTH_LANE, 140, 70)] + _U_SOUTH +
              [(NORTH_LANE, 120, 60)],
-    "Air": [(RAMP_LANE, 120, 110), (RAMP_LANE, 300, 135), (RAMP_LANE, 470, 135), (RAMP_LANE, 660, 60)] + _U_NORTH +
-           [(RETURN_LANE, 672, 100), (RETURN_LANE, 600, 100), (RETURN_LANE, 420, 90), (SOUTH_LANE, 300, 80),
-            (SOUTH_LANE, 140, 60)] +
-           _U_SOUTH,
+    # The U-turns end in the ramp's own lane well before its foot, so the car takes each ramp
+    # straight on with all four wheels.
+    "Air": [(RAMP_LANE, 120, 110), (RAMP_LANE, 300, 135), (RAMP_LANE, 470, 135), (RAMP_LANE, 660, 60),
+            (380, 700, 35), (386, 716, 22), (396, 708, 25), (RETURN_LANE, 690, 40),
+            (RETURN_LANE, 672, 100), (RETURN_LANE, 600, 100), (RETURN_LANE, 420, 90), (SOUTH_LANE, 300, 80),
+            (SOUTH_LANE, 140, 60), (386, 85, 35), (381, 70, 22), (372, 78, 25), (RAMP_LANE, 95, 40)],
     "Distruct": [(STRAIGHT_X, 300, 60), (STRAIGHT_X + 4, 376, 30), (405, 381, "30 hit"), (420, 387, "30 hit"),
                  (470, PAD_Z + 5, 40)] +
                 [(PAD_X + 16 * math.cos(math.radians(180 + k * 45)), PAD_Z + 16 * math.sin(math.radians(180 + k * 45)),

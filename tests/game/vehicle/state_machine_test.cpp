@@ -334,6 +334,7 @@ TEST_F(VehicleTest, AirTimeCountsOnlyReallyInTheAir) {
   Frames(30);
   EXPECT_TRUE(suv->InTheAir());
   EXPECT_GT(suv->airTime, air + 0.4f);
+  Frames(240);  // down again: the whole flight, its landing's bounces too, counts as off a ramp
   EXPECT_NEAR(suv->rampAirTime, suv->airTime - air, 0.05f);
 }
 
