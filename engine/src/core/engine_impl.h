@@ -31,6 +31,7 @@ struct ComponentDesc {
 };
 
 struct ObjectDesc;
+struct OverrideDesc;
 
 struct ObjectDesc {
   int id = 0;
@@ -49,8 +50,14 @@ struct ObjectDesc {
   /// A template instance's changes to objects of the template: each names an object by its path
   /// from the instance root ("" is the root) and sets its transform, flags and the fields of
   /// components it already has.
-  std::vector<std::pair<std::string, ObjectDesc>> overrides;
+  std::vector<OverrideDesc> overrides;
   std::string pointer;
+};
+
+// Its own type, not a pair: a pair cannot hold the type that is still being declared (clang).
+struct OverrideDesc {
+  std::string path;
+  ObjectDesc object;
 };
 
 /// A parsed scene or template file.

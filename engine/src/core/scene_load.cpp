@@ -252,8 +252,8 @@ struct Parser {
           Fail(ptr + "/components/" + std::to_string(i) + "/id", "an override cannot give ids");
     json rest = j;
     rest.erase("path");
-    instance.overrides.emplace_back(path, ObjectDesc{});
-    ParseObject(rest, ptr, instance.overrides.back().second);
+    instance.overrides.push_back(OverrideDesc{path, ObjectDesc{}});
+    ParseObject(rest, ptr, instance.overrides.back().object);
   }
 };
 
