@@ -32,13 +32,31 @@ void CameraClippnig::OnDisable() {
 
 void CameraClippnig::OnPLayerSPawned(SceneObject* player) {
   infront = false;
+  player_ = player;
   if (!player) return;
   if (auto* config = player->GetComponent<vantor::VantorCarCameraConfig>()) defaultDistance = config->distance;
 }
 
+bool CameraClippnig::Obstructed() const {
+  // The followed car is what the camera looks at, never in the way: after a view from inside it
+  // (bonnet, wheel) the camera starts within a metre of its body.
+  const SceneObject* player = player_.get();
+  for (Collider* c : Physics::OverlapSphere(transform().position(), kProbeRadius, Layers::kAll)) {
+    if (player && (&c->object() == player || c->transform().IsChildOf(player->transform()))) continue;
+    return true;
+  }
+  return false;
+}
+
 void CameraClippnig::OnLateUpdate() {
-  bool hit = !Physics::OverlapSphere(transform().position(), kProbeRadius, Layers::kAll).empty();
-  Step(hit, Time::deltaTime());
+  // In the other views (bonnet, wheel, orbit) the chase camera does not place the view, and the
+  // camera object sits inside or beside the car: nothing to keep clear until the chase is back.
+  vantor::VantorCarCamera* c = cam.get();
+  if (c && !c->isActiveAndEnabled()) {
+    infront = false;
+    return;
+  }
+  Step(Obstructed(), Time::deltaTime());
 }
 
 void CameraClippnig::Step(bool obstructed, float dt) {

@@ -23,6 +23,8 @@ class CameraClippnig : public engine::Component {
   engine::Handle<vantor::VantorCarCamera> cam;
 
   void OnPLayerSPawned(engine::SceneObject* player);
+  /// Whether any collider but the spawned vehicle's own touches the sphere around the camera.
+  bool Obstructed() const;
   /// One frame of the check, with `obstructed` in place of the sphere test and `dt` the frame's time.
   void Step(bool obstructed, float dt);
 
@@ -34,4 +36,5 @@ class CameraClippnig : public engine::Component {
 
  private:
   int token_ = 0;
+  engine::Handle<engine::SceneObject> player_;
 };

@@ -82,6 +82,12 @@ void ZoomCamera::OnLateUpdate() {
   UpdateTransform(currentYaw_, currentPitch_);
 }
 
+uint32_t ZoomCamera::ClickMask() {
+  // The invisible walls round the map stand 60 m tall: seen from far out every click would hit
+  // them in mid-air. They keep the car in, they take no clicks.
+  return Layers::kDefaultRaycastMask & ~Layers::Mask({"Boundary"});
+}
+
 void ZoomCamera::Detonate() {
   // The lens may sit on a child, so that a camera shake on it is not undone by the placement.
   Camera* cam = GetComponent<Camera>();
@@ -91,7 +97,7 @@ void ZoomCamera::Detonate() {
   if (PointerOverUi(pointer)) return;
   Ray ray = cam->ScreenPointToRay(pointer);
   RaycastHit hit;
-  if (!Physics::Raycast(ray.origin, ray.direction, hit)) return;
+  if (!Physics::Raycast(ray.origin, ray.direction, hit, 1e30f, ClickMask())) return;
   Instantiate(*explosionTemplate, hit.point, Fulmina::LookRotation(Vec3(0, 1, 0), hit.normal));
 }
 

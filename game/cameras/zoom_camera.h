@@ -2,6 +2,7 @@
 // The free viewing camera: scroll to zoom, hold the right button and move to orbit the target,
 // click the left button on a surface to set off the explosion template there. The clicks
 // only count while the Camera on the same object is enabled: it is the view being aimed.
+#include <cstdint>
 #include <memory>
 
 #include "engine/core/component.h"
@@ -36,6 +37,9 @@ class ZoomCamera : public engine::Component {
   /// Places the camera `currentZoom` metres behind the target, looking along pitch (about X)
   /// then yaw (about the vertical), in degrees. Nothing without a target.
   void UpdateTransform(float yaw, float pitch);
+
+  /// The layers a click's ray sees: those ray casts see by default, without the boundary walls.
+  static uint32_t ClickMask();
 
   float currentZoom() const { return currentZoom_; }
   float currentYaw() const { return currentYaw_; }

@@ -35,7 +35,8 @@ void CameraShake::MakeMeShake(CameraShakeProperties props) { StartRoutine("Shake
 void CameraShake::StopShake() { StopRoutine("Shake"); }
 
 float CameraShake::AmplitudeAt(const CameraShakeProperties& props, float timer) const {
-  if (!(maxAffectedDistance > 0)) return 0;
+  // Without an envelope there is no shape to shake with (an empty curve would read 1 throughout).
+  if (!(maxAffectedDistance > 0) || props.envelope.keys().empty()) return 0;
   float d = std::clamp(glm::length(transform().position() - props.originatingPosition), 0.0f, maxAffectedDistance);
   if (!std::isfinite(d)) return 0;
   // A shake without duration plays its envelope's end for its one step.
@@ -50,6 +51,9 @@ engine::Routine CameraShake::Shake(CameraShakeProperties props) {
     timer += engine::Time::deltaTime();
     co_await engine::NextFrame{};
   }
+  // The last frame fell a little short of the end: take the remaining offset off, so the
+  // camera stands as it did before the shake.
+  DirectShake(props.frequency, 0);
 }
 
 engine::Vec3 CameraShake::SmoothNoise(float x) {

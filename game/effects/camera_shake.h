@@ -28,7 +28,7 @@ class CameraShake : public engine::Component {
   /// One shake step: takes the previous offset off the camera's angles and puts a new one on.
   void DirectShake(float frequency, float amplitude);
 
-  /// The distance and envelope weight of a shake at `timer` seconds into it.
+  /// The distance and envelope weight of a shake at `timer` seconds into it; 0 without envelope.
   float AmplitudeAt(const CameraShakeProperties& props, float timer) const;
   /// Smoothly varying values of roughly -1..1 per axis.
   static engine::Vec3 SmoothNoise(float x);

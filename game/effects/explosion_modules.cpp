@@ -112,14 +112,13 @@ void ExplosionDecal::OnExplode(ExplosionSystem&) {
   if (!instance) engine::Log::Line("ExplosionDecal: the decal template " + decal->path + " has no FulminaDecal");
   else initialOpacity = instance->Opacity();
   timer = 0;
+  // The mark outlives the explosion (1.6 to 2.4 s) by far: it fades itself, not from here.
+  if (FulminaDecal* d = instance.get()) d->StartFade(fadeDuration);
   engine::Destroy(clone, std::max(0.0f, fadeDuration));
 }
 
 void ExplosionDecal::OnUpdate() {
-  FulminaDecal* d = instance.get();
-  if (!d) return;
-  // The decal keeps its own render queue, between the ground and the transparent effects.
-  d->SetOpacity(CurrentOpacity());
+  if (!instance) return;
   timer += engine::Time::deltaTime();
 }
 

@@ -45,7 +45,8 @@ class ExplosionDebris : public engine::Component, public IExplosionModule {
   void OnExplode(ExplosionSystem& parent) override;
 };
 
-/// Leaves a scorch mark that fades out over `fadeDuration`.
+/// Leaves a scorch mark that fades out over `fadeDuration` (the mark fades itself, also after
+/// the explosion has ended).
 class ExplosionDecal : public engine::Component, public IExplosionModule {
  public:
   static void Reflect(engine::TypeBuilder<ExplosionDecal>& t);

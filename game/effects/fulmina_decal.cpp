@@ -1,6 +1,9 @@
 #include "game/effects/fulmina_decal.h"
 
+#include <algorithm>
+
 #include "engine/core/registry.h"
+#include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/render/renderer.h"
 #include "game/effects/fulmina_explosion.h"
@@ -21,6 +24,9 @@ void FulminaDecal::Reflect(engine::TypeBuilder<FulminaDecal>& t) {
       .field("noiseScale", &D::noiseScale)
       .field("edgeSoftness", &D::edgeSoftness)
       .field("opacity", &D::opacity)
+      .field("fadeDuration", &D::fadeDuration)
+      .field("fadeFrom", &D::fadeFrom)
+      .field("fadeTimer", &D::fadeTimer)
       .field("material", &D::material)
       .property<float>("Opacity", [](const D& c) { return c.opacity; }, [](D& c, float v) { c.opacity = v; })
       .readonly<float>("RadiusWS", [](const D& c) { return c.RadiusWS(); })
@@ -62,7 +68,17 @@ void FulminaDecal::OnCreate() {
   FulminaExplosion::GenerateNoiseTexture();
 }
 
+void FulminaDecal::StartFade(float seconds) {
+  fadeDuration = std::max(0.0f, seconds);
+  fadeFrom = opacity;
+  fadeTimer = 0;
+}
+
 void FulminaDecal::OnUpdate() {
+  if (fadeDuration > 0) {
+    opacity = engine::Lerp(fadeFrom, 0, engine::Clamp01(fadeTimer / fadeDuration));
+    fadeTimer += engine::Time::deltaTime();
+  }
   transform().SetRotation(engine::Quat(1, 0, 0, 0));
   if (!material) return;
   material->SetRenderQueue(kDecalQueue);

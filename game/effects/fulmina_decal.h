@@ -44,6 +44,13 @@ class FulminaDecal : public engine::Component {
   float Opacity() const { return opacity; }
   void SetOpacity(float o) { opacity = o; }
 
+  /// The mark fades itself, from its opacity now to 0 over `seconds` of game time, so the fade
+  /// goes on after the explosion that left it is gone. 0 or less: no fade.
+  void StartFade(float seconds);
+  float fadeDuration = 0;  // seconds; 0 while not fading
+  float fadeFrom = 0;      // opacity the fade started from
+  float fadeTimer = 0;     // seconds into the fade
+
  protected:
   void OnCreate() override;
   void OnUpdate() override;

@@ -11,7 +11,10 @@
 #include "engine/render/particle_system.h"
 #include "engine/render/render_settings.h"
 #include "engine/ui/ui.h"
+#include "engine/prefs/pref_store.h"
 #include "game/core/level_info.h"
+#include "game/core/progress.h"
+#include "game/frontend/player_settings.h"
 #include "game/frontend/vantor_car_change.h"
 #include "game/vehicle/suv_state_pattern.h"
 
@@ -73,7 +76,8 @@ void GameManager::Reflect(TypeBuilder<GameManager>& t) {
       .field("clockHeld", &GameManager::clockHeld)
       .field("updated", &GameManager::updated)
       .field("pause", &GameManager::pause)
-      .field("loadingSlider", &GameManager::loadingSlider);
+      .field("loadingSlider", &GameManager::loadingSlider)
+      .readonly<int>("earningAtStart", [](const GameManager& g) { return g.earningAtStart; });
   t.operation("CheckForMissionComplete", &GameManager::CheckForMissionComplete)
       .operation("TimeControl", &GameManager::TimeControl)
       .operation("PauseGame", &GameManager::PauseGame)
@@ -83,7 +87,8 @@ void GameManager::Reflect(TypeBuilder<GameManager>& t) {
       .operation("IncreamentEarning", &GameManager::IncreamentEarning)
       .operation("IncreamentLevel", &GameManager::IncrementLevelOp)
       .operation("Steering_wheel_on", &GameManager::Steering_wheel_on)
-      .operation("Steering_wheel_off", &GameManager::Steering_wheel_off);
+      .operation("Steering_wheel_off", &GameManager::Steering_wheel_off)
+      .operation("ResetCar", &GameManager::ResetCar);
 }
 
 GameManager::MissionType GameManager::SelectedMission() { return MissionType(LevelInfo::levelType); }
@@ -99,11 +104,14 @@ void GameManager::OnCreate() {
   if (SceneObject* light = FindWithTag("MainLight")) MainLight = light->GetComponent<Light>();
   backGroundMusic = GetComponentInChildren<AudioSource>(true);
   levelTime = LevelInfo::levelTime;
+  earningAtStart = engine::Prefs::GetInt(progress::kEarning);
+  unlockedAtStart = progress::UnlockedLevels();
 }
 
 void GameManager::OnEnable() { ad1 = true; }
 
 void GameManager::OnStart() {
+  playersettings::ApplyAll();
   pause = false;
   Time::SetTimeScale(1);
   if (backGroundMusic) backGroundMusic->volume = kMusicVolume;
@@ -120,6 +128,7 @@ void GameManager::OnStart() {
   // The vehicle reads the instance while it is being created, so it must be set first.
   _instance = this;
   SpawnPlayer();
+  if (playerObj) ApplySteeringChoice();
   if (DrifSlider) DriftCountText = DrifSlider->GetComponentInChildren<Text>(true);
   SetupMission();
   if (missionText) missionText->text = MissionName(Missions);

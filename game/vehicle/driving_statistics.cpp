@@ -34,15 +34,18 @@ void SUVStatePattern::SetupCondtionUpdate() {
 }
 
 void SUVStatePattern::UpdateDistanceTraveled() {
-  if (!grounded) return;
   Vec3 now = transform().position();
+  if (settling_ > 0) lasrPos = now;  // a car set down by a reset drives no distance
+  if (!grounded) return;
   distanceTraveled += glm::length(now - lasrPos);
   lasrPos = now;
 }
 
 void SUVStatePattern::UpdateAirTime() {
-  if (grounded) return;
+  // `grounded` comes from the last wheel alone: also ask whether any wheel or the body touches.
+  if (grounded || settling_ > 0 || !InTheAir()) return;
   airTime += Time::deltaTime();
+  if (currentState && currentState == airBorn.get()) rampAirTime += Time::deltaTime();
   Log::Line(FloatText(airTime));
 }
 

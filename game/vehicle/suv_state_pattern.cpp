@@ -16,6 +16,7 @@
 #include "game/gameplay/effects_manager.h"
 #include "game/gameplay/game_manager.h"
 #include "game/vehicle/wheel_hook.h"
+#include "engine/physics/wheel_collider.h"
 #include "vantor/car_controller.h"
 
 using namespace engine;
@@ -24,8 +25,11 @@ namespace {
 constexpr float kSuperSpeed = 100;        // km/h, both comparisons strict
 constexpr float kAirTurnRate = 0.3f * 10;  // radians per second per unit of tilt
 constexpr int kLandingReward = 50;
-constexpr float kStuckSpeed = 0.5f;    // m/s: below this an airborne car is not flying
-constexpr float kStuckSeconds = 2.0f;  // game seconds at rest before it is set upright
+constexpr float kRestSpeed = 0.5f;        // m/s: slower than this the car lies at rest
+constexpr float kRestSpin = 0.6f;         // rad/s: and turns no faster than this
+constexpr float kOverturnedUp = 0.5f;     // its up axis this far from vertical (60 degrees): side or roof
+constexpr float kResetClearance = 0.7f;   // metres above the ground: the cars stand at 0.56 to 0.65
+constexpr float kSettleSeconds = 0.5f;    // after a reset, while the car settles, nothing counts
 
 void StopParticle(SUVStatePattern& s) {
   if (s.speedParticle) s.speedParticle->Stop();
@@ -50,7 +54,11 @@ void SUVStatePattern::Reflect(TypeBuilder<SUVStatePattern>& t) {
       .field("lasrPos", &SUVStatePattern::lasrPos);
   t.readonly<std::string>("currentState", [](const SUVStatePattern& s) { return std::string(s.stateName()); });
   t.readonly<float>("speed", [](const SUVStatePattern& s) { return s.speed(); });
+  t.field("rampAirTime", &SUVStatePattern::rampAirTime);
+  t.readonly<bool>("InTheAir", [](const SUVStatePattern& s) { return s.InTheAir(); });
+  t.readonly<float>("restingOverturned", [](const SUVStatePattern& s) { return s.restingOverturned(); });
   t.operation("ToAirBorn", &SUVStatePattern::ToAirBorn)
+      .operation("ResetCar", &SUVStatePattern::ResetCar)
       .operation("UpdateDistructionCount", &SUVStatePattern::UpdateDistructionCount)
       .operation("UpdateDriftCount", &SUVStatePattern::UpdateDriftCount);
 }
@@ -134,6 +142,32 @@ void SUVStatePattern::OnUpdate() {
   if (currentState) currentState->UpdateState();
   if (GameManager::SelectedMission() == GameManager::MissionType::Air) GroundCheck();
   UpdateDriftCount();
+  WatchForOverturn();
+}
+
+bool SUVStatePattern::InTheAir() const {
+  for (WheelCollider* w : object().GetComponentsInChildren<WheelCollider>(true))
+    if (w->isActiveAndEnabled() && w->isGrounded()) return false;
+  const RigidBody* body = CarRigidbody.get();
+  return !(body && body->IsTouching());
+}
+
+void SUVStatePattern::WatchForOverturn() {
+  sinceReset_ += Time::deltaTime();
+  settling_ = std::max(0.0f, settling_ - Time::deltaTime());
+  if (Input::GetKeyDown("R") || Input::GetKeyDown("GamepadNorth")) {
+    ResetCar();
+    return;
+  }
+  RigidBody* body = CarRigidbody.get();
+  bool overturned = transform().up().y < kOverturnedUp;
+  bool atRest = body && glm::length(body->velocity()) < kRestSpeed && glm::length(body->angularVelocity()) < kRestSpin;
+  if (!overturned || !atRest) {
+    overturned_ = 0;
+    return;
+  }
+  overturned_ += Time::deltaTime();
+  if (overturned_ >= kRestSeconds) ResetCar();
 }
 
 bool SUVStatePattern::MissionHeld() {
@@ -148,22 +182,42 @@ void SUVStatePattern::GroundCheck() {
   grounded = c && c->object().CompareTag("Ground");
 }
 
-void SUVStatePattern::RecoverIfStuck(RigidBody& body) {
-  // A car that landed on its side or roof cannot tip back (the air control holds its rotation) and
-  // its wheels never touch again: after a while at rest, set it back on its wheels.
-  if (grounded || glm::length(body.velocity()) > kStuckSpeed) {
-    stuckTime_ = 0;
+void SUVStatePattern::ResetCar() {
+  if (sinceReset_ < kResetInterval) {
+    Log::Line("Reset refused: the car was set on its wheels less than 3 s ago");
     return;
   }
-  stuckTime_ += Time::deltaTime();
-  if (stuckTime_ < kStuckSeconds) return;
-  stuckTime_ = 0;
-  Vec3 f = transform().forward();
-  f.y = 0;
-  float yaw = glm::length(f) > 1e-3f ? std::atan2(f.x, f.z) : 0.0f;
-  transform().SetPositionAndRotation(transform().position() + Vec3(0, 1.2f, 0), glm::angleAxis(yaw, Vec3(0, 1, 0)));
-  body.SetVelocity(Vec3(0));
-  body.SetAngularVelocity(Vec3(0));
+  RigidBody* body = CarRigidbody.get();
+  if (!body) return;
+  sinceReset_ = 0;
+  overturned_ = 0;
+  Transform& t = transform();
+  Vec3 pos = t.position();
+  // The ground under the car, not the car itself (it may lie on its roof over the spot).
+  float groundY = pos.y - kResetClearance;
+  for (const RaycastHit& h : Physics::RaycastAll(pos + Vec3(0, 4, 0), Vec3(0, -1, 0), 12.0f,
+                                                 Layers::kDefaultRaycastMask, QueryTriggers::Ignore)) {
+    const Collider* c = h.collider.get();
+    if (!c || c->attachedRigidbody() == body) continue;
+    groundY = h.point.y;
+    break;
+  }
+  // Facing its way: the heading of its nose, or of its roof when it stands on its nose.
+  Vec3 f = t.forward();
+  if (std::hypot(f.x, f.z) < 0.2f) f = f.y < 0 ? t.up() : -t.up();
+  float yaw = std::hypot(f.x, f.z) > 1e-3f ? std::atan2(f.x, f.z) : 0.0f;
+  Vec3 at(pos.x, groundY + kResetClearance, pos.z);
+  t.SetPositionAndRotation(at, glm::angleAxis(yaw, Vec3(0, 1, 0)));
+  body->SetVelocity(Vec3(0));
+  body->SetAngularVelocity(Vec3(0));
+  lasrPos = at;
+  settling_ = kSettleSeconds;
+  // Back to driving without a landing: a reset earns nothing and costs nothing.
+  if (currentState != normalState.get()) {
+    if (currentState == airBorn.get() && carControl) carControl->SetEnabled(true);
+    if (speedParticle) speedParticle->Stop();
+    currentState = normalState.get();
+  }
   Log::Line("Vehicle set back on its wheels");
 }
 
@@ -202,10 +256,8 @@ void SuperState::ToAirBorn() {
 }
 
 void AirBorn::UpdateState() {
-  if (RigidBody* body = SuvState.CarRigidbody.get()) {
+  if (RigidBody* body = SuvState.CarRigidbody.get())
     body->SetAngularVelocity(Vec3(SuvState.vertiTiltValue, SuvState.horiTiltValue, 0) * kAirTurnRate);
-    SuvState.RecoverIfStuck(*body);
-  }
   if (SuvState.grounded) ToNormalState();
 }
 

@@ -107,8 +107,22 @@ class SUVStatePattern : public engine::Component, public vantor::VantorWheelHook
   const char* stateName() const;
   /// The jump triggers' entry point (also registered as an operation for scripts).
   void ToAirBorn();
-  /// Sets a car that came to rest on its side or roof back on its wheels (called while airborne).
-  void RecoverIfStuck(engine::RigidBody& body);
+
+  /// True only while the car is really in the air: no wheel on the ground and no part of the
+  /// body touching anything. Air time counts only then (a car on its roof is not flying).
+  bool InTheAir() const;
+  /// Of `airTime`, the seconds counted in flights off the jump ramps (the airborne state).
+  float rampAirTime = 0;
+
+  /// Sets the car back on its wheels where it lies, facing its way, at rest. Asked for by the
+  /// player (R, the gamepad's north button, the HUD) or done by itself after the car lay on its
+  /// side or roof for kRestSeconds. At most once per kResetInterval; refused (logged) sooner.
+  /// Nothing earned changes: no landing is paid and the lift counts as no distance.
+  void ResetCar();
+  static constexpr float kRestSeconds = 3;    // at rest on its side or roof before it is righted
+  static constexpr float kResetInterval = 3;  // game seconds between two resets
+  /// Seconds the car has lain at rest on its side or roof so far.
+  float restingOverturned() const { return overturned_; }
 
   void WheelStarted(vantor::VantorWheelCollider& wheel) override;
   void WheelSkidStep(vantor::VantorWheelCollider& wheel, const engine::WheelHit* hit) override;
@@ -121,6 +135,9 @@ class SUVStatePattern : public engine::Component, public vantor::VantorWheelHook
   void OnDestroy() override;
 
  private:
+  void WatchForOverturn();
   int sliderListener_ = 0;
-  float stuckTime_ = 0;
+  float overturned_ = 0;
+  float sinceReset_ = 1e9f;
+  float settling_ = 0;  // seconds left in which a car set down by a reset counts nothing
 };

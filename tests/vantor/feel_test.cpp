@@ -73,6 +73,28 @@ TEST_F(Feel, FullBrakeFrom100StopsWithin50m) {
   EXPECT_GT(distance, 20.0f);  // a car, not a wall
 }
 
+// Released at 80 km/h on flat ground: rolling resistance and engine braking bring it below 30 km/h
+// within 10 s, yet it rolls on for a while and stands within 30 s.
+TEST_F(Feel, CoastsDownFrom80WithTheThrottleReleased) {
+  ASSERT_TRUE(DriveTo(80, 20));
+  Input::SetAxisOverride("Vertical", 0);
+  float at1 = 0, at10 = 0, stopped = -1;
+  for (int i = 1; i <= int(40 / kStep); ++i) {
+    Steps(1);
+    float t = i * kStep;
+    if (std::abs(t - 1) < kStep / 2) at1 = car->speed;
+    if (std::abs(t - 10) < kStep / 2) at10 = car->speed;
+    if (stopped < 0 && car->speed < 1) stopped = t;
+  }
+  std::printf("[feel] coasting from 80 km/h: %.1f km/h after 1 s, %.1f after 10 s, stands after %.1f s\n", at1, at10,
+              stopped);
+  EXPECT_GT(at1, 70.0f) << "released, not braked";
+  EXPECT_LT(at10, 30.0f);
+  EXPECT_GT(at10, 8.0f) << "still coasting";
+  EXPECT_GT(stopped, 12.0f);
+  EXPECT_LT(stopped, 30.0f);
+}
+
 TEST_F(Feel, SlipInAHandbrakeTurnAndStraightAhead) {
   ASSERT_TRUE(DriveTo(80, 20));
   // Straight ahead around 80 km/h: the tyres grip.

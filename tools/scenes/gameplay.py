@@ -10,7 +10,8 @@ import math
 import os
 import random
 
-from scenekit import (anchored, asset, bind, button, comp, image, new_id, obj, rect, ref, reset_ids, stretch, text,
+from scenekit import (anchored, asset, bind, button, comp, frame_counter, image, new_id, obj, rect, ref, reset_ids,
+                      stretch, text,
                       write)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -55,9 +56,7 @@ def mesh(name, kind, color, position, scale, rotation=None, **props):
 
 # ---- jump ramps ----
 # A ramp is a run of slabs, each steeper than the last, facing `heading` (degrees about Y, 0 = +Z).
-# The last slab's top edge is the lip; the trigger volume starts a car's length past it, so that
-# the whole car has left the ramp when it enters (a trigger touched with the wheels still on the
-# ramp only gives a hop).
+# The last slab's top edge is the lip; the trigger volume starts past it (see ramp()).
 RAMPS = [
     # name, x, z of the foot, heading, [(length, degrees)], width
     ("Ramp Kicker", 377.0, 150.0, 0, [(9, 9), (7, 17)], 5),
@@ -93,10 +92,14 @@ def ramp(name, x, z, heading, slabs, width, color):
     # A block under the lip so the ramp reads as solid from the side.
     children.append(mesh("Support", "cube", color, [d[0] * (along - 0.6), rise / 2 - 0.5, d[1] * (along - 0.6)],
                          [width - 0.4, rise, 1.2], rotation=[0, heading, 0]))
-    # From a metre below the lip's height upwards (a car that pitches forward off the lip still
-    # passes through), but never low enough to catch a car driving past beside the ramp.
-    t_along, t_len = along + 3.5, 8.0
-    t_bottom = max(rise - 1.0, 2.4)
+    # The trigger starts where the whole car has left the lip: with its rear wheels 1.35 m behind
+    # its centre and its nose 2.35 m ahead, a car's nose is 3.7 m past the lip when its rear wheels
+    # leave, so at 4.5 m no wheel touches the ramp any more (a trigger touched with the wheels still on
+    # the lip pays an instant hop landing before the real flight). From 1.5 m below the lip's
+    # height upwards, so a car that pitches forward off the lip still passes through, but never low
+    # enough to catch a car driving on the ground under it (the tallest roof stands 2.04 m high).
+    t_along, t_len = along + 4.5, 9.0
+    t_bottom = max(rise - 1.5, 2.2)
     trigger = obj("Jump Trigger",
                   comp("BoxCollider", size=[1, 1, 1], isTrigger=True), comp("JumpTrigger"),
                   position=[d[0] * (t_along + t_len / 2), t_bottom + 6, d[1] * (t_along + t_len / 2)],
@@ -318,7 +321,9 @@ def landscape_root(name, terrain, relief, seed):
                               ("South", [size / 2, 20, 6], [size, 60, 4]),
                               ("East", [size - 6, 20, size / 2], [4, 60, size]),
                               ("West", [6, 20, size / 2], [4, 60, size])]:
-        walls.append(obj("Wall " + wname, comp("BoxCollider", size=[1, 1, 1]), position=pos, scale=scale))
+        # Their own layer: the free camera's clicks pass through them.
+        walls.append(obj("Wall " + wname, comp("BoxCollider", size=[1, 1, 1]), position=pos, scale=scale,
+                         layer="Boundary"))
     ambient, sky, sun = AMBIENCE[name]
     root = obj(name, comp("LandscapeAmbience", ambient=ambient, sky=sky, sunIntensity=sun),
                children=[ground, spawn, boxes, ramps, props, routes(flat, name), obj("Boundary", children=walls)],
@@ -496,7 +501,7 @@ def build():
         weathers.append(weather(wname, weather_colors[wname], wname))
 
     level = obj("Level Controller")  # filled below, once the HUD exists
-    music = obj("Music", comp("AudioSource", loop=True, volume=0.4, playOnAwake=False))
+    music = obj("Music", comp("AudioSource", loop=True, volume=0.4, playOnAwake=False, music=True))
     level["children"] = [music]
 
     sun = obj("Main Light", comp("Light", type=0, color="#DFB97EFF", intensity=1.1), tag="MainLight",
@@ -504,14 +509,18 @@ def build():
 
     camera_comp = comp("Camera", fieldOfView=60, nearClip=0.3, farClip=900, clearFlags=0)
     car_camera = comp("VantorCarCamera", cam=ref(camera_comp), distance=6.5, height=2.3)
-    chase = obj("Chase Camera", camera_comp, comp("AudioListener"), car_camera, comp("VantorCamManager"),
+    # The orbit view (CAM, C) circles the car at the chase camera's pitch; the manager switches it on.
+    orbit = comp("VantorCameraOrbit", yMinLimit=5, yMaxLimit=40, _enabled=False)
+    chase = obj("Chase Camera", camera_comp, comp("AudioListener"), car_camera, comp("VantorCamManager"), orbit,
                 comp("ChaseCameraBinding", cam=ref(car_camera)), comp("CameraClippnig"), tag="MainCamera",
                 position=[STRAIGHT_X, 14, SPAWN_Z - 8], rotation=[12, 0, 0])
     skid = obj("Skidmarks", comp("VantorSkidmarks"))
     # The free camera orbits the vehicle; its lens is a child so that a shake on the lens is not
     # undone by the orbit placement. Off until the player switches to it.
     lens_camera = comp("Camera", fieldOfView=60, nearClip=0.3, farClip=900, clearFlags=0, depth=1, _enabled=False)
-    lens = obj("Lens", lens_camera, comp("CameraShake"), tag="MainCamera")
+    # Space shakes it: up quickly, then down to nothing, so the view ends as it started.
+    shake = {"envelope": [[0, 0], [0.12, 1], [1, 0]], "duration": 0.6, "amplitude": 1, "frequency": 5}
+    lens = obj("Lens", lens_camera, comp("CameraShake", cameraShakeProperties=shake), tag="MainCamera")
     free_camera = obj("Free Camera",
                       comp("ZoomCamera", explosionTemplate=asset("templates/effects/explosion.json"), distance=22,
                            minZoom=6, maxZoom=70, yMinLimit=2, yMaxLimit=80, zoomSpeed=10),
@@ -524,12 +533,17 @@ def build():
     def gm(method, arg=None):
         return bind(level, "GameManager", method, arg)
 
-    clock = text("Clock", "5:00", anchored((0.5, 1), (0, -18), (260, 64)), size=48, bold=True, outline=True)
-    mission_name = text("Mission", "Travel", anchored((0, 1), (28, -18), (360, 40)), size=28, align=0,
+    # The top centre belongs to the banner ad (468 x 72 canvas units): the clock sits below it, the
+    # mission on the left and the buttons on the right stay clear of it down to a 4:3 screen.
+    clock_box = image("Clock Box", anchored((0.5, 1), (0, -80), (200, 60)), "#0E1318A8", radius=16)
+    clock = text("Clock", "5:00", anchored((0.5, 1), (0, -80), (200, 60)), size=44, bold=True, outline=True)
+    mission_name = text("Mission", "Travel", anchored((0, 1), (24, -14), (280, 32)), size=26, align=0,
                         outline=True)
-    progress = text("Progress", "0/0", anchored((0, 1), (28, -58), (360, 52)), size=40, align=0, bold=True,
+    progress = text("Progress", "0/0", anchored((0, 1), (24, -46), (280, 48)), size=40, align=0, bold=True,
                     outline=True)
-    pause_button = button("Pause Button", "II", anchored((1, 1), (-24, -18), (76, 76)), [gm("PauseGame")],
+    detail = text("Mission Detail", "", anchored((0, 1), (24, -96), (280, 30)), size=22, align=0, outline=True,
+                  color="#FFD86BFF")
+    pause_button = button("Pause Button", "II", anchored((1, 1), (-20, -14), (76, 76)), [gm("PauseGame")],
                           color="#1E2630C0", size=34)
 
     drift_count = text("Count", "0", anchored((1, 0.5), (52, 0), (80, 44)), size=34, bold=True, outline=True)
@@ -537,18 +551,91 @@ def build():
     fill_area = obj("Fill Area", rect((0, 0), (1, 1), (0, 0), (-8, -8)), children=[fill])
     drift_slider_comp = comp("Slider", minValue=0, maxValue=100, value=0, fillRect=ref(fill["components"][0]),
                              interactable=False)
-    drift = obj("Drift Meter", anchored((0.5, 1), (0, -96), (420, 26)),
+    drift = obj("Drift Meter", anchored((0.5, 1), (0, -152), (360, 26)),
                 comp("Image", color="#0E1318C0", cornerRadius=12), drift_slider_comp,
-                children=[fill_area, drift_count, text("Label", "DRIFT", anchored((0, 0.5), (-112, 0), (100, 40)),
+                children=[fill_area, drift_count, text("Label", "DRIFT", anchored((0, 0.5), (-96, 0), (88, 40)),
                                                         size=24, bold=True, outline=True)],
                 active=False)
+
+    # Speedometer, gear and rpm at the bottom centre, between the touch pedals and the steering.
+    def bar(name, color, r):
+        f = image("Fill", stretch(), color, radius=4)
+        area = obj("Fill Area", rect((0, 0), (1, 1), (0, 0), (0, 0)), children=[f])
+        slider = comp("Slider", minValue=0, maxValue=1, value=0, fillRect=ref(f["components"][0]), interactable=False)
+        return obj(name, r, comp("Image", color="#0E131880", cornerRadius=4), slider, children=[area]), slider
+
+    speed_text = text("Speed", "0", anchored((0, 0), (8, 46), (128, 62), (0, 0)), size=56, bold=True, outline=True)
+    unit = text("Unit", "km/h", anchored((0, 0), (8, 30), (128, 20), (0, 0)), size=18, color="#C8D2DCFF")
+    gear_label = text("Gear Label", "GEAR", anchored((0, 0), (146, 92), (56, 18), (0, 0)), size=15,
+                      color="#C8D2DCFF")
+    gear_text = text("Gear", "1", anchored((0, 0), (146, 46), (56, 44), (0, 0)), size=38, bold=True,
+                     color="#FFD86BFF", outline=True)
+    speed_bar, speed_bar_comp = bar("Speed Bar", "#4FA3E0FF", anchored((0, 0), (10, 20), (190, 8), (0, 0)))
+    rpm_label = text("Rpm Label", "RPM", anchored((0, 0), (10, 4), (36, 14), (0, 0)), size=12, color="#C8D2DCFF")
+    rpm_bar, rpm_bar_comp = bar("Rpm Bar", "#E0553AFF", anchored((0, 0), (50, 6), (150, 8), (0, 0)))
+    gauges = image("Gauges", anchored((0.5, 0), (0, 14), (210, 120), (0.5, 0)), "#0E1318B0", radius=16,
+                   children=[speed_text, unit, gear_label, gear_text, speed_bar, rpm_label, rpm_bar])
+    # Speed lines at the screen's edges while nitro pushes; they draw only, never take a pointer.
+    streaks = []
+    for i, (ax, ay, w, h) in enumerate([(0, 0.70, 180, 4), (0, 0.45, 240, 4), (0, 0.25, 150, 4),
+                                        (1, 0.62, 200, 4), (1, 0.38, 260, 4), (1, 0.18, 160, 4)]):
+        line = image("Streak %d" % i, anchored((ax, ay), (0, 0), (w, h)), "#FFFFFF70", radius=2)
+        line["components"][1]["fields"]["blocksPointer"] = False
+        streaks.append(line)
+    boost_lines = obj("Boost Lines", stretch(), children=streaks, active=False)
+    gauges["components"].append(comp("HudGauges", speedText=ref(speed_text["components"][1]),
+                                     gearText=ref(gear_text["components"][1]), speedBar=ref(speed_bar_comp),
+                                     rpmBar=ref(rpm_bar_comp), detailText=ref(detail["components"][1]),
+                                     boostLines=ref(boost_lines)))
+
+    # Markers over the targets in the world; they follow the scene, placed by GuidanceMarkers.
+    marker_texts = [text("Marker %d" % i, "", anchored((0, 0), (0, 0), (110, 64)), size=22, bold=True,
+                         outline=True, color="#FFD86BFF", active=False) for i in range(10)]
+    guidance = obj("Guidance", stretch(), children=marker_texts)
+    guidance["components"].append(comp("GuidanceMarkers", markers=[ref(m["components"][1]) for m in marker_texts]))
+
+    # The mission in words for the first seconds, over the scene.
+    start_text = text("Text", "", stretch(), size=40, bold=True, outline=True)
+    start_banner = image("Start Banner", anchored((0.5, 0.5), (0, 90), (760, 84)), "#0E1318B8", radius=20,
+                         children=[start_text], active=False)
+    start_banner["components"][1]["fields"]["blocksPointer"] = False
+    start_holder = obj("Start", comp("StartBanner", banner=ref(start_banner), text=ref(start_text["components"][1])))
+
+    def result_box(name, heading, figures_h, lines, buttons, color, success):
+        """A result panel: heading, figures, an optional unlock line and a row of buttons."""
+        kids = [text("Title", heading, anchored((0.5, 1), (0, -24), (560, 60), (0.5, 1)), size=44, bold=True,
+                     outline=True)]
+        figures = text("Figures", "", anchored((0.5, 1), (0, -96), (520, figures_h), (0.5, 1)), size=30,
+                       valign=0)
+        kids.append(figures)
+        unlocked = None
+        if lines:
+            unlocked = text("Unlocked", "", anchored((0.5, 1), (0, -104 - figures_h), (520, 40), (0.5, 1)),
+                            size=30, bold=True, color="#FFD86BFF", active=False)
+            kids.append(unlocked)
+        n = len(buttons)
+        for i, (label, binding, tint) in enumerate(buttons):
+            x = (i - (n - 1) / 2) * 200
+            kids.append(button(label, label, anchored((0.5, 0), (x, 28), (180, 70), (0.5, 0)), [binding], color=tint))
+        height = 96 + figures_h + (52 if lines else 0) + 124
+        box = image("Box", anchored((0.5, 0.5), (0, 0), (640, height)), "#1E2630E8", radius=22, children=kids)
+        fields = dict(success=success, figures=ref(figures["components"][1]))
+        if unlocked:
+            fields["unlocked"] = ref(unlocked["components"][1])
+        return image(name, stretch(), color, children=[box], active=False), fields
 
     pause_panel = panel("Pause Panel", "Paused", [("Resume", gm("PauseGame"), "#3C8D40FF"),
                                                   ("Restart", gm("Restart"), "#C9822EFF"),
                                                   ("Menu", gm("Menu"), "#47607AFF")])
-    fail_panel = panel("Fail Panel", "Out of time", [("Restart", gm("Restart"), "#C9822EFF"),
-                                                     ("Menu", gm("Menu"), "#47607AFF")])
-    complete_panel = panel("Complete Panel", "Mission complete!", [("Next", gm("next"), "#3C8D40FF")])
+    fail_panel, fail_fields = result_box("Fail Panel", "Out of time", 40, False,
+                                         [("Restart", gm("Restart"), "#C9822EFF"),
+                                          ("Menu", gm("Menu"), "#47607AFF")], "#000000A0", False)
+    fail_panel["components"].append(comp("ResultPanel", **fail_fields))
+    complete_panel, complete_fields = result_box("Complete Panel", "Mission complete!", 120, True,
+                                                 [("Next", gm("next"), "#3C8D40FF"),
+                                                  ("Restart", gm("Restart"), "#C9822EFF"),
+                                                  ("Menu", gm("Menu"), "#47607AFF")], "#000000A0", True)
+    complete_panel["components"].append(comp("ResultPanel", **complete_fields))
 
     bar_fill = image("Fill", stretch(), "#F4A33AFF", radius=12)
     bar_area = obj("Fill Area", rect((0, 0), (1, 1), (0, 0), (-8, -8)), children=[bar_fill])
@@ -559,9 +646,10 @@ def build():
                     children=[text("Title", "Loading...", anchored((0.5, 0.55), (0, 0), (600, 80)), size=52,
                                    bold=True), bar], active=False)
 
-    wheel_on = button("Steering Wheel On", "Wheel", anchored((0.5, 0), (-70, 16), (120, 48), (0.5, 0)),
+    # The steering choice goes with the touch controls, under the mission on the left.
+    wheel_on = button("Steering Wheel On", "Wheel", anchored((0, 1), (24, -136), (120, 44), (0, 1)),
                       [gm("Steering_wheel_on")], color="#1E2630B0", size=22)
-    wheel_off = button("Steering Wheel Off", "Buttons", anchored((0.5, 0), (70, 16), (120, 48), (0.5, 0)),
+    wheel_off = button("Steering Wheel Off", "Buttons", anchored((0, 1), (154, -136), (120, 44), (0, 1)),
                        [gm("Steering_wheel_off")], color="#1E2630B0", size=22)
 
     # Touch controls: held pedals and buttons on the right, steering on the left.
@@ -579,7 +667,8 @@ def build():
     boost = hold("Boost", "NITRO", anchored((1, 0), (-30, 220), (130, 80)), "#2E7BC970",
                  on_press=[bind(touch, "VantorMobileButtons", "ns_true")],
                  on_release=[bind(touch, "VantorMobileButtons", "ns_false")])
-    camera_button = button("Camera", "CAM", anchored((1, 1), (-120, -18), (76, 76)),
+    # Right column under the pause button: CAM, then room for a reset button.
+    camera_button = button("Camera", "CAM", anchored((1, 1), (-20, -100), (76, 76)),
                            [bind(touch, "VantorMobileButtons", "ChangeCamera")], color="#1E2630C0", size=22)
     wheel = obj("Steering Wheel", anchored((0, 0), (40, 30), (240, 240)),
                 comp("Image", color="#FFFFFF30", cornerRadius=120), comp("VantorSteeringWheel"),
@@ -587,20 +676,26 @@ def build():
     touch["components"].append(comp("VantorMobileButtons", gasButton=ref(gas), brakeButton=ref(brake),
                                     leftButton=ref(left), rightButton=ref(right), steeringWheel=ref(wheel),
                                     handbrakeButton=ref(handbrake), boostButton=ref(boost)))
-    touch["children"] = [gas, brake, left, right, handbrake, boost, camera_button, wheel]
+    reset_button = button("Reset Car", "RESET (R)", anchored((1, 1), (-120, -102), (172, 52)), [gm("ResetCar")],
+                          color="#1E2630C0", size=20)
+    touch["children"] = [gas, brake, left, right, handbrake, boost, camera_button, reset_button, wheel]
 
     switch = obj("Free Camera Switch")
-    free_button = button("Free Camera", "FREE CAM (F)", anchored((1, 1), (-216, -18), (170, 76)),
+    free_button = button("Free Camera", "FREE CAM (F)", anchored((1, 1), (-106, -14), (184, 76)),
                          [bind(switch, "FreeCameraSwitch", "Toggle")], color="#8A3A1EC8", size=22)
     free_hint = text("Free Camera Help", "Right drag: orbit    Wheel: zoom    Left click: explosion    F: drive",
-                     anchored((0.5, 0), (0, 84), (1000, 40), (0.5, 0)), size=24, outline=True, active=False)
+                     anchored((0.5, 0), (0, 146), (1000, 40), (0.5, 0)), size=24, outline=True, active=False)
     switch["components"] = [comp("FreeCameraSwitch", chaseCamera=ref(camera_comp), zoomCamera=ref(lens_camera),
                                  label=ref(free_button["children"][0]), hint=ref(free_hint),
                                  driveControls=ref(touch))]
+    touch_holder = obj("Touch Visibility", comp("TouchControlsVisibility", controls=ref(touch),
+                                                together=[ref(wheel_on), ref(wheel_off)],
+                                                freeCamera=ref(switch["components"][0])))
 
     canvas = obj("Canvas", comp("Canvas", referenceResolution=[1280, 720], matchWidthOrHeight=0.5),
-                 children=[touch, clock, mission_name, progress, free_button, free_hint, pause_button, drift,
-                           wheel_on, wheel_off, pause_panel, fail_panel, complete_panel, loading])
+                 children=[guidance, touch, boost_lines, clock_box, clock, mission_name, progress, detail, gauges, free_button,
+                           free_hint, pause_button, drift, wheel_on, wheel_off, start_banner, start_holder, touch_holder, frame_counter(),
+                           pause_panel, fail_panel, complete_panel, loading])
 
     level["components"] = [{
         "type": "GameManager", "id": gm_comp_id,

@@ -61,7 +61,8 @@ void VantorCarControllerV2::Reflect(TypeBuilder<VantorCarControllerV2>& t) {
       .field("brakeTorque", &C::brakeTorque)
       .field("handbrakeTorque", &C::handbrakeTorque)
       .field("handbrakeGrip", &C::handbrakeGrip)
-      .field("coastBrakeTorque", &C::coastBrakeTorque)
+      .field("rollingResistance", &C::rollingResistance)
+      .field("engineBrakeTorque", &C::engineBrakeTorque)
       .field("absGripShare", &C::absGripShare)
       .field("steerAngle", &C::steerAngle)
       .field("highspeedsteerAngle", &C::highspeedsteerAngle)
@@ -145,6 +146,10 @@ void VantorCarControllerV2::WireTouchControls() {
   rightButton_ = hold(buttons->rightButton);
   handbrakeButton_ = hold(buttons->handbrakeButton);
   if (SceneObject* sw = buttons->steeringWheel.get()) steeringWheel_ = sw->GetComponent<VantorSteeringWheel>();
+  steeringWheelObject_ = buttons->steeringWheel;
+  leftObject_ = buttons->leftButton;
+  rightObject_ = buttons->rightButton;
+  shownSteering_ = -1;
   // A boost control without scene bindings is wired here; one with bindings calls ns_true and
   // ns_false itself.
   if (HoldButton* boost = hold(buttons->boostButton);
@@ -190,6 +195,20 @@ void VantorCarControllerV2::UpdateBoostVisual() {
   if (boost && boost->activeSelf() != VantorMobileButtons::nos) boost->SetActive(VantorMobileButtons::nos);
 }
 
+void VantorCarControllerV2::ShowTouchSteering() {
+  // Only the touch control the car steers from is on screen: a hidden wheel cannot be turned,
+  // and buttons the controller does not read must not look as if they steered.
+  int want = steeringWheelControl ? 1 : 0;
+  if (want == shownSteering_) return;
+  shownSteering_ = want;
+  auto show = [](const Handle<SceneObject>& o, bool on) {
+    if (SceneObject* so = o.get(); so && so->activeSelf() != on) so->SetActive(on);
+  };
+  show(steeringWheelObject_, steeringWheelControl);
+  show(leftObject_, !steeringWheelControl);
+  show(rightObject_, !steeringWheelControl);
+}
+
 RigidBody* VantorCarControllerV2::BoostBody() const {
   if (auto* t = GetComponent<VantorBoostTarget>()) return t->BoostBody();
   return body_.get();
@@ -197,6 +216,7 @@ RigidBody* VantorCarControllerV2::BoostBody() const {
 
 void VantorCarControllerV2::OnUpdate() {
   if (canControl) r = BoostBody();
+  if (mobileController) ShowTouchSteering();
   ReadInputs();
   if (VantorMobileButtons::nos) gasInput = 1;
   UpdateBoostVisual();
@@ -329,6 +349,12 @@ void VantorCarControllerV2::EngineStep(float dt) {
                          ? steerAngle + (highspeedsteerAngle - steerAngle) * std::clamp(speed / highspeedsteerAngleAtspeed, 0.0f, 1.0f)
                          : steerAngle;
   bool coasting = throttle < 0.05f && brake < 0.05f;
+  // Engine braking shared by the driven wheels: the engine turns with the wheels through the gear.
+  float engineBrake = 0;
+  if (coasting && !changingGear() && drivenCount > 0 && maxEngineRPM > 0) {
+    float crank = std::max(0.0f, engineBrakeTorque) * std::clamp(wheelEngineRpm / maxEngineRPM, 0.0f, 1.0f);
+    engineBrake = crank * std::abs(ratio) / float(drivenCount);
+  }
 
   for (int i = 0; i < 4; ++i) {
     if (!wheels[i]) continue;
@@ -337,13 +363,18 @@ void VantorCarControllerV2::EngineStep(float dt) {
     bool rear = i >= 2;
     w->motorTorque = driven(i) ? perWheel : 0.0f;
 
-    float torque = coasting ? coastBrakeTorque : brakeTorque * brake;
+    float torque = brakeTorque * brake;
     // Anti-lock: the pedal never asks more of a wheel than its tyre holds at the load it carries.
     WheelHit hit;
-    if (brake > 0 && w->GetGroundHit(hit)) {
+    bool onGround = w->GetGroundHit(hit);
+    if (brake > 0 && onGround) {
       float grip = std::max(0.0f, w->forwardFriction.extremumValue * w->forwardFriction.stiffness);
       torque = std::min(torque, absGripShare * grip * hit.force * w->radius);
     }
+    // Rolling out: with the throttle open the engine's torque curve already accounts for what
+    // the tyres cost, so the car's pull and top speed are the same with or without it.
+    if (coasting && onGround) torque += std::max(0.0f, rollingResistance) * hit.force * w->radius;
+    if (driven(i)) torque += engineBrake;
     if (rear && handbrakeInput > 0) torque = std::max(torque, handbrakeTorque * handbrakeInput);
     w->brakeTorque = std::max(0.0f, torque);
 

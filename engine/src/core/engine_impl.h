@@ -4,6 +4,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/engine.h"
@@ -80,6 +82,16 @@ struct PendingDestroy {
 struct Engine::Impl {
   std::vector<std::unique_ptr<SceneObject>> objects;  // creation order
   std::vector<Component*> live;                       // creation order; null once destroyed
+  uint64_t liveGeneration = 0;                        // bumped whenever `live` changes
+  uint64_t compactions = 0;                           // bumped when `live` is reordered
+  // Positions in `live` of the components with a physics-step, update, late-update hook.
+  std::vector<uint32_t> hookIndex[3];
+  uint64_t hookGeneration = ~uint64_t(0);
+  struct TypeList {
+    uint64_t generation = ~uint64_t(0);
+    std::vector<Component*> components;
+  };
+  std::unordered_map<std::type_index, TypeList> byType;
   std::vector<Handle<Component>> pendingStart;
   std::vector<PendingDestroy> destroyQueue;
   std::vector<std::unique_ptr<SceneObject>> graveyard;

@@ -700,6 +700,13 @@ bool Engine::LoadScene(int buildIndex) {
     Log::Line("No scene with build index " + std::to_string(buildIndex));
     return false;
   }
+  // The later request wins: a load still being prepared is dropped.
+  if (impl_->asyncLoad) {
+    Log::Line("Scene load of build index " + std::to_string(impl_->asyncLoad->buildIndex()) + " replaced by " +
+              std::to_string(buildIndex));
+    impl_->asyncLoad->Cancel();
+    impl_->asyncLoad.reset();
+  }
   impl_->pendingLoad = buildIndex;
   return true;
 }
@@ -709,10 +716,15 @@ std::shared_ptr<SceneLoadOperation> Engine::LoadSceneAsync(int buildIndex) {
     Log::Line("No scene with build index " + std::to_string(buildIndex));
     return nullptr;
   }
+  // Asking again for the scene on its way changes nothing; asking for another one replaces it (the
+  // later request wins), and so does it a synchronous load asked for earlier in the frame.
+  if (impl_->asyncLoad && impl_->asyncLoad->buildIndex() == buildIndex) return impl_->asyncLoad;
   if (impl_->asyncLoad) {
-    Log::Line("A scene is already loading");
-    return impl_->asyncLoad;
+    Log::Line("Scene load of build index " + std::to_string(impl_->asyncLoad->buildIndex()) + " replaced by " +
+              std::to_string(buildIndex));
+    impl_->asyncLoad->Cancel();
   }
+  impl_->pendingLoad = -1;
   impl_->asyncLoad = std::make_shared<AsyncSceneLoad>(buildIndex, buildScenes_[buildIndex], options_.fixedFrameTime > 0);
   return impl_->asyncLoad;
 }
@@ -802,6 +814,12 @@ void AsyncSceneLoad::Abandon() {
   }
   cv_.notify_all();
   if (worker_.joinable()) worker_.join();
+}
+
+void AsyncSceneLoad::Cancel() {
+  Abandon();
+  failed_ = true;
+  done_ = true;
 }
 
 void AsyncSceneLoad::Step() {

@@ -32,6 +32,9 @@ class AsyncSceneLoad : public SceneLoadOperation {
   /// Builds the scene on the main thread (or reports the failure).
   void Commit(Engine& engine);
   void Abandon();
+  /// Dropped for a later request: the work stops and the operation reports done and failed.
+  void Cancel();
+  int buildIndex() const { return buildIndex_; }
 
  private:
   void Work();

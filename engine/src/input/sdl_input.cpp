@@ -179,6 +179,8 @@ void HandleFinger(const SDL_TouchFingerEvent& e) {
     if (it == touches.end()) it = touches.insert(touches.end(), Touch{*id, pos, Touch::Phase::Began});
     it->position = pos;
     if (e.type == SDL_FINGERUP) {
+      // A finger lifted in the frame it touched down still pressed what it touched.
+      if (it->phase == Touch::Phase::Began) it->tapped = true;
       it->phase = Touch::Phase::Ended;
       std::erase_if(B().fingers, [&](auto& p) { return p.first == e.fingerId; });
     } else if (it->phase != Touch::Phase::Began) {

@@ -70,6 +70,7 @@ void ForEachListeningComponent(const std::vector<SceneObject*>& objects, Fn fn) 
 
 void PhysicsWorldImpl::FindContacts(std::vector<PendingEvent>& out) {
   std::map<std::pair<uint64_t, uint64_t>, PairData> now;
+  for (auto& b : bodies) b->touchingContacts = 0;
   int n = dispatcher.getNumManifolds();
   for (int i = 0; i < n; ++i) {
     btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
@@ -80,6 +81,10 @@ void PhysicsWorldImpl::FindContacts(std::vector<PendingEvent>& out) {
       if (!e0 || !e1 || e0 == e1 || !e0->collider || !e1->collider) continue;
       bool trigger = e0->collider->isTrigger() || e1->collider->isTrigger();
       if (pt.getDistance() > (trigger ? btScalar(0) : kTouchDistance)) continue;
+      if (!trigger) {
+        if (e0->owner) e0->owner->touchingContacts++;
+        if (e1->owner && e1->owner != e0->owner) e1->owner->touchingContacts++;
+      }
       bool swap = e1->id < e0->id;
       ColliderEntry* a = swap ? e1 : e0;
       ColliderEntry* b = swap ? e0 : e1;

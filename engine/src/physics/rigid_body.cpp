@@ -269,6 +269,10 @@ void RigidBody::MoveRotation(Quat worldRotation) {
   entry_->targetRot = worldRotation;
 }
 
+bool RigidBody::IsTouching() const {
+  return entry_ && entry_->world && entry_->touchingContacts > 0;
+}
+
 bool RigidBody::IsSleeping() const {
   BodyEntry* e = LiveEntry();
   return e && e->rb->getActivationState() == ISLAND_SLEEPING;

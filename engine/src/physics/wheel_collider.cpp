@@ -25,6 +25,8 @@ constexpr float kTwoPi = 6.283185307179586f;
 constexpr float kMinSlipSpeed = 1.0f;
 // The bump stop beyond full compression is this many times stiffer than the spring.
 constexpr float kBumpStopFactor = 10.0f;
+// Cosine of the steepest ground, against the car's up axis, that a wheel can stand on (70 degrees).
+constexpr float kMinGroundFacing = 0.34f;
 
 class WorldGroundQuery final : public WheelGroundQuery {
  public:
@@ -108,6 +110,9 @@ void WheelCollider::Simulate(float dt, int wheelsOnBody) {
   WheelCast cast{top + up * r, -up, travelMax + r, r, body, layerMask};
   WheelGround g;
   bool hitGround = query_->Cast(cast, g) && g.distance - r <= travelMax;
+  // A wheel only stands on ground that faces it: with the car on its side the cast grazes the
+  // ground edge-on, and a spring pushing along it would fling the car about.
+  if (hitGround && glm::dot(glm::normalize(g.normal), up) < kMinGroundFacing) hitGround = false;
 
   // Spin under motor and rolling damping; the tyre's reaction and then the brake come below.
   omega_ += motorTorque * dt / inertia;
@@ -246,10 +251,12 @@ void PhysicsWorldImpl::SimulateWheels(float dt) {
     }
     bp->wheelCount = n;
   }
-  for (auto& [w, b] : active) {
-    Handle<WheelCollider> h(w);
-    Engine::Guarded("WheelCollider", w, [&] {
-      if (WheelCollider* live = h.get()) live->Simulate(dt, b ? b->wheelCount : 1);
+  for (auto& entry : active) {
+    // A named copy, not the structured binding: lambdas may not capture bindings before clang 16.
+    auto* body = entry.second;
+    Handle<WheelCollider> h(entry.first);
+    Engine::Guarded("WheelCollider", entry.first, [&] {
+      if (WheelCollider* live = h.get()) live->Simulate(dt, body ? body->wheelCount : 1);
     });
   }
 }

@@ -92,6 +92,8 @@ struct BodyEntry {
   // Velocities before the last step, for collision relative velocities.
   btVector3 preLinear{0, 0, 0}, preAngular{0, 0, 0};
   int wheelCount = 0;
+  /// Solid contact points with other colliders found after the last step.
+  int touchingContacts = 0;
 };
 
 /// A new touching pair (or trigger overlap) found after a step, delivered once.

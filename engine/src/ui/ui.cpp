@@ -380,12 +380,14 @@ void UiSystem::OnFrameBegin() {
   struct Raw {
     int id;
     Vec2 pos;
-    bool down;
+    bool down;     // held at the end of the frame's events
+    bool pressed;  // went down during them (also when it went up again before the frame)
   };
   std::vector<Raw> raw;
-  raw.push_back({-1, Input::mousePosition(), Input::GetMouseButton(0)});
+  raw.push_back({-1, Input::mousePosition(), Input::GetMouseButton(0), Input::GetMouseButtonDown(0)});
   for (const Touch& t : Input::touches())
-    if (t.id != -1) raw.push_back({t.id, t.position, t.phase != Touch::Phase::Ended});  // -1 is the mouse
+    if (t.id != -1)  // -1 is the mouse
+      raw.push_back({t.id, t.position, t.phase != Touch::Phase::Ended, t.phase == Touch::Phase::Began || t.tapped});
   for (auto& st : pointers_) st.seen = false;
   for (const Raw& r : raw) {
     auto it = std::find_if(pointers_.begin(), pointers_.end(), [&](const PointerState& s) { return s.id == r.id; });
@@ -406,17 +408,24 @@ void UiSystem::OnFrameBegin() {
       if (hit) hit->PointerHover(r.id, true);
       st.hovered = hit;
     }
+    // A press and its release may both arrive before one frame (a quick click or tap): the
+    // press is still seen, followed at once by its release. A new press while an old one is held
+    // (released and pressed again within the frame) lets go of the old one first.
+    bool tapped = r.pressed && !r.down;
+    bool newPress = r.pressed || (r.down && !st.down);
+    if (Selectable* pressed = st.pressed.get(); pressed && (!r.down || r.pressed)) {
+      pressed->PointerUp(r.id, canvasPos(pressed), hit == pressed);
+      st.pressed.reset();
+    }
     Selectable* pressed = st.pressed.get();
-    if (r.down && !pressed && !st.down) {
+    if (!pressed && newPress && (r.down || tapped)) {
       if (hit && hit->RefusalReason().empty()) {
         hit->PointerDown(r.id, canvasPos(hit));
-        st.pressed = hit;
+        if (tapped) hit->PointerUp(r.id, canvasPos(hit), true);
+        else st.pressed = hit;
       }
     } else if (r.down && pressed) {
       pressed->PointerDrag(r.id, canvasPos(pressed));
-    } else if (!r.down && pressed) {
-      pressed->PointerUp(r.id, canvasPos(pressed), hit == pressed);
-      st.pressed.reset();
     }
     st.down = r.down;
   }
@@ -428,6 +437,33 @@ void UiSystem::OnFrameBegin() {
       st.down = false;
     }
   std::erase_if(pointers_, [](const PointerState& s) { return !s.seen && s.id != -1; });
+}
+
+UiArea Text::inkArea() const {
+  auto* r = GetComponent<UiRect>();
+  FontAtlas* font = text.empty() || !r ? nullptr : FontAtlas::Get(bold);
+  if (!font) return {};
+  Canvas* c = r->canvas();
+  float s = c ? c->scaleFactor() : 1.0f;
+  UiArea a = r->screenArea();
+  Vec2 lo = a.min, hi = a.max;
+  int px = int(std::round(std::clamp(fontSize * s, 1.0f, 512.0f)));
+  TextLayout L = font->Layout(text, px);
+  if (L.glyphs.empty()) return {};
+  // The same placement as the draw list below.
+  float total = L.lineHeight * float(L.lineWidths.size());
+  float baseline = verticalAlign == TextVAlign::Top      ? hi.y - L.ascender
+                   : verticalAlign == TextVAlign::Bottom ? lo.y + total - L.ascender
+                                                         : (lo.y + hi.y) * 0.5f + total * 0.5f - L.ascender;
+  UiArea ink{Vec2(1e30f), Vec2(-1e30f)};
+  for (const PlacedGlyph& pg : L.glyphs) {
+    float w = L.lineWidths[size_t(pg.line)];
+    float x = align == TextAlign::Left ? lo.x : align == TextAlign::Right ? hi.x - w : (lo.x + hi.x - w) * 0.5f;
+    Vec2 origin(std::round(x), std::round(baseline - L.lineHeight * float(pg.line)));
+    ink.min = glm::min(ink.min, origin + pg.min);
+    ink.max = glm::max(ink.max, origin + pg.max);
+  }
+  return ink;
 }
 
 void UiSystem::BuildDrawList(std::vector<UiQuad>& out) {

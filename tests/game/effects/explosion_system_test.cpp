@@ -282,6 +282,36 @@ TEST_F(ExplosionSystemTest, DecalFadesAndEndsAfterFadeDuration) {
   }
 }
 
+// The explosion lives a second, its mark eight: the mark goes on fading after the explosion is
+// gone, smoothly to nothing, instead of staying dark and vanishing at once.
+TEST_F(ExplosionSystemTest, TheScorchFadesOnAfterTheExplosionEnds) {
+  auto scorch = TemplateFromJson(R"({"id": 1, "name": "Scorch", "scale": [3, 3, 3],
+      "components": [{"type": "FulminaDecal", "id": 2, "fields": {"opacity": 1}}]})");
+  ExplosionSystem* s = Detonate(Vec3(0), [&](SceneObject& o, ExplosionSystem& sys) {
+    sys.minLife = sys.maxLife = 1;
+    auto* d = o.AddComponent<ExplosionDecal>();
+    d->decal = scorch;
+    d->fadeDuration = 8;
+  });
+  Handle<ExplosionSystem> explosion(s);
+  Handle<FulminaDecal> decal = s->GetComponent<ExplosionDecal>()->instance;
+  ASSERT_TRUE(decal);
+  struct Row {
+    float at;  // seconds since the detonation
+    float opacity;
+  };
+  float now = 0;
+  for (Row r : {Row{2, 0.75f}, Row{4, 0.5f}, Row{6, 0.25f}, Row{7.9f, 0.0125f}}) {
+    Seconds(r.at - now);
+    now = r.at;
+    EXPECT_FALSE(explosion) << "the explosion is long gone at " << r.at;
+    ASSERT_TRUE(decal) << r.at;
+    EXPECT_NEAR(decal->Opacity(), r.opacity, 0.02f) << r.at;
+  }
+  Seconds(0.2f);
+  EXPECT_FALSE(decal) << "gone once faded";
+}
+
 TEST_F(ExplosionSystemTest, KinematicsRisesAndFades) {
   ExplosionSystem* s = Detonate(Vec3(0, 1, 0), [](SceneObject& o, ExplosionSystem& sys) {
     sys.minLife = sys.maxLife = 1;

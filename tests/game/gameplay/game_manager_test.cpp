@@ -200,3 +200,41 @@ TEST_F(LevelTest, OnceFlagIsTakenByWhicheverEndComesFirst) {
   EXPECT_FLOAT_EQ(Time::timeScale(), 0.2f);
 }
 }  // namespace
+
+namespace {
+
+// Restart and Menu pressed one after the other, in one frame or in the next ones: the later
+// press decides which scene comes.
+TEST_F(LevelTest, TheLaterOfRestartAndMenuWins) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, const char*>> presses;  // frame, operation
+    int scene;
+  };
+  const Case cases[] = {
+      {"Menu right after Restart", {{0, "Restart"}, {1, "Menu"}}, 1},
+      {"Restart right after Menu", {{0, "Menu"}, {1, "Restart"}}, 2},
+      {"both in one frame", {{0, "Restart"}, {0, "Menu"}}, 1},
+      {"Restart while Next returns to the menu", {{0, "next"}, {3, "Restart"}}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    Build();
+    gm->missionCondition = true;  // so that Next may be pressed
+    int scene = -2;
+    for (int frame = 0; frame < 400 && scene < 0; ++frame) {
+      for (const auto& [at, op] : c.presses)
+        if (at == frame) ASSERT_TRUE(engine->CallOperation(*gm, op, {}));
+      engine->RunFrame();
+      if (engine->activeScene().buildIndex >= 0) scene = engine->activeScene().buildIndex;
+    }
+    EXPECT_EQ(scene, c.scene);
+    // Nothing else turns up later.
+    for (int i = 0; i < 400; ++i) engine->RunFrame();
+    EXPECT_EQ(engine->activeScene().buildIndex, c.scene);
+  }
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/transform.h"
 #include "engine/input/input.h"
+#include "engine/physics/physics.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/prefs/pref_store.h"
 #include "engine/render/particle_system.h"
@@ -165,6 +166,56 @@ TEST_F(JumpTest, TheBigRampGivesMoreThanThreeSecondsOfAir) {
     std::printf("%s big ramp: %.2f s airborne\n", kLandscapes[env], airborneFor);
     EXPECT_GT(airborneFor, 3.0f) << kLandscapes[env];
     EXPECT_TRUE(car->enabled());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Every ramp of every landscape, driven straight at under full throttle as a player would, at a
+// gentle and a fast speed: one flight, one landing reward. A trigger reached while the rear
+// wheels still touch the lip would pay an instant hop landing before the real flight.
+TEST_F(JumpTest, EveryRampGivesOneFlightAndOneLandingReward) {
+  const char* ramps[] = {"Ramp Kicker", "Ramp Big", "Ramp Return", "Ramp Road", "Ramp Pad"};
+  for (int env = 0; env < 3; ++env) {
+    Start(env);  // an Air level, whose target is out of reach here
+    for (const char* name : ramps)
+      for (float kmh : {70.0f, 110.0f}) {
+        SCOPED_TRACE(std::string(kLandscapes[env]) + " " + name + " at " + std::to_string(int(kmh)));
+        SceneObject* slab = engine->FindByPath(std::string(kLandscapes[env]) + "/Ramps/" + name + "/Slab 1");
+        SceneObject* trigger = Trigger(env, name);
+        ASSERT_TRUE(slab && trigger);
+        Vec3 fwd = trigger->transform().forward();
+        fwd = glm::normalize(Vec3(fwd.x, 0, fwd.z));
+        Vec3 foot = slab->transform().position();
+        Vec3 start = foot - fwd * 25.0f;
+        RaycastHit ground;
+        ASSERT_TRUE(Physics::Raycast(Vec3(start.x, 80, start.z), Vec3(0, -1, 0), ground, 100, Layers::Mask({"Ground"})));
+        Quat facing = glm::angleAxis(std::atan2(fwd.x, fwd.z), Vec3(0, 1, 0));
+        body->transform().SetPositionAndRotation(Vec3(start.x, ground.point.y + 0.7f, start.z), facing);
+        body->SetVelocity(fwd * (kmh / 3.6f));
+        body->SetAngularVelocity(Vec3(0));
+        Input::SetAxisOverride("Vertical", 1);
+        Input::SetAxisOverride("Horizontal", 0);
+        int earning = Prefs::GetInt("Earning");
+        int takeOffs = 0;
+        bool wasAir = false;
+        for (int i = 0; i < 60 * 7; ++i) {
+          Frames(1);
+          bool isAir = std::string(suv->stateName()) == "AirBorn";
+          if (isAir && !wasAir) {
+            ++takeOffs;
+            Input::SetAxisOverride("Vertical", 0);  // level in the air, as the tilt is at rest
+          }
+          wasAir = isAir;
+        }
+        Input::ClearAxisOverride("Vertical");
+        Input::ClearAxisOverride("Horizontal");
+        EXPECT_EQ(takeOffs, 1);
+        EXPECT_EQ(Prefs::GetInt("Earning") - earning, 50) << "one landing";
+        EXPECT_STREQ(suv->stateName(), "Normal");
+      }
   }
 }
 

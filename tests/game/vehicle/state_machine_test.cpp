@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+
+#include "engine/input/input.h"
+#include "engine/physics/wheel_collider.h"
+
 #include "engine/core/transform.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/prefs/pref_store.h"
@@ -197,25 +203,138 @@ TEST_F(VehicleTest, SlidingFillsTheDriftMeterOnlyWithASkidMarkDrawer) {
 }  // namespace
 
 namespace {
-TEST_F(VehicleTest, ACarOnItsRoofIsSetBackOnItsWheels) {
-  Start(1, GameManager::MissionType::Air);
+
+// Upside down (or on its side) just above the ground, at rest, as after a bad landing.
+void Overturn(Transform& t, RigidBody& body, float rollRadians) {
+  t.SetPositionAndRotation(t.position() + Vec3(0, 1.5f, 0),
+                           glm::angleAxis(0.6f, Vec3(0, 1, 0)) * glm::angleAxis(rollRadians, Vec3(0, 0, 1)));
+  body.SetVelocity(Vec3(0));
+  body.SetAngularVelocity(Vec3(0));
+}
+
+float Yaw(const Transform& t) { return std::atan2(t.forward().x, t.forward().z); }
+
+TEST_F(VehicleTest, AnOverturnedCarAtRestIsRightedAfterThreeSecondsEarningNothing) {
+  struct Case {
+    const char* what;
+    GameManager::MissionType mission;
+    bool airborne;  // came down on its roof from a ramp flight, still in the airborne state
+  };
+  // (Dropped on its side the car's low centre of mass rolls it back onto its wheels by itself.)
+  for (const Case& c : {Case{"flight ending on the roof", GameManager::MissionType::Travel, true},
+                        Case{"roof in an Air level", GameManager::MissionType::Air, false}}) {
+    SCOPED_TRACE(c.what);
+    Start(1, c.mission);
+    RigidBody* body = suv->CarRigidbody.get();
+    Transform& t = body->transform();
+    Overturn(t, *body, 3.14159f);
+    float yaw = Yaw(t);
+    if (c.airborne) {
+      Frames(3);  // the wheels report that they left the ground
+      car->SetEnabled(false);
+      suv->grounded = false;
+      suv->ToAirBorn();
+    }
+    // Falls the last bit and comes to rest.
+    Frames(40);
+    for (int i = 0; i < 240 && suv->restingOverturned() < 0.1f; ++i) engine->RunFrame();
+    ASSERT_GT(suv->restingOverturned(), 0) << "lies at rest overturned";
+    Vec3 lying = t.position();
+    int earning = Prefs::GetInt("Earning");
+    float air = suv->airTime;
+    EXPECT_STREQ(suv->stateName(), c.airborne ? "AirBorn" : "Normal");
+    Frames(int(60 * (SUVStatePattern::kRestSeconds - suv->restingOverturned() - 0.15f)));
+    EXPECT_LT(t.up().y, 0.5f) << "not righted before three seconds at rest";
+    Frames(18);
+    EXPECT_GT(t.up().y, 0.98f) << "back on its wheels";
+    EXPECT_NEAR(t.position().x, lying.x, 0.3f) << "where it lay";
+    EXPECT_NEAR(t.position().z, lying.z, 0.3f);
+    EXPECT_NEAR(Yaw(t), yaw, 0.05f) << "facing its way";
+    Frames(60);
+    EXPECT_STREQ(suv->stateName(), "Normal");
+    EXPECT_TRUE(car->enabled()) << "the drive is back";
+    EXPECT_EQ(Prefs::GetInt("Earning"), earning) << "a reset pays no landing";
+    EXPECT_FLOAT_EQ(suv->airTime, air) << "lying there and being set down count no air time";
+  }
+}
+
+// R, the gamepad's north button and the HUD button right the car at once, at most once per 3 s,
+// and a reset of a moving car changes none of the mission's figures.
+TEST_F(VehicleTest, ThePlayerResetsTheCarAtOnceButNotTwiceWithinThreeSeconds) {
+  struct Case {
+    const char* what;
+    std::function<void()> ask;
+  };
+  const Case cases[] = {
+      {"R", [] { Input::InjectKey("R", true); }},
+      {"gamepad north", [] { Input::InjectKey("GamepadNorth", true); }},
+      {"HUD button", [this] { ASSERT_TRUE(engine->CallOperation(*GameManager::Instance(), "ResetCar", {})); }},
+  };
+  auto release = [] {
+    Input::InjectKey("R", false);
+    Input::InjectKey("GamepadNorth", false);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Start(0, GameManager::MissionType::Travel);
+    RigidBody* body = suv->CarRigidbody.get();
+    Transform& t = body->transform();
+    Overturn(t, *body, 1.75f);
+    Frames(30);
+    float travelled = suv->distanceTraveled;
+    c.ask();
+    Frames(1);
+    release();
+    EXPECT_GT(t.up().y, 0.98f) << "righted at once";
+    Frames(30);
+    EXPECT_NEAR(suv->distanceTraveled, travelled, 0.3f) << "the lift is no distance";
+    Overturn(t, *body, 3.14159f);
+    Frames(60);
+    c.ask();
+    Frames(1);
+    release();
+    EXPECT_LT(t.up().y, 0.5f) << "a second reset within 3 s is refused";
+    Frames(int(60 * SUVStatePattern::kResetInterval));
+    c.ask();
+    Frames(1);
+    release();
+    EXPECT_GT(t.up().y, 0.98f) << "allowed again after 3 s";
+  }
+}
+
+// Air time counts only while no wheel and no part of the body touches anything.
+TEST_F(VehicleTest, AirTimeCountsOnlyReallyInTheAir) {
+  Start(0, GameManager::MissionType::Air);
   RigidBody* body = suv->CarRigidbody.get();
   Transform& t = body->transform();
-  // Upside down, just above the ground, as after a bad landing.
-  t.SetPositionAndRotation(t.position() + Vec3(0, 1.5f, 0), glm::angleAxis(3.14159f, Vec3(0, 0, 1)));
-  body->SetVelocity(Vec3(0));
-  car->SetEnabled(false);
-  Frames(3);
+  Frames(30);
+  float air = suv->airTime;
+  // Standing on its wheels while the last wheel to report says "off the ground" (a wheel
+  // hanging over a bump): no air time.
   suv->grounded = false;
+  suv->UpdateAirTime();
+  EXPECT_FLOAT_EQ(suv->airTime, air) << "resting with a wheel off the ground";
+  // On its roof: no wheel touches, the body does.
+  Overturn(t, *body, 3.14159f);
+  Frames(40);
+  air = suv->airTime;
+  Frames(90);
+  EXPECT_FALSE(suv->grounded) << "the wheels alone say airborne";
+  EXPECT_FALSE(suv->InTheAir());
+  EXPECT_FLOAT_EQ(suv->airTime, air) << "lying on its roof";
+  // A real flight still counts, and one off a ramp (the airborne state) counts as ramp air.
+  suv->ResetCar();
+  Frames(200);
+  air = suv->airTime;
+  t.SetPosition(t.position() + Vec3(0, 6, 0));
+  body->SetVelocity({0, 2, 0});
+  Frames(2);
+  car->SetEnabled(false);
   suv->ToAirBorn();
-  int before = Prefs::GetInt("Earning");
-  Frames(60);
-  EXPECT_STREQ(suv->stateName(), "AirBorn") << "stuck, not yet recovered";
-  EXPECT_LT(t.up().y, 0) << "still on its roof";
-  Frames(240);
-  EXPECT_STREQ(suv->stateName(), "Normal");
-  EXPECT_GT(t.up().y, 0.95f) << "back on its wheels";
-  EXPECT_TRUE(car->enabled());
-  EXPECT_EQ(Prefs::GetInt("Earning"), before + 50);
+  Frames(30);
+  EXPECT_TRUE(suv->InTheAir());
+  EXPECT_GT(suv->airTime, air + 0.4f);
+  EXPECT_NEAR(suv->rampAirTime, suv->airTime - air, 0.05f);
 }
+
 }  // namespace

@@ -56,8 +56,13 @@ class VantorCarControllerV2 : public engine::Component {
   float handbrakeTorque = 4000;
   /// Rear sideways grip while the handbrake is pulled (fraction of normal).
   float handbrakeGrip = 0.45f;
-  /// Newton-metres per wheel when no pedal is pressed (rolling resistance and engine braking).
-  float coastBrakeTorque = 60;
+  /// Rolling resistance with the throttle released: a brake on every wheel on the ground of this
+  /// share of the load it carries (times its radius).
+  float rollingResistance = 0.015f;
+  /// Engine braking: with the throttle released in gear, the engine holds back with this many
+  /// newton-metres at `maxEngineRPM`, in proportion to its speed, through the gear to the driven
+  /// wheels. It fades out below `minEngineRPM`, so a car in first still creeps to a stop.
+  float engineBrakeTorque = 180;
   /// Anti-lock: a braked wheel gets at most this share of the torque its tyre holds at its load.
   float absGripShare = 0.95f;
 
@@ -92,6 +97,7 @@ class VantorCarControllerV2 : public engine::Component {
   /// car coasts), except that a held boost still forces full throttle.
   bool canControl = true;
   /// Touch steering from the on-screen wheel when true, from the left/right buttons when false.
+  /// The touch control not in use is hidden and the one in use shown, every frame it changes.
   bool steeringWheelControl = false;
   /// Steering from the device tilt; wins over the touch controls and the keyboard.
   bool useAccelerometerForSteer = false;
@@ -125,6 +131,9 @@ class VantorCarControllerV2 : public engine::Component {
   engine::RigidBody* body() const { return body_.get(); }
   /// Newton-metres at `rpm`: the curve, times `torqueScale`.
   float EngineTorqueAt(float rpm) const;
+  /// Shows the touch steering control `steeringWheelControl` picks and hides the other; runs
+  /// every frame by itself, and at once when called (a controller switched off in the air).
+  void ShowTouchSteering();
 
  protected:
   void OnCreate() override;
@@ -147,6 +156,8 @@ class VantorCarControllerV2 : public engine::Component {
   engine::Handle<engine::RigidBody> body_;
   engine::Handle<engine::HoldButton> gasButton_, brakeButton_, leftButton_, rightButton_, handbrakeButton_;
   engine::Handle<VantorSteeringWheel> steeringWheel_;
+  engine::Handle<engine::SceneObject> steeringWheelObject_, leftObject_, rightObject_;
+  int shownSteering_ = -1;  // steeringWheelControl as last shown; -1 before the first frame
   float steerSmoothed_ = 0;
   float shiftTimer_ = 0;
   float forwardSpeed_ = 0;  // m/s along the body's forward axis

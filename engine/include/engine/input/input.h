@@ -13,6 +13,8 @@ struct Touch {
   int id = 0;
   Vec2 position{0};
   enum class Phase { Began, Moved, Stationary, Ended } phase = Phase::Began;
+  /// Ended in the same frame in which it began (a quick tap): the press still counts.
+  bool tapped = false;
 };
 
 /// The input state of the current frame. Device back-ends, tests and the automation runner
@@ -62,6 +64,16 @@ class Input {
   /// never fight.
   static void NoteDevice(std::string_view device);
   static const std::string& lastDevice();
+
+  // ---- key bindings (the player's remapping) ----
+  /// From now on the key `physical` acts as the key `logical` that the game reads ("K" acts as
+  /// "LeftShift"); a key drives one key at a time, so binding it again moves it. `logical`'s own
+  /// key keeps working unless it is bound elsewhere. False for an unknown name.
+  static bool BindKey(std::string_view logical, std::string_view physical);
+  /// Every key back to itself.
+  static void ClearKeyBindings();
+  /// The key that went down last in this frame as pressed (before bindings), "" for none.
+  static const std::string& keyPressedThisFrame();
 
   /// Engine: ends the frame (clears "down"/"up" edges and per-frame deltas).
   static void EndFrame();

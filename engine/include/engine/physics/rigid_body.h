@@ -89,6 +89,10 @@ class RigidBody final : public Component {
   void MovePosition(Vec3 worldPosition);
   void MoveRotation(Quat worldRotation);
 
+  /// Whether a solid (non-trigger) collider of this body touched another solid collider at the
+  /// end of the last physics step. Wheel colliders are rays, not colliders: they never count.
+  bool IsTouching() const;
+
   bool IsSleeping() const;
   void Sleep();
   void WakeUp();
