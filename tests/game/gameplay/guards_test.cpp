@@ -4,6 +4,7 @@
 // reset on a spawn and its ease-out rate.
 #include <gtest/gtest.h>
 
+#include "engine/core/log.h"
 #include "engine/core/transform.h"
 #include "engine/input/input.h"
 #include "engine/physics/collider.h"
@@ -139,6 +140,44 @@ TEST_F(Guards, TheChaseCameraIsClearAfterASpawnAndEasesOutAtTwoPerSecond) {
   clip->Step(false, dt);
   EXPECT_FLOAT_EQ(clip->newDistance, 6.5f);
   EXPECT_NEAR(clip->cam->distance, 5 + (6.5f - 5) * 2 * dt, 1e-5f);
+}
+
+// Menu from the pause panel: unpaused, panel hidden, normal time, one interstitial asked for,
+// and the loading bar eased towards the load's progress at 5 per second of game time (at a
+// frame of 0.2 s or more it lands on the progress).
+TEST_F(Guards, MenuAsksForOneInterstitialAndEasesTheBar) {
+  Start(1, GameManager::MissionType::Travel, 5);
+  SceneObject* pausePanel = gm->PausePanel.get();
+  SceneObject* loading = gm->Loading.get();
+  ASSERT_TRUE(pausePanel && loading);
+  gm->PauseGame();
+  Log::SetCapture(true);
+  Log::TakeCaptured();
+  gm->Menu();
+  std::string log = Log::TakeCaptured();
+  Log::SetCapture(false);
+  EXPECT_FALSE(gm->paused());
+  EXPECT_FALSE(pausePanel->activeSelf());
+  EXPECT_FLOAT_EQ(Time::timeScale(), 1);
+  EXPECT_TRUE(loading->activeSelf());
+  size_t asked = 0;
+  for (size_t at = log.find("ShowQuarro_Admob"); at != std::string::npos; at = log.find("ShowQuarro_Admob", at + 1)) ++asked;
+  EXPECT_EQ(asked, 1u) << "one interstitial request: " << log;
+
+  auto op = engine->LoadSceneAsync(1);  // the load under way
+  ASSERT_TRUE(op);
+  Slider* bar = loading->GetComponentInChildren<Slider>();
+  int eased = 0;
+  // The bar reads the progress the load had at the start of the frame.
+  for (int i = 0; i < 10 && !op->done(); ++i) {
+    float before = bar->value(), progress = op->progress();
+    engine->RunFrame();
+    if (op->done()) break;
+    float k = std::min(1.0f, 5 * Time::deltaTime());
+    EXPECT_NEAR(bar->value(), before + (progress - before) * k, 1e-5f) << "frame " << i;
+    if (progress > before) ++eased;
+  }
+  EXPECT_GT(eased, 0) << "the bar moved at least once";
 }
 
 }  // namespace
