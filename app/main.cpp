@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -55,6 +57,36 @@ int main(int argc, char** argv) {
     std::fputs(UsageText(), stdout);
     return 0;
   }
+  if (opt.helpScript) {
+    std::fputs(engine::AutomationRunner::HelpText().c_str(), stdout);
+    return 0;
+  }
+  if (!opt.script.empty() && opt.script != "-") {
+    std::error_code sec;
+    if (!fs::is_regular_file(opt.script, sec)) {
+      std::fprintf(stderr, "offroad: --script %s: %s\n", engine::Excerpt(opt.script, 200).c_str(),
+                   fs::exists(opt.script, sec) ? "not a regular file" : "no such file");
+      return 2;
+    }
+  }
+  if (!opt.screenshot.empty()) {
+    // Refuse at once a picture that could never be written, instead of after the whole run.
+    std::error_code sec;
+    auto st = fs::status(opt.screenshot, sec);
+    bool existed = fs::exists(st);
+    if (existed && !fs::is_regular_file(st)) {
+      std::fprintf(stderr, "offroad: --screenshot %s: not a regular file\n", engine::Excerpt(opt.screenshot, 200).c_str());
+      return 2;
+    }
+    FILE* f = std::fopen(opt.screenshot.c_str(), "ab");
+    if (!f) {
+      std::fprintf(stderr, "offroad: --screenshot %s: cannot write (%s)\n", engine::Excerpt(opt.screenshot, 200).c_str(),
+                   std::strerror(errno));
+      return 2;
+    }
+    std::fclose(f);
+    if (!existed) fs::remove(opt.screenshot);
+  }
 
   std::string assets = opt.assetsDir.empty() ? ProgramFolder(argv[0]) + "/assets" : opt.assetsDir;
   if (!fs::exists(fs::path(assets) / "build.json")) {
@@ -103,6 +135,7 @@ int main(int argc, char** argv) {
 
     long long frameLimit = opt.frames;
     if (opt.seconds > 0) {
+      // kMaxSeconds keeps this inside a long long.
       long long bySeconds = (long long)std::ceil(opt.seconds * 60.0 - 1e-9);
       frameLimit = frameLimit > 0 ? std::min(frameLimit, bySeconds) : bySeconds;
     }
@@ -159,8 +192,13 @@ int main(int argc, char** argv) {
     }
 
     if (!opt.screenshot.empty()) {
+      std::error_code sec;
       if (engine.RequestScreenshot(opt.screenshot, error)) {
         engine.RunFrame();
+        if (!fs::is_regular_file(opt.screenshot, sec) || fs::file_size(opt.screenshot, sec) == 0) {
+          std::fprintf(stderr, "offroad: --screenshot: %s was not written\n", engine::Excerpt(opt.screenshot, 200).c_str());
+          if (status == 0) status = 2;
+        }
       } else {
         std::fprintf(stderr, "offroad: --screenshot: %s\n", error.c_str());
         if (status == 0) status = 2;

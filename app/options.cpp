@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "engine/core/log.h"
+
 namespace {
 bool ParseInt(std::string_view s, long long& out) {
   auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
@@ -18,7 +20,9 @@ bool ParseDouble(std::string_view s, double& out) {
 
 const char* UsageText() {
   return "usage: offroad [flags]\n"
-         "  --windowed            play in a window instead of full screen\n"
+         "  --windowed            play in a window (the default on a first start)\n"
+         "  --fullscreen          play full screen\n"
+         "  --dev                 offer the developer tools (ad test panel) in the settings\n"
          "  --size WxH            window or offscreen size in pixels (default 1280x720)\n"
          "  --data-dir DIR        where saves and the log live\n"
          "  --assets DIR          where the game's assets are (default: next to the program)\n"
@@ -29,7 +33,8 @@ const char* UsageText() {
          "  --frames N            stop after N frames\n"
          "  --scene N             start in the scene with build index N\n"
          "  --screenshot FILE     write the last frame as PNG\n"
-         "  --help                show this text\n";
+         "  --help                show this text\n"
+         "  --help-script         list the automation script commands\n";
 }
 
 bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
@@ -44,12 +49,18 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
     };
     if (a == "--windowed") {
       o.windowed = true;
+    } else if (a == "--fullscreen") {
+      o.fullscreen = true;
+    } else if (a == "--dev") {
+      o.dev = true;
     } else if (a == "--headless") {
       o.headless = true;
     } else if (a == "--offscreen") {
       o.offscreen = true;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
+    } else if (a == "--help-script") {
+      o.helpScript = true;
     } else if (a == "--size") {
       const char* v = value("--size");
       if (!v) return false;
@@ -58,7 +69,7 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
       long long w = 0, h = 0;
       if (x == std::string_view::npos || !ParseInt(s.substr(0, x), w) || !ParseInt(s.substr(x + 1), h) || w < 64 ||
           h < 64 || w > 16384 || h > 16384) {
-        error = "--size needs WxH between 64 and 16384, got '" + std::string(s) + "'";
+        error = "--size needs WxH between 64 and 16384, got '" + engine::Excerpt(s) + "'";
         return false;
       }
       o.width = int(w), o.height = int(h), o.sizeGiven = true;
@@ -73,15 +84,16 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
     } else if (a == "--seconds") {
       const char* v = value("--seconds");
       if (!v) return false;
-      if (!ParseDouble(v, o.seconds) || o.seconds <= 0) {
-        error = "--seconds needs a positive number, got '" + std::string(v) + "'";
+      if (!ParseDouble(v, o.seconds) || o.seconds <= 0 || o.seconds > kMaxSeconds) {
+        error = "--seconds needs a positive number up to " + std::to_string(long(kMaxSeconds)) + ", got '" +
+                engine::Excerpt(v) + "'";
         return false;
       }
     } else if (a == "--frames") {
       const char* v = value("--frames");
       if (!v) return false;
       if (!ParseInt(v, o.frames) || o.frames <= 0) {
-        error = "--frames needs a positive whole number, got '" + std::string(v) + "'";
+        error = "--frames needs a positive whole number, got '" + engine::Excerpt(v) + "'";
         return false;
       }
     } else if (a == "--scene") {
@@ -89,12 +101,12 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
       if (!v) return false;
       long long n = 0;
       if (!ParseInt(v, n) || n < 0 || n > 1000) {
-        error = "--scene needs a build index, got '" + std::string(v) + "'";
+        error = "--scene needs a build index, got '" + engine::Excerpt(v) + "'";
         return false;
       }
       o.scene = int(n);
     } else {
-      error = "unknown flag " + std::string(a) + " (see --help)";
+      error = "unknown flag " + engine::Excerpt(a) + " (see --help)";
       return false;
     }
   }

@@ -1,12 +1,63 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release and prints their figures, each with the command that made it.
-# Usage: bench/run.sh [benchmark-name-filter]
+# Usage:
+#   bench/run.sh [benchmark-name-filter]
+#   bench/run.sh --compare BUILD_A BUILD_B [--blocks N] [benchmark-name-filter] [-- ARGS...]
+# The second form runs each benchmark of two build folders (e.g. before and after a change, each
+# configured with -DCMAKE_BUILD_TYPE=Release) in alternating blocks and prints their ratio.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+if [ "${1:-}" = "--compare" ]; then
+  [ $# -ge 3 ] || { echo "bench/run.sh: --compare needs two build folders" >&2; exit 2; }
+  a=$2 b=$3
+  shift 3
+  blocks=3 filter="" extra=()
+  while [ $# -gt 0 ]; do
+    case $1 in
+      --blocks) blocks=$2; shift 2 ;;
+      --) shift; extra=("$@"); break ;;
+      *) filter=$1; shift ;;
+    esac
+  done
+  for prog in "$a"/bench/bench_*; do
+    [ -x "$prog" ] || continue
+    name=$(basename "$prog")
+    [ -n "$filter" ] && [[ "$name" != *"$filter"* ]] && continue
+    [ -x "$b/bench/$name" ] || { echo "## $name: not in $b"; continue; }
+    args=("${extra[@]}")
+    if "$prog" --help 2>&1 | grep -q benchmark_filter; then args=(--benchmark_min_time=0.2 "${extra[@]}"); fi
+    echo "## $name"
+    echo "\$ bench/compare.py --blocks $blocks $prog $b/bench/$name ${args[*]}"
+    python3 bench/compare.py --blocks "$blocks" "$prog" "$b/bench/$name" "${args[@]}"
+    echo
+  done
+  exit 0
+fi
+
 bash tools/setup.sh
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DOFFROAD_TESTS=OFF >/dev/null
 cmake --build build-bench -j "$(nproc)" >/dev/null
 filter=${1:-}
+# Start-up as a player meets it: a fresh process to its first menu frame.
+if [ -z "$filter" ] || [[ "startup" == *"$filter"* ]]; then
+  echo "## start-up of the whole program"
+  data=$(mktemp -d)
+  cmd="build-bench/offroad --headless --scene 1 --frames 1 --data-dir $data"
+  echo "\$ $cmd   (wall time of the process, best of 5)"
+  best=$(python3 - "$@" <<PY
+import subprocess, time
+best = 1e9
+for _ in range(5):
+    t0 = time.perf_counter()
+    subprocess.run("$cmd".split(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    best = min(best, time.perf_counter() - t0)
+print(best)
+PY
+)
+  printf 'process start to the end of the first menu frame (and exit): %.3f s\n\n' "$best"
+  rm -rf "$data"
+fi
 for b in build-bench/bench/bench_*; do
   [ -x "$b" ] || continue
   name=$(basename "$b")

@@ -1,7 +1,8 @@
 // The gameplay scene as a player meets it. Two tables:
 //  1. headless: frame time (mean, 99th percentile) of a 300 s Distruct level on each landscape,
 //     driven by the autopilot, with real physics and the null renderer;
-//  2. offscreen: rendered frames per second at 1280x720 on each landscape at quality 2, 3 and 6.
+//  2. offscreen: rendered frames per second at 1280x720 on each landscape at quality 2, 3 and 6,
+//     then the same frames again with the GPU waited for between passes, split per pass (ms).
 // Usage: world_bench [--seconds S] [--frames N] [--no-render] [--assets DIR]
 #include <algorithm>
 #include <chrono>
@@ -130,7 +131,9 @@ int main(int argc, char** argv) {
   if (!render) return 0;
 
   std::printf("# offscreen 1280x720, chase camera on the level start, %d frames per row after 30 of warm-up\n", frames);
-  std::printf("%-8s %-6s %8s %10s %10s %8s\n", "terrain", "level", "fps", "ms/frame", "triangles", "draws");
+  std::printf("%-8s %-6s %8s %10s %10s %8s", "terrain", "level", "fps", "ms/frame", "triangles", "draws");
+  for (int p = 0; p < int(engine::RenderPass::Count); ++p) std::printf(" %11s", engine::RenderPassName(engine::RenderPass(p)));
+  std::printf("\n");
   for (int env = 0; env < 3; ++env) {
     for (int level : {2, 3, 6}) {
       engine::Engine eng;
@@ -154,8 +157,19 @@ int main(int argc, char** argv) {
       }
       double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
       const auto& st = rs->stats();
-      std::printf("%-8s %-6d %8.1f %10.2f %10zu %8d\n", kNames[env], level, frames / s, 1000.0 * s / frames,
+      std::printf("%-8s %-6d %8.1f %10.2f %10zu %8d", kNames[env], level, frames / s, 1000.0 * s / frames,
                   st.triangles, st.drawCalls);
+      // The split: waiting between passes costs a little, so it comes from frames of its own.
+      double split[int(engine::RenderPass::Count)] = {};
+      rs->SetPassTiming(true);
+      int timed = std::max(1, frames / 2);
+      for (int i = 0; i < timed; ++i) {
+        eng.RunFrame();
+        for (int p = 0; p < int(engine::RenderPass::Count); ++p) split[p] += st.passMs[p];
+      }
+      rs->SetPassTiming(false);
+      for (double ms : split) std::printf(" %11.2f", ms / timed);
+      std::printf("\n");
       std::fflush(stdout);
     }
   }

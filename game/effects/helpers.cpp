@@ -57,7 +57,9 @@ std::shared_ptr<engine::Mesh> Helpers::CreateRing(int verticesPerEdge) {
   mesh->vertices = std::move(vertices);
   mesh->uv = std::move(uv);
   mesh->indices = std::move(indices);
-  FixBounds(*mesh);
+  // The shader turns the ring to face the eye: it may reach its full radius in any direction.
+  mesh->RecalculateBounds();
+  mesh->SetBounds({engine::Vec3(0), engine::Vec3(1)});
   mesh->MarkChanged();
   return mesh;
 }

@@ -47,9 +47,9 @@ std::string Address(std::string_view key) {
   return it->second;
 }
 
-void Open(std::string_view key) {
+bool Open(std::string_view key) {
   std::string address = Address(key);
-  if (!address.empty()) engine::Application::OpenURL(address);
+  return !address.empty() && engine::Application::OpenURL(address);
 }
 
 void Reload() { Cache().reset(); }

@@ -14,8 +14,9 @@ inline constexpr std::string_view kCrossPromo2 = "crossPromo2";
 
 /// The address stored under `key`, or "" (with a log line) when there is none.
 std::string Address(std::string_view key);
-/// Hands the address to the platform's opener as one argument; a missing address does nothing.
-void Open(std::string_view key);
+/// Hands the address to the platform's opener as one argument; false when there is no address
+/// or no opener could take it.
+bool Open(std::string_view key);
 /// Forgets the addresses read so far (tests that change the assets folder).
 void Reload();
 

@@ -2,17 +2,23 @@
 #include "game/services/ads_manager.h"
 #include "game/frontend/main_menu.h"
 
+#include <algorithm>
+
 #include "engine/core/engine.h"
 #include "engine/core/registry.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/ui/ui.h"
 #include "game/core/level_info.h"
+#include "game/core/completed_levels.h"
 #include "game/core/progress.h"
 #include "game/core/scenes.h"
 #include "game/frontend/links.h"
 #include "game/frontend/mission_catalogue.h"
+#include "game/frontend/quality_setting.h"
+#include "game/frontend/vantor_car_change.h"
 #include "game/gameplay/game_manager.h"
+#include "game/gameplay/hud.h"
 
 using namespace engine;
 
@@ -40,6 +46,10 @@ void MainMenu::Reflect(TypeBuilder<MainMenu>& t) {
       .field("Loading", &MainMenu::Loading)
       .field("SkipDialog", &MainMenu::SkipDialog)
       .field("freedialogue", &MainMenu::freedialogue)
+      .field("LevelDetails", &MainMenu::LevelDetails)
+      .field("QuitDialog", &MainMenu::QuitDialog)
+      .field("Toast", &MainMenu::Toast)
+      .field("toastSeconds", &MainMenu::toastSeconds)
       .field("unlockedLevels", &MainMenu::unlockedLevels)
       .field("loadingSlider", &MainMenu::loadingSlider)
       .readonly<int>("levelButtonCount", [](const MainMenu& m) { return int(m.bns.size()); });
@@ -55,6 +65,7 @@ void MainMenu::Reflect(TypeBuilder<MainMenu>& t) {
       .operation("NoSkip", &MainMenu::NoSkip)
       .operation("YesSkipThisLevel", &MainMenu::YesSkipThisLevel)
       .operation("UnlockSkipLevel", &MainMenu::UnlockSkipLevel)
+      .operation("LockedLevel", &MainMenu::LockedLevel)
       .operation("Play", &MainMenu::Play)
       .operation("FreeCashButton", &MainMenu::FreeCashButton)
       .operation("IncreamentEarning", &MainMenu::IncreamentEarning)
@@ -64,7 +75,10 @@ void MainMenu::Reflect(TypeBuilder<MainMenu>& t) {
       .operation("ShowAchievement", &MainMenu::ShowAchievement)
       .operation("More", &MainMenu::More)
       .operation("RateUs", &MainMenu::RateUs)
-      .operation("PP", &MainMenu::PP);
+      .operation("PP", &MainMenu::PP)
+      .operation("AskQuit", &MainMenu::AskQuit)
+      .operation("Quit", &MainMenu::Quit)
+      .operation("CloseQuit", &MainMenu::CloseQuit);
 }
 
 void MainMenu::OnStart() {
@@ -80,6 +94,13 @@ void MainMenu::OnStart() {
       for (SceneObject* o = &b->object(); o && o != container; o = o->parentObject()) on = on && o->activeSelf();
       if (on) bns.push_back(b);
     }
+  }
+  if (int level = openOnLevel; level > 0) {
+    openOnLevel = 0;
+    DeselectAll();
+    Show(LevelSelection, true);
+    UnlockLevels();
+    SelectLevel(std::min(level, std::max(1, unlockedLevels)) - 1);
   }
 }
 
@@ -148,6 +169,26 @@ void MainMenu::SelectLevel(int level) {
   const catalogue::Mission& m = catalogue::kMissions[size_t(level)];
   if (MissionText) MissionText->text = m.text;
   LevelInfo::levelTime = m.levelTime;
+  if (LevelDetails)
+    LevelDetails->text = "Level " + std::to_string(level + 1) + ": " + gameplay::MissionBrief(int(m.type), m.target, m.levelTime);
+  DecorateTiles();
+}
+
+void MainMenu::LockedLevel(int level) {
+  if (MissionText) MissionText->text = "Complete level " + std::to_string(std::max(1, level)) + " to unlock";
+}
+
+void MainMenu::DecorateTiles() {
+  for (size_t i = 0; i < bns.size(); ++i) {
+    Button* b = bns[i].get();
+    if (!b) continue;
+    Transform& t = b->transform();
+    int level = int(i) + 1;
+    if (Transform* lock = t.Find("Locked")) lock->object().SetActive(!b->interactable);
+    if (Transform* done = t.Find("Done")) done->object().SetActive(progress::IsCompleted(LevelInfo::envType, level));
+    bool picked = LevelInfo::levelTime > 0 && LevelInfo::currentlevel == level;
+    if (Transform* mark = t.Find("Selected")) mark->object().SetActive(picked);
+  }
 }
 
 // ---- level progress ----
@@ -169,6 +210,7 @@ void MainMenu::UnlockLevels() {
     b->interactable = true;
     if (b->object().childCount() > 0) b->object().child(0)->SetActive(true);
   }
+  DecorateTiles();
 }
 
 void MainMenu::IncreamentLevel() {
@@ -243,6 +285,42 @@ void MainMenu::ShowAchievement() {
   if (auto* al = AchievementsLeaderboard::Require("ShowAchievement")) al->ShowAchievement();
 }
 
-void MainMenu::More() { links::Open(links::kMore); }
-void MainMenu::RateUs() { links::Open(links::kRateUs); }
-void MainMenu::PP() { links::Open(links::kPrivacy); }
+void MainMenu::OpenLink(std::string_view key, const char* what) {
+  if (links::Open(key)) ShowToast(std::string("Opening the ") + what + " in your browser");
+  else ShowToast(std::string("Cannot open the ") + what + " on this computer");
+}
+
+void MainMenu::More() { OpenLink(links::kMore, "store page"); }
+void MainMenu::RateUs() { OpenLink(links::kRateUs, "store page"); }
+void MainMenu::PP() { OpenLink(links::kPrivacy, "privacy policy"); }
+
+bool MainMenu::AnyDialogOpen() const {
+  auto open = [](const Handle<SceneObject>& o) { return o && o->activeInHierarchy(); };
+  if (open(SkipDialog) || open(freedialogue) || open(QuitDialog) || open(Loading)) return true;
+  if (VantorCarChange* room = VantorCarChange::Instance())
+    if (open(room->buyDialog) || open(room->insufficentcash)) return true;
+  if (auto* q = FindObjectOfType<qualitysetting>(true))
+    if (open(q->settingpannel)) return true;
+  return false;
+}
+
+void MainMenu::AskQuit() { Show(QuitDialog, true); }
+void MainMenu::CloseQuit() { Show(QuitDialog, false); }
+void MainMenu::Quit() {
+  Show(QuitDialog, false);
+  Engine::Current().RequestQuit();
+}
+
+void MainMenu::ShowToast(const std::string& line) {
+  Text* t = Toast.get();
+  if (!t) return;
+  t->text = line;
+  t->object().SetActive(true);
+  toastLeft = toastSeconds;
+}
+
+void MainMenu::OnUpdate() {
+  if (toastLeft <= 0) return;
+  toastLeft -= Time::unscaledDeltaTime();
+  if (toastLeft <= 0 && Toast) Toast->object().SetActive(false);
+}

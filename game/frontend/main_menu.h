@@ -32,6 +32,16 @@ class MainMenu : public engine::Component {
   engine::Handle<engine::SceneObject> Loading;
   engine::Handle<engine::SceneObject> SkipDialog;
   engine::Handle<engine::SceneObject> freedialogue;
+  /// The selected level's mission, target and time limit under the level list.
+  engine::Handle<engine::Text> LevelDetails;
+  engine::Handle<engine::SceneObject> QuitDialog;
+  /// A short line at the bottom of the menu (a link that could not open).
+  engine::Handle<engine::Text> Toast;
+  float toastSeconds = 3;
+
+  /// 1-based level to open the level list on when the next menu scene starts (set by Next in the
+  /// gameplay scene); 0 opens the main menu.
+  static inline int openOnLevel = 0;
 
   /// The menu controller of the current menu scene; empty once that scene is gone.
   static MainMenu* Instance() { return _instance.get(); }
@@ -52,6 +62,8 @@ class MainMenu : public engine::Component {
   void NoSkip();
   void YesSkipThisLevel();
   void UnlockSkipLevel();
+  /// A locked tile was pressed (0-based level): says what opens it.
+  void LockedLevel(int level);
 
   // ---- starting a level ----
   void Play();
@@ -68,20 +80,31 @@ class MainMenu : public engine::Component {
   void More();
   void RateUs();
   void PP();
+  void AskQuit();
+  void Quit();
+  void CloseQuit();
+  void ShowToast(const std::string& line);
 
   int unlockedLevelCount() const { return unlockedLevels; }
+  /// A dialog of the menu, the showroom or the settings is open, or the loading screen is up.
+  bool AnyDialogOpen() const;
   const std::vector<engine::Handle<engine::Button>>& levelButtons() const { return bns; }
 
  protected:
   void OnStart() override;
+  void OnUpdate() override;
 
  private:
   void DeselectAll();
   void DeselectMode();
   void UnlockLevels();
+  /// Padlocks, completion marks and the selection mark of the level tiles.
+  void DecorateTiles();
   void ShowCameras(bool menuCamera);
   engine::Routine LoadAsyncGameplay(int lev);
 
+  void OpenLink(std::string_view key, const char* what);
+  float toastLeft = 0;
   int unlockedLevels = 0;
   std::vector<engine::Handle<engine::Button>> bns;
   std::shared_ptr<engine::SceneLoadOperation> async;

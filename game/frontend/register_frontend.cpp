@@ -1,5 +1,6 @@
 #include "engine/core/registry.h"
 #include "game/frontend/main_menu.h"
+#include "game/frontend/player_settings.h"
 #include "game/frontend/quality_setting.h"
 #include "game/frontend/showroom_art.h"
 #include "game/frontend/splash.h"
@@ -14,6 +15,8 @@ void RegisterFrontendTypes() {
   Registry::Add<qualitysetting>("qualitysetting");
   Registry::Add<loading>("loading");
   Registry::Add<Turntable>("Turntable");
+  Registry::Add<SettingsScreen>("SettingsScreen");
+  Registry::Add<FrameRateCounter>("FrameRateCounter");
   auto& s = Registry::AddStatic("VantorCarChange");
   Registry::StaticField(s, "selectedCar", &VantorCarChange::selectedCar);
 }

@@ -37,6 +37,7 @@ void VantorCarChange::Reflect(TypeBuilder<VantorCarChange>& t) {
       .field("BuyButton", &VantorCarChange::BuyButton)
       .field("StartBtn", &VantorCarChange::StartBtn)
       .field("buyDialog", &VantorCarChange::buyDialog)
+      .field("buyDialogText", &VantorCarChange::buyDialogText)
       .field("insufficentcash", &VantorCarChange::insufficentcash)
       .field("activeObjectIdx", &VantorCarChange::activeObjectIdx);
   t.operation("SetupEarning", &VantorCarChange::SetupEarning)
@@ -130,6 +131,10 @@ void VantorCarChange::Buy() {
   }
   // Earnings equal to the price are enough.
   bool enough = GetEarning() >= prices[i];
+  if (Text* t = buyDialogText.get()) {
+    std::string name = i < carNames.size() ? carNames[i] : "this vehicle";
+    t->text = "Buy " + name + " for " + std::to_string(prices[i]) + " cash?";
+  }
   Show(buyDialog, enough);
   Show(insufficentcash, !enough);
 }

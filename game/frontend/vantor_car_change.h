@@ -35,6 +35,7 @@ class VantorCarChange : public engine::Component {
   engine::Handle<engine::Button> BuyButton;
   engine::Handle<engine::Button> StartBtn;
   engine::Handle<engine::SceneObject> buyDialog;
+  engine::Handle<engine::Text> buyDialogText;  // optional: names the vehicle and its price
   engine::Handle<engine::SceneObject> insufficentcash;
 
   /// The showroom last started; it stays set after the menu scene is left, and reads as empty

@@ -11,7 +11,10 @@
 #include "engine/render/particle_system.h"
 #include "engine/render/render_settings.h"
 #include "engine/ui/ui.h"
+#include "engine/prefs/pref_store.h"
 #include "game/core/level_info.h"
+#include "game/core/progress.h"
+#include "game/frontend/player_settings.h"
 #include "game/frontend/vantor_car_change.h"
 #include "game/vehicle/suv_state_pattern.h"
 
@@ -73,7 +76,8 @@ void GameManager::Reflect(TypeBuilder<GameManager>& t) {
       .field("clockHeld", &GameManager::clockHeld)
       .field("updated", &GameManager::updated)
       .field("pause", &GameManager::pause)
-      .field("loadingSlider", &GameManager::loadingSlider);
+      .field("loadingSlider", &GameManager::loadingSlider)
+      .readonly<int>("earningAtStart", [](const GameManager& g) { return g.earningAtStart; });
   t.operation("CheckForMissionComplete", &GameManager::CheckForMissionComplete)
       .operation("TimeControl", &GameManager::TimeControl)
       .operation("PauseGame", &GameManager::PauseGame)
@@ -100,11 +104,14 @@ void GameManager::OnCreate() {
   if (SceneObject* light = FindWithTag("MainLight")) MainLight = light->GetComponent<Light>();
   backGroundMusic = GetComponentInChildren<AudioSource>(true);
   levelTime = LevelInfo::levelTime;
+  earningAtStart = engine::Prefs::GetInt(progress::kEarning);
+  unlockedAtStart = progress::UnlockedLevels();
 }
 
 void GameManager::OnEnable() { ad1 = true; }
 
 void GameManager::OnStart() {
+  playersettings::ApplyAll();
   pause = false;
   Time::SetTimeScale(1);
   if (backGroundMusic) backGroundMusic->volume = kMusicVolume;

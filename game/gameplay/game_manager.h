@@ -89,6 +89,18 @@ class GameManager : public engine::Component {
   const std::vector<engine::Handle<engine::SceneObject>>& placedBoxes() const { return boxList; }
   bool paused() const { return pause; }
 
+  /// The selected mission's statistic and target as last judged.
+  double missionValue() const { return lastValue; }
+  int missionTarget() const { return lastTarget; }
+  /// What finishing the won level pays and opens, before or after it was paid.
+  struct Settlement {
+    int reward = 0;        // the level reward
+    int bonus = 0;         // earned while driving (landings)
+    int total = 0;         // cash once the reward is paid
+    int unlocksLevel = 0;  // the level this completion opens, 0 for none
+  };
+  Settlement PendingSettlement() const;
+
  protected:
   void OnCreate() override;
   void OnEnable() override;
@@ -112,6 +124,8 @@ class GameManager : public engine::Component {
   /// Gives the spawned vehicle the saved touch steering choice (buttons when none was made).
   void ApplySteeringChoice();
   void IncrementLevelOp() { IncreamentLevel(); }
+  /// Pays and unlocks for the won level once, whichever button leaves the panel.
+  void SettleCompletion();
 
   bool ad1 = false;
   engine::Handle<engine::SceneObject> ThisEnviornemnt;
@@ -121,6 +135,10 @@ class GameManager : public engine::Component {
   std::vector<engine::Handle<engine::SceneObject>> boxList;
   engine::Handle<engine::AudioSource> backGroundMusic;
   float levelTime = 0;
+  double lastValue = 0;
+  int lastTarget = 0;
+  int earningAtStart = 0;
+  int unlockedAtStart = 1;
   bool updated = false;
   bool pause = false;
   engine::Handle<engine::Slider> loadingSlider;

@@ -1,17 +1,23 @@
 // The mission check, the clock, the end of a level and the ways out of it.
+#include <algorithm>
+
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
+#include "engine/prefs/pref_store.h"
 #include "engine/input/input.h"
 #include "engine/prefs/pref_store.h"
 #include "engine/ui/ui.h"
 #include "game/services/achievements_leaderboard.h"
 #include "game/services/ads_manager.h"
 #include "game/core/level_info.h"
+#include "game/core/completed_levels.h"
 #include "game/core/progress.h"
 #include "game/core/scenes.h"
+#include "game/frontend/main_menu.h"
+#include "game/frontend/mission_catalogue.h"
 #include "game/gameplay/clock_text.h"
 #include "game/gameplay/game_manager.h"
 #include "game/vehicle/suv_state_pattern.h"
@@ -67,6 +73,8 @@ void GameManager::CheckForMissionComplete() {
     default:
       return;
   }
+  lastValue = value;
+  lastTarget = target;
   if (MissionText) MissionText->text = gameplay::ProgressText(value, target);
 }
 
@@ -115,10 +123,31 @@ void GameManager::next() {
   Show(Loading, true);
   Show(completepanel, false);
   if (updated) return;
+  SettleCompletion();
+  // The menu opens on this landscape's level list with the next level picked.
+  MainMenu::openOnLevel = std::min(progress::SaturatingAdd(LevelInfo::currentlevel, 1), catalogue::kLevels);
+  StartRoutine("ToMenu", ToMenu());
+}
+
+void GameManager::SettleCompletion() {
+  if (updated) return;
   progress::UnlockAfterCompleting(LevelInfo::currentlevel);
   IncreamentEarning(kCompletionReward);
+  progress::MarkCompleted(LevelInfo::envType, LevelInfo::currentlevel);
   updated = true;
-  StartRoutine("ToMenu", ToMenu());
+}
+
+GameManager::Settlement GameManager::PendingSettlement() const {
+  Settlement s;
+  s.reward = kCompletionReward;
+  int now = engine::Prefs::GetInt(progress::kEarning);
+  // Once paid, the reward is part of the stored cash already.
+  int driving = updated ? now - kCompletionReward - earningAtStart : now - earningAtStart;
+  s.bonus = std::max(0, driving);
+  s.total = updated ? now : progress::SaturatingAdd(now, kCompletionReward);
+  int level = LevelInfo::currentlevel, open = updated ? unlockedAtStart : progress::UnlockedLevels();
+  if (level >= open && level <= 24 && open + 1 <= catalogue::kLevels) s.unlocksLevel = open + 1;
+  return s;
 }
 
 Routine GameManager::ToMenu() {
@@ -131,12 +160,15 @@ void GameManager::IncreamentEarning(int inc) { progress::AddEarning(inc); }
 void GameManager::IncreamentLevel() { progress::IncrementLevel(25); }
 
 void GameManager::Restart() {
+  // A won level pays also when the player leaves its panel by another button.
+  if (missionCondition) SettleCompletion();
   Time::SetTimeScale(1);
   Show(Loading, true);
   LoadScene(scenes::kGameplay, Loading.get());
 }
 
 void GameManager::Menu() {
+  if (missionCondition) SettleCompletion();
   Time::SetTimeScale(1);
   pause = false;
   Show(PausePanel, false);

@@ -2,6 +2,9 @@
 #include "game/gameplay/box_script.h"
 #include "game/gameplay/effects_manager.h"
 #include "game/gameplay/game_manager.h"
+#include "game/gameplay/guidance.h"
+#include "game/gameplay/hud.h"
+#include "game/gameplay/touch_visibility.h"
 #include "game/gameplay/landscape.h"
 #include "game/gameplay/landscape_ambience.h"
 
@@ -11,4 +14,9 @@ void RegisterGameplayTypes() {
   engine::Registry::Add<EffectsManager>("EffectsManager");
   engine::Registry::Add<BoxScript>("BoxScript");
   engine::Registry::Add<LandscapeAmbience>("LandscapeAmbience");
+  engine::Registry::Add<HudGauges>("HudGauges");
+  engine::Registry::Add<StartBanner>("StartBanner");
+  engine::Registry::Add<ResultPanel>("ResultPanel");
+  engine::Registry::Add<TouchControlsVisibility>("TouchControlsVisibility");
+  engine::Registry::Add<GuidanceMarkers>("GuidanceMarkers");
 }

@@ -7,7 +7,9 @@
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
 #include "game/core/progress.h"
+#include "game/frontend/main_menu.h"
 #include "game/frontend/vantor_car_change.h"
+#include "game/gameplay/game_manager.h"
 #include "platform/ad_mediation.h"
 #include "platform/local_notifications.h"
 #include "platform/rating_prompt.h"
@@ -63,6 +65,13 @@ void AdsManager::OnCreate() {
   // Both the survivor and a discarded copy start the services; none of this touches members.
   AdMediation::Instance().Initialize();
   platform::LocalNotifications::Instance().Initialize(true);
+  // The rating prompt waits for the menu with no dialog open: never over another dialog and
+  // never over a level being played.
+  platform::RatingPrompt::Instance().SetBlocker([] {
+    if (GameManager::Instance()) return true;
+    MainMenu* menu = MainMenu::Instance();
+    return !menu || menu->AnyDialogOpen();
+  });
   platform::RatingPrompt::Instance().ShowPrompt();
 }
 

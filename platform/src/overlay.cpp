@@ -300,7 +300,10 @@ void ServiceOverlay::OnUpdate() {
     SyncList(lb, rows);
   }
 
-  Show(OverlayChild("Rating"), RatingPrompt::Instance().visible());
+  // An ad or a game-service screen on show holds the prompt back as the game's dialogs do.
+  RatingPrompt& rating = RatingPrompt::Instance();
+  if (ads.interstitialOnScreen().empty() && ads.rewardedOnScreen().empty() && screen.empty()) rating.Tick();
+  Show(OverlayChild("Rating"), rating.visible());
 
   SceneObject* toast = OverlayChild("Toast");
   Show(toast, !notes.toast().empty());

@@ -41,7 +41,8 @@ void RatingPrompt::Reset() {
   minLaunches_ = 3;
   minEvents_ = 0;
   storeAddress_.clear();
-  launchCounted_ = visible_ = shownThisRun_ = false;
+  launchCounted_ = visible_ = shownThisRun_ = pending_ = false;
+  blocked_ = nullptr;
 }
 
 int RatingPrompt::launches() const { return Store().GetInt("launches"); }
@@ -64,7 +65,14 @@ void RatingPrompt::ShowPrompt() {
   // Once per run at most, so a reloaded scene does not ask again.
   if (shownThisRun_ || !ConditionsMet()) return;
   Overlay();
-  shownThisRun_ = visible_ = true;
+  shownThisRun_ = pending_ = true;
+  Tick();
+}
+
+void RatingPrompt::Tick() {
+  if (!pending_ || (blocked_ && blocked_())) return;
+  pending_ = false;
+  visible_ = true;
 }
 
 void RatingPrompt::IncreaseCustomEvents() { Increment("events"); }

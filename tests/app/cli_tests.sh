@@ -30,6 +30,13 @@ check missing-value 2 "--script needs a value" "$game" --headless --script
 check bad-scene 2 "--scene 9: there are" "$game" --headless --scene 9 --data-dir "$data"
 check both-modes 2 "cannot be combined" "$game" --headless --offscreen
 check help 0 "usage: offroad" "$game" --help
+check help-script 0 "expect TARGET FIELD OP VALUE" "$game" --help-script
+# Hostile values: one clear line and a non-zero status each.
+check huge-seconds 2 "--seconds needs a positive number up to 32000000, got '1e308'" "$game" --headless --seconds 1e308
+check script-is-folder 2 "not a regular file" "$game" --headless --data-dir "$data" --script "$data"
+check script-missing 2 "no such file" "$game" --headless --data-dir "$data" --script "$data/none.script"
+check screenshot-unwritable 2 "--screenshot $data/no/such/dir/x.png: cannot write" "$game" --headless --data-dir "$data" --screenshot "$data/no/such/dir/x.png"
+check binary-flag 2 'unknown flag --\x01\x1b[2J (see --help)' "$game" $'--\x01\x1b[2J'
 
 script=$(mktemp)
 printf 'frames 2\nexpect scene 0\nexpect scene 1\n' > "$script"
@@ -38,6 +45,10 @@ printf 'frames 1\nclick Nowhere\nframes 1\n' > "$script"
 check error-stops 2 "ERROR line 2: click Nowhere refused: no object Nowhere" "$game" --headless --data-dir "$data" --script "$script"
 printf 'frames 1\nteleport home\n' > "$script"
 check syntax-error 2 "ERROR line 2: unknown command teleport" "$game" --headless --data-dir "$data" --script "$script"
+printf 'wait 1e308\n' > "$script"
+check endless-wait 2 "ERROR line 1: wait takes at most 3600 seconds, got 1e308" "$game" --headless --data-dir "$data" --script "$script"
+printf 'frames 2\r\n\v\n\f\n\r\r\n# done\r\nexpect scene 0\r\n' > "$script"
+check windows-line-ends 0 "" "$game" --headless --data-dir "$data" --script "$script"
 rm -f "$script"
 check stdin-script 0 "" bash -c "printf 'wait 3.1\nexpect scene 1\n' | '$game' --headless --data-dir '$data' --script -"
 
@@ -60,5 +71,5 @@ printf 'expect pref Earning 350\n' > "$data/b.script"
 check persist-write 0 "" "$game" --headless --data-dir "$data" --script "$data/a.script"
 check persist-read 0 "" "$game" --headless --data-dir "$data" --script "$data/b.script"
 
-echo "$((20 - failures)) passed, $failures failed"
+echo "$((29 - failures)) passed, $failures failed"
 [ "$failures" = 0 ]

@@ -15,7 +15,12 @@ if [ -z "$earning" ] || [ "$earning" -lt 300 ] || [ $(((earning - 300) % 50)) !=
   echo "FAILED: Earning is '$earning', wanted 300 plus 50 per landing"
   exit 1
 fi
-echo "ok first run: Earning $earning"
+shown=$(echo "$out" | sed -n 's/.*"shownTotal":\([0-9-]*\).*/\1/p' | tail -1)
+if [ "$shown" != "$earning" ]; then
+  echo "FAILED: the complete panel showed cash '$shown', the store holds $earning"
+  exit 1
+fi
+echo "ok first run: Earning $earning, as the complete panel showed"
 second="$data/second.script"
 sed "s/EARNING/$earning/g" "$here/full_loop_second_run.steps" > "$second"
 "$game" --headless --data-dir "$data" --script "$second" || { echo "FAILED second run"; exit 1; }

@@ -113,6 +113,24 @@ TEST_F(PlatformFixture, RatingPromptFollowsItsOwnConditions) {
   }
 }
 
+TEST_F(PlatformFixture, RatingPromptWaitsUntilNoOtherDialogIsOpen) {
+  engine::ScopedPrefs rate("rate.");
+  auto& rp = RatingPrompt::Instance();
+  rate.SetInt("launches", 5);
+  bool dialogOpen = true;
+  rp.SetBlocker([&] { return dialogOpen; });
+  rp.ShowPrompt();
+  Frames(3);
+  EXPECT_TRUE(rp.pending());
+  EXPECT_FALSE(Active("Rating")) << "held back while the game's dialog is open";
+  dialogOpen = false;
+  Frames(2);
+  EXPECT_FALSE(rp.pending());
+  EXPECT_TRUE(Active("Rating"));
+  rp.Later();
+  rp.SetBlocker(nullptr);
+}
+
 TEST_F(PlatformFixture, RatingDialogButtons) {
   engine::Application::SetOpenRecorder(&RecordOpen);
   g_opened.clear();

@@ -54,6 +54,11 @@ TEST_F(Wheel, GripFollowsTheGroundUnderTheWheel) {
   auto w = Wheels(*car);
   EXPECT_NEAR(w[2]->wheelCollider->sidewaysFriction.stiffness, w[2]->groundFriction.snow * car->handbrakeGrip, 1e-5f);
   EXPECT_NEAR(w[0]->wheelCollider->sidewaysFriction.stiffness, w[0]->groundFriction.snow, 1e-5f);
+  // A grippier tyre multiplies both curves on top of the ground.
+  w[0]->tyreGrip = 1.2f;
+  Steps(1);
+  EXPECT_NEAR(w[0]->wheelCollider->sidewaysFriction.stiffness, w[0]->groundFriction.snow * 1.2f, 1e-5f);
+  EXPECT_NEAR(w[0]->wheelCollider->forwardFriction.stiffness, w[0]->groundFriction.snow * 1.2f, 1e-5f);
 }
 
 TEST_F(Wheel, SkidStepRunsOnlyWithASkidmarkDrawerAndSeesThisStepsSlips) {

@@ -3,15 +3,15 @@
 the level controller, the effect player, the chase camera, the touch controls and the HUD with its
 panels. Also writes the box template and the four vehicle templates under assets/templates.
 
-Props stand on the ground the game builds: the terrain's height function is ported below from
-game/gameplay/landscape.cpp, and a game test checks every prop's foot against the real terrain."""
-import copy
+Props, ramps and box anchors name only where they stand; a SnapToGround component puts each on the
+terrain the game builds when its landscape is switched on."""
 import json
 import math
 import os
 import random
 
-from scenekit import (anchored, asset, bind, button, comp, image, new_id, obj, rect, ref, reset_ids, stretch, text,
+from scenekit import (anchored, asset, bind, button, comp, frame_counter, image, new_id, obj, rect, ref, reset_ids,
+                      stretch, text,
                       write)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -21,87 +21,18 @@ OUT = os.path.join(HERE, "..", "..", "assets", "scenes", "gameplay.json")
 # (0.35 of each landscape's relief).
 STRAIGHT_X = 384.0
 SPAWN_Z = 60.0
-# ---- the terrain's height, ported from game/gameplay/landscape.cpp (keep the two in step; a test
-# checks that every placed prop stands on the ground the game builds) ----
-M32 = 0xFFFFFFFF
-SAMPLES, CELL = 385, 2.0
-SIZE = (SAMPLES - 1) * CELL
-STRAIGHT_HALF, STRAIGHT_Z0, STRAIGHT_Z1 = 9.0, 40.0, 728.0
+# The map's size and the drift pad, as game/gameplay/landscape.cpp lays them out.
+SIZE = 768.0
 PAD_X, PAD_Z, PAD_R = 560.0, 384.0, 45.0
-STYLES = {  # seed, relief, feature size, dune share
-    "Snow": (101, 26.0, 150.0, 0.0),
-    "Green": (202, 30.0, 170.0, 0.0),
-    "Desert": (303, 16.0, 120.0, 0.7),
-}
 
 
-def _hash(x, z, seed):
-    h = (x * 374761393 + z * 668265263 + seed * 2246822519) & M32
-    h = ((h ^ (h >> 13)) * 1274126177) & M32
-    return h ^ (h >> 16)
-
-
-def _lattice(x, z, seed):
-    return float(_hash(x & M32, z & M32, seed & M32) & 0xFFFFFF) / float(0xFFFFFF)
-
-
-def _smooth(t):
-    return t * t * (3 - 2 * t)
-
-
-def _noise(x, z, seed):
-    ix, iz = math.floor(x), math.floor(z)
-    fx, fz = _smooth(x - ix), _smooth(z - iz)
-    a, b = _lattice(ix, iz, seed), _lattice(ix + 1, iz, seed)
-    c, d = _lattice(ix, iz + 1, seed), _lattice(ix + 1, iz + 1, seed)
-    ab = a + (b - a) * fx
-    return ab + ((c + (d - c) * fx) - ab) * fz
-
-
-def _fbm(x, z, octaves, seed):
-    s, amp, norm = 0.0, 1.0, 0.0
-    for o in range(octaves):
-        s += _noise(x, z, seed + o * 101) * amp
-        norm += amp
-        amp *= 0.5
-        x *= 2.03
-        z *= 2.03
-    return s / norm
-
-
-def _smoothstep(e0, e1, x):
-    t = min(max((x - e0) / (e1 - e0), 0.0), 1.0)
-    return t * t * (3 - 2 * t)
-
-
-def sample_height(kind, x, z):
-    seed, relief, feature, dunes = STYLES[kind]
-    flat = relief * 0.35
-    h = _fbm(x / feature, z / feature, 5, seed) * relief
-    if dunes > 0:
-        crest = abs(math.sin((x * 0.045 + z * 0.02) + 3 * _noise(x / 90, z / 90, seed + 7)))
-        h = h * (1 - dunes) + (1 - crest) * relief * dunes
-    edge = min(min(x, SIZE - x), min(z, SIZE - z))
-    h += (1 - _smoothstep(0, 40, edge)) * 18
-    ds = abs(x - STRAIGHT_X)
-    along = _smoothstep(STRAIGHT_Z0 - 33, STRAIGHT_Z0 - 3, z) * (1 - _smoothstep(STRAIGHT_Z1 + 3, STRAIGHT_Z1 + 33, z))
-    w_straight = (1 - _smoothstep(STRAIGHT_HALF + 3, STRAIGHT_HALF + 17, ds)) * along
-    w_pad = 1 - _smoothstep(PAD_R + 3, PAD_R + 23, math.hypot(x - PAD_X, z - PAD_Z))
-    road = (1 - _smoothstep(6, 16, abs(z - PAD_Z))) * (1.0 if STRAIGHT_X < x < PAD_X else 0.0)
-    w = max(w_straight, w_pad, road)
-    return h + (flat - h) * w
-
-
-def height(kind, x, z):
-    """The ground height at world (x, z), interpolated between samples as the terrain does."""
-    gx, gz = min(max(x / CELL, 0), SAMPLES - 1.001), min(max(z / CELL, 0), SAMPLES - 1.001)
-    i, j = int(gx), int(gz)
-    fx, fz = gx - i, gz - j
-    h00 = sample_height(kind, i * CELL, j * CELL)
-    h10 = sample_height(kind, (i + 1) * CELL, j * CELL)
-    h01 = sample_height(kind, i * CELL, (j + 1) * CELL)
-    h11 = sample_height(kind, (i + 1) * CELL, (j + 1) * CELL)
-    return (h00 * (1 - fx) + h10 * fx) * (1 - fz) + (h01 * (1 - fx) + h11 * fx) * fz
+def on_ground(offset=0.0):
+    """Placed on the terrain when its landscape is first switched on: the scene says where, the
+    ground says how high. No id: nothing refers to it."""
+    fields = {"groundLayers": ["Ground"]}
+    if offset:
+        fields["offset"] = offset
+    return {"type": "SnapToGround", "fields": fields}
 
 
 LANDSCAPES = [
@@ -137,7 +68,7 @@ RAMPS = [
 RAMP_THICKNESS = 1.2
 
 
-def ramp(name, x, z, heading, slabs, width, ground, color):
+def ramp(name, x, z, heading, slabs, width, color):
     hd = math.radians(heading)
     d = (math.sin(hd), math.cos(hd))  # horizontal direction of travel
     children = []
@@ -153,15 +84,14 @@ def ramp(name, x, z, heading, slabs, width, ground, color):
         children.append(obj("Slab %d" % (i + 1),
                             comp("MeshRenderer", mesh=asset("mesh:cube"), materials=LIT, color=color),
                             comp("BoxCollider", size=[1, 1, 1]),
-                            position=[x + d[0] * ca, ground + cu, z + d[1] * ca],
+                            position=[d[0] * ca, cu, d[1] * ca],
                             rotation=[-deg, heading, 0], scale=[width, RAMP_THICKNESS, length + 0.05],
                             tag="Ground", layer="Ground"))
         along += length * math.cos(th)
         rise += length * math.sin(th)
     # A block under the lip so the ramp reads as solid from the side.
-    children.append(mesh("Support", "cube", color, [x + d[0] * (along - 0.6), ground + rise / 2 - 0.5,
-                                                   z + d[1] * (along - 0.6)], [width - 0.4, rise, 1.2],
-                         rotation=[0, heading, 0]))
+    children.append(mesh("Support", "cube", color, [d[0] * (along - 0.6), rise / 2 - 0.5, d[1] * (along - 0.6)],
+                         [width - 0.4, rise, 1.2], rotation=[0, heading, 0]))
     # The trigger starts where the whole car has left the lip: with its rear wheels 1.35 m behind
     # its centre and its nose 2.35 m ahead, a car's nose is 3.7 m past the lip when its rear wheels
     # leave, so at 4.5 m no wheel touches the ramp any more (a trigger touched with the wheels still on
@@ -172,25 +102,23 @@ def ramp(name, x, z, heading, slabs, width, ground, color):
     t_bottom = max(rise - 1.5, 2.2)
     trigger = obj("Jump Trigger",
                   comp("BoxCollider", size=[1, 1, 1], isTrigger=True), comp("JumpTrigger"),
-                  position=[x + d[0] * (t_along + t_len / 2), ground + t_bottom + 6, z + d[1] * (t_along + t_len / 2)],
+                  position=[d[0] * (t_along + t_len / 2), t_bottom + 6, d[1] * (t_along + t_len / 2)],
                   rotation=[0, heading, 0], scale=[width + 1, 12, t_len], layer="Ignore Raycast")
     children.append(trigger)
-    return obj(name, children=children), rise
+    return obj(name, on_ground(), position=[x, 0, z], children=children), rise
 
 
 # ---- props: obstacles near the routes ----
-def rock(name, kind, x, z, size, color, rng):
+def rock(name, x, z, size, color, rng):
     """A boulder; on the world layer, so it shields what lies behind it from an explosion's push."""
-    y = height(kind, x, z)
     sq = [size * rng.uniform(0.9, 1.4), size * rng.uniform(0.6, 0.9), size * rng.uniform(0.9, 1.3)]
-    return obj(name, comp("SphereCollider", radius=0.5),
+    return obj(name, on_ground(sq[1] * 0.25), comp("SphereCollider", radius=0.5),
                comp("MeshRenderer", mesh=asset("mesh:sphere"), materials=LIT, color=color),
-               position=[x, y + sq[1] * 0.25, z], rotation=[0, rng.uniform(0, 360), rng.uniform(-10, 10)],
+               position=[x, 0, z], rotation=[0, rng.uniform(0, 360), rng.uniform(-10, 10)],
                scale=sq, tag="Rock", layer="Environment/World")
 
 
-def pine(name, kind, x, z, h, snowy, rng):
-    y = height(kind, x, z)
+def pine(name, x, z, h, snowy, rng):
     green = "#2E5A3AFF" if not snowy else "#3E6650FF"
     parts = [mesh("Trunk", "cylinder", "#5A3E2BFF", [0, h * 0.12, 0], [0.5, h * 0.12, 0.5])]
     for i, (fy, fr) in enumerate([(0.35, 0.42), (0.58, 0.32), (0.78, 0.2)]):
@@ -199,8 +127,8 @@ def pine(name, kind, x, z, h, snowy, rng):
         if snowy:
             parts.append(mesh("Snow %d" % (i + 1), "cylinder", "#F2F6FAFF", [0, h * fy + h * 0.11, 0],
                               [h * fr * 0.8, h * 0.02, h * fr * 0.8], rotation=[0, 22 * i, 0]))
-    return obj(name, comp("CapsuleCollider", radius=0.5, height=h, center=[0, h / 2, 0]), *burns_down(),
-               position=[x, y - 0.2, z], rotation=[0, rng.uniform(0, 360), 0], children=parts, tag="Tree",
+    return obj(name, on_ground(-0.2), comp("CapsuleCollider", radius=0.5, height=h, center=[0, h / 2, 0]),
+               *burns_down(), position=[x, 0, z], rotation=[0, rng.uniform(0, 360), 0], children=parts, tag="Tree",
                layer="Props")
 
 
@@ -210,19 +138,17 @@ def burns_down():
             comp("DestroyOnExplosion", delay=0.12))
 
 
-def leafy_tree(name, kind, x, z, h, rng):
-    y = height(kind, x, z)
+def leafy_tree(name, x, z, h, rng):
     leaf = rng.choice(["#3F7A2EFF", "#4C8A34FF", "#5E9A3AFF"])
     parts = [mesh("Trunk", "cylinder", "#6B4A2FFF", [0, h * 0.25, 0], [0.6, h * 0.25, 0.6]),
              mesh("Crown", "sphere", leaf, [0, h * 0.62, 0], [h * 0.55, h * 0.5, h * 0.55]),
              mesh("Crown Top", "sphere", leaf, [h * 0.12, h * 0.85, -h * 0.05], [h * 0.35, h * 0.3, h * 0.35])]
-    return obj(name, comp("CapsuleCollider", radius=0.6, height=h, center=[0, h / 2, 0]), *burns_down(),
-               position=[x, y - 0.2, z], rotation=[0, rng.uniform(0, 360), 0], children=parts, tag="Tree",
+    return obj(name, on_ground(-0.2), comp("CapsuleCollider", radius=0.6, height=h, center=[0, h / 2, 0]),
+               *burns_down(), position=[x, 0, z], rotation=[0, rng.uniform(0, 360), 0], children=parts, tag="Tree",
                layer="Props")
 
 
-def cactus(name, kind, x, z, h, rng):
-    y = height(kind, x, z)
+def cactus(name, x, z, h, rng):
     c = "#4F7F3AFF"
     parts = [mesh("Stem", "cylinder", c, [0, h / 2, 0], [0.7, h / 2, 0.7])]
     for side in (-1, 1):
@@ -230,8 +156,8 @@ def cactus(name, kind, x, z, h, rng):
             ay = h * rng.uniform(0.35, 0.6)
             parts.append(mesh("Arm Out", "cylinder", c, [side * 0.6, ay, 0], [0.4, 0.35, 0.4], rotation=[0, 0, 90]))
             parts.append(mesh("Arm Up", "cylinder", c, [side * 0.95, ay + 0.55, 0], [0.4, 0.6, 0.4]))
-    return obj(name, comp("BoxCollider", size=[1.2, h, 1.2], center=[0, h / 2, 0]),
-               position=[x, y - 0.1, z], rotation=[0, rng.uniform(0, 360), 0], children=parts, tag="Cactus",
+    return obj(name, on_ground(-0.1), comp("BoxCollider", size=[1.2, h, 1.2], center=[0, h / 2, 0]),
+               position=[x, 0, z], rotation=[0, rng.uniform(0, 360), 0], children=parts, tag="Cactus",
                layer="Props")
 
 
@@ -269,14 +195,14 @@ BARREL_SPOTS = [(402, 399), (404, 400.5), (470, 369), (471.5, 367.8), (526, 414)
 CRATE_SPOTS = [(430, 370), (431.4, 370.2), (430.7, 371.5), (600, 360), (590, 412), (399, 240), (369, 600)]
 
 
-def reactive_props(kind):
+def reactive_props():
     out = []
     for i, (x, z) in enumerate(BARREL_SPOTS):
         out.append({"template": "templates/effects/fuel_barrel.json", "id": new_id(), "name": "Barrel %d" % (i + 1),
-                    "position": [x, round(height(kind, x, z) + 0.6, 2), z]})
+                    "position": [x, 0, z], "components": [on_ground(0.6)]})
     for i, (x, z) in enumerate(CRATE_SPOTS):
         out.append({"template": "templates/effects/crate.json", "id": new_id(), "name": "Crate %d" % (i + 1),
-                    "position": [x, round(height(kind, x, z) + 0.6, 2), z], "rotation": [0, 17 * i, 0]})
+                    "position": [x, 0, z], "rotation": [0, 17 * i, 0], "components": [on_ground(0.6)]})
     return out
 
 
@@ -287,26 +213,26 @@ def props_for(name, seed):
     if name == "Snow":
         for i, (x, z) in enumerate(beside_routes(rng, 70, spaced)):
             if i % 4 == 3:
-                out.append(rock("Rock %d" % i, name, x, z, rng.uniform(1.5, 3.2), "#8A929CFF", rng))
+                out.append(rock("Rock %d" % i, x, z, rng.uniform(1.5, 3.2), "#8A929CFF", rng))
             else:
-                out.append(pine("Pine %d" % i, name, x, z, rng.uniform(7, 12), True, rng))
+                out.append(pine("Pine %d" % i, x, z, rng.uniform(7, 12), True, rng))
     elif name == "Green":
         for i, (x, z) in enumerate(beside_routes(rng, 70, spaced)):
             if i % 5 == 4:
-                out.append(rock("Rock %d" % i, name, x, z, rng.uniform(1.5, 3), "#7D7A70FF", rng))
+                out.append(rock("Rock %d" % i, x, z, rng.uniform(1.5, 3), "#7D7A70FF", rng))
             elif i % 3 == 0:
-                out.append(pine("Pine %d" % i, name, x, z, rng.uniform(8, 13), False, rng))
+                out.append(pine("Pine %d" % i, x, z, rng.uniform(8, 13), False, rng))
             else:
-                out.append(leafy_tree("Tree %d" % i, name, x, z, rng.uniform(6, 10), rng))
+                out.append(leafy_tree("Tree %d" % i, x, z, rng.uniform(6, 10), rng))
     else:
         for i, (x, z) in enumerate(beside_routes(rng, 65, spaced)):
             if i % 2 == 0:
-                out.append(rock("Rock %d" % i, name, x, z, rng.uniform(2, 4.5),
+                out.append(rock("Rock %d" % i, x, z, rng.uniform(2, 4.5),
                                 rng.choice(["#B0764AFF", "#9A6340FF", "#C08A5AFF"]), rng))
             else:
-                out.append(cactus("Cactus %d" % i, name, x, z, rng.uniform(3, 5), rng))
+                out.append(cactus("Cactus %d" % i, x, z, rng.uniform(3, 5), rng))
     # Still scenery draws merged per material and cell; barrels and crates (bodies) stay apart.
-    return obj("Props", comp("StaticBatch", cellSize=96), children=out + reactive_props(name))
+    return obj("Props", comp("StaticBatch", cellSize=96), children=out + reactive_props())
 
 
 # ---- autopilot routes, one per mission type: (x, z, km/h towards the point), driven in a loop ----
@@ -356,7 +282,7 @@ def routes(flat, name):
     return obj("Routes", children=out)
 
 
-def box_anchors(flat):
+def box_anchors():
     """Ten anchors on the road into the drift pad and on the pad: the box field."""
     anchors = []
     for i in range(10):
@@ -365,7 +291,8 @@ def box_anchors(flat):
         else:
             a = math.radians(180 + (i - 2) * 45)
             x, z = PAD_X + math.cos(a) * 16, PAD_Z + math.sin(a) * 16
-        anchors.append(obj("Anchor %d" % (i + 1), position=[round(x, 2), flat + 0.75, round(z, 2)]))
+        # The box's bottom, 0.75 below its centre, on the ground.
+        anchors.append(obj("Anchor %d" % (i + 1), on_ground(0.75), position=[round(x, 2), 0, round(z, 2)]))
     return obj("Boxes", children=anchors)
 
 
@@ -381,9 +308,9 @@ AMBIENCE = {
 def landscape_root(name, terrain, relief, seed):
     flat = relief * 0.35
     spawn = obj("Spawn", position=[STRAIGHT_X, flat + 0.9, SPAWN_Z], rotation=[0, 0, 0])
-    boxes = box_anchors(flat)
+    boxes = box_anchors()
     ramp_color = {"Snow": "#8C9BAAFF", "Green": "#8A6A48FF", "Desert": "#A7764CFF"}[name]
-    ramps = obj("Ramps", comp("StaticBatch", cellSize=96), children=[ramp(n, x, z, hd, sl, w, flat, ramp_color)[0] for n, x, z, hd, sl, w in RAMPS])
+    ramps = obj("Ramps", comp("StaticBatch", cellSize=96), children=[ramp(n, x, z, hd, sl, w, ramp_color)[0] for n, x, z, hd, sl, w in RAMPS])
     props = props_for(name, seed)
     ground = obj("Ground",
                  comp("TerrainRenderer", terrain=asset(terrain), chunkCells=32, lodDistance=140),
@@ -479,20 +406,25 @@ def write_box_template():
     write(os.path.join(TEMPLATES, "box.json"), {"format": 1, "objects": [box]})
 
 
-# The showroom's four vehicles, in order: each a full template built from the test SUV with its
-# own body, colours, mass, power and grip.
+# The showroom's four vehicles, in order: instances of the one vehicle template, each with its own
+# body, colours, mass, power, top speed and grip. Power and grip scale the template's engine and
+# tyres; everything not named here is the template's.
+VEHICLE_TEMPLATE = "templates/suv_test.json"
 VEHICLES = [
-    # file, name, body colour, cabin colour, body scale, cabin (pos, scale), mass, torque x, top km/h,
-    # grip x, wheel radius, camera distance
-    ("suv.json", "Ranger", "#C8502DFF", "#2E3A48FF", [1.78, 0.7, 4.4], ([0, 0.8, -0.35], [1.62, 0.62, 2.3]),
-     1500, 1.0, 150, 1.0, 0.38, 8.5),
-    ("dune_runner.json", "Dune Runner", "#E3B23CFF", "#3A2F25FF", [1.86, 0.55, 4.7], ([0, 0.62, -0.6], [1.5, 0.5, 1.7]),
-     1300, 1.2, 170, 0.95, 0.38, 8.5),
-    ("ridge_crawler.json", "Ridge Crawler", "#4E7D3AFF", "#D9D4C7FF", [1.9, 0.95, 4.3], ([0, 1.0, -0.2], [1.8, 0.8, 2.6]),
-     1900, 1.55, 155, 1.2, 0.42, 9.2),
-    ("thunder.json", "Thunder", "#2859B8FF", "#111418FF", [1.95, 0.6, 4.6], ([0, 0.68, -0.45], [1.6, 0.5, 2.0]),
-     1600, 1.75, 190, 1.1, 0.4, 8.8),
+    dict(file="suv.json", name="Ranger", body="#C8502DFF", cabin="#2E3A48FF", body_scale=[1.78, 0.7, 4.4],
+         cabin_position=[0, 0.8, -0.35], cabin_scale=[1.62, 0.62, 2.3], mass=1500, torque_scale=1.0, top_kmh=150,
+         tyre_grip=1.0, wheel_radius=0.38, camera_distance=8.5),
+    dict(file="dune_runner.json", name="Dune Runner", body="#E3B23CFF", cabin="#3A2F25FF", body_scale=[1.86, 0.55, 4.7],
+         cabin_position=[0, 0.62, -0.6], cabin_scale=[1.5, 0.5, 1.7], mass=1300, torque_scale=1.2, top_kmh=170,
+         tyre_grip=0.95, wheel_radius=0.38, camera_distance=8.5),
+    dict(file="ridge_crawler.json", name="Ridge Crawler", body="#4E7D3AFF", cabin="#D9D4C7FF",
+         body_scale=[1.9, 0.95, 4.3], cabin_position=[0, 1.0, -0.2], cabin_scale=[1.8, 0.8, 2.6], mass=1900,
+         torque_scale=1.55, top_kmh=155, tyre_grip=1.2, wheel_radius=0.42, camera_distance=9.2),
+    dict(file="thunder.json", name="Thunder", body="#2859B8FF", cabin="#111418FF", body_scale=[1.95, 0.6, 4.6],
+         cabin_position=[0, 0.68, -0.45], cabin_scale=[1.6, 0.5, 2.0], mass=1600, torque_scale=1.75, top_kmh=190,
+         tyre_grip=1.1, wheel_radius=0.4, camera_distance=8.8),
 ]
+WHEELS = ("WheelFL", "WheelFR", "WheelRL", "WheelRR")
 
 
 def _find(o, name):
@@ -509,46 +441,43 @@ def _comp(o, type_):
     raise KeyError(type_)
 
 
+def _fields(type_, **fields):
+    return {"type": type_, "fields": fields}
+
+
+def vehicle_instance(v, base):
+    """One vehicle: the template's root with the game's components added and its parts changed."""
+    half_w = v["body_scale"][0] / 2
+    r = v["wheel_radius"]
+    overrides = [
+        {"components": [_fields("RigidBody", mass=v["mass"]),
+                        _fields("VantorCarControllerV2", torqueScale=v["torque_scale"], maxspeed=v["top_kmh"]),
+                        _fields("VantorCarCameraConfig", distance=v["camera_distance"],
+                                height=round(v["camera_distance"] * 0.34, 2))]},
+        {"path": "Body", "scale": v["body_scale"], "components": [_fields("MeshRenderer", color=v["body"])]},
+        {"path": "Cabin", "position": v["cabin_position"], "scale": v["cabin_scale"],
+         "components": [_fields("MeshRenderer", color=v["cabin"])]},
+    ]
+    for wheel in WHEELS:
+        # Wheels sit at the body's sides; a bigger wheel hangs lower by what its radius adds.
+        w = _find(base, wheel)
+        x, y, z = w["position"]
+        base_radius = _comp(w, "WheelCollider")["fields"]["radius"]
+        overrides.append({"path": wheel, "position": [math.copysign(half_w - 0.03, x), y - (r - base_radius), z],
+                          "components": [_fields("WheelCollider", radius=r),
+                                         _fields("VantorWheelCollider", tyreGrip=v["tyre_grip"])]})
+        tyre = _find(_find(w, "Model"), "Tyre")
+        overrides.append({"path": wheel + "/Model/Tyre", "scale": [r * 2, tyre["scale"][1], r * 2]})
+    return {"template": VEHICLE_TEMPLATE, "name": v["name"],
+            "components": [{"type": "SUVStatePattern"}, {"type": "RouteDriver"}], "overrides": overrides}
+
+
 def write_vehicle_templates():
-    with open(os.path.join(TEMPLATES, "suv_test.json")) as f:
-        base = json.load(f)
-    for fname, name, body_col, cabin_col, body_scale, (cabin_pos, cabin_scale), mass, torque, top, grip, radius, \
-            cam in VEHICLES:
-        t = copy.deepcopy(base)
-        root = t["objects"][0]
-        root["name"] = name
-        root["tag"] = "Player"
-        _comp(root, "RigidBody")["fields"]["mass"] = mass
-        ctl = _comp(root, "VantorCarControllerV2")["fields"]
-        ctl["torqueCurve"] = [[800, 180 * torque], [2500, 265 * torque], [4200, 295 * torque],
-                              [5600, 265 * torque], [6500, 215 * torque]]
-        ctl["maxspeed"] = top
-        _comp(root, "VantorCarCameraConfig")["fields"]["distance"] = cam
-        _comp(root, "VantorCarCameraConfig")["fields"]["height"] = round(cam * 0.34, 2)
-        body = _find(root, "Body")
-        body["scale"] = body_scale
-        _comp(body, "MeshRenderer")["fields"]["color"] = body_col
-        cabin = _find(root, "Cabin")
-        cabin["position"], cabin["scale"] = cabin_pos, cabin_scale
-        _comp(cabin, "MeshRenderer")["fields"]["color"] = cabin_col
-        half_w = body_scale[0] / 2
-        for wheel in ("WheelFL", "WheelFR", "WheelRL", "WheelRR"):
-            w = _find(root, wheel)
-            wc = _comp(w, "WheelCollider")["fields"]
-            wc["radius"] = radius
-            for key in ("forwardFriction", "sidewaysFriction"):
-                curve = list(wc[key])
-                curve[4] = round(curve[4] * grip, 3)
-                wc[key] = curve
-            w["position"][0] = math.copysign(half_w - 0.03, w["position"][0])
-            w["position"][1] = -0.05 - (radius - 0.38)
-            model = _find(w, "Model")
-            for part in model.get("children", []):
-                if part["name"] == "Tyre":
-                    part["scale"] = [radius * 2, part["scale"][1], radius * 2]
-        root["components"].append({"type": "SUVStatePattern", "id": 900})
-        root["components"].append({"type": "RouteDriver", "id": 901})
-        write(os.path.join(TEMPLATES, "vehicles", fname), t)
+    # Read only for where the template's wheels are, so that the overrides keep them in place.
+    with open(os.path.join(HERE, "..", "..", "assets", VEHICLE_TEMPLATE)) as f:
+        base = json.load(f)["objects"][0]
+    for v in VEHICLES:
+        write(os.path.join(TEMPLATES, "vehicles", v["file"]), {"format": 1, "objects": [vehicle_instance(v, base)]})
 
 
 def panel(name, title, buttons, color="#000000A0"):
@@ -574,7 +503,7 @@ def build():
         weathers.append(weather(wname, weather_colors[wname], wname))
 
     level = obj("Level Controller")  # filled below, once the HUD exists
-    music = obj("Music", comp("AudioSource", loop=True, volume=0.4, playOnAwake=False))
+    music = obj("Music", comp("AudioSource", loop=True, volume=0.4, playOnAwake=False, music=True))
     level["children"] = [music]
 
     sun = obj("Main Light", comp("Light", type=0, color="#DFB97EFF", intensity=1.1), tag="MainLight",
@@ -606,12 +535,17 @@ def build():
     def gm(method, arg=None):
         return bind(level, "GameManager", method, arg)
 
-    clock = text("Clock", "5:00", anchored((0.5, 1), (0, -18), (260, 64)), size=48, bold=True, outline=True)
-    mission_name = text("Mission", "Travel", anchored((0, 1), (28, -18), (360, 40)), size=28, align=0,
+    # The top centre belongs to the banner ad (468 x 72 canvas units): the clock sits below it, the
+    # mission on the left and the buttons on the right stay clear of it down to a 4:3 screen.
+    clock_box = image("Clock Box", anchored((0.5, 1), (0, -80), (200, 60)), "#0E1318A8", radius=16)
+    clock = text("Clock", "5:00", anchored((0.5, 1), (0, -80), (200, 60)), size=44, bold=True, outline=True)
+    mission_name = text("Mission", "Travel", anchored((0, 1), (24, -14), (280, 32)), size=26, align=0,
                         outline=True)
-    progress = text("Progress", "0/0", anchored((0, 1), (28, -58), (360, 52)), size=40, align=0, bold=True,
+    progress = text("Progress", "0/0", anchored((0, 1), (24, -46), (280, 48)), size=40, align=0, bold=True,
                     outline=True)
-    pause_button = button("Pause Button", "II", anchored((1, 1), (-24, -18), (76, 76)), [gm("PauseGame")],
+    detail = text("Mission Detail", "", anchored((0, 1), (24, -96), (280, 30)), size=22, align=0, outline=True,
+                  color="#FFD86BFF")
+    pause_button = button("Pause Button", "II", anchored((1, 1), (-20, -14), (76, 76)), [gm("PauseGame")],
                           color="#1E2630C0", size=34)
 
     drift_count = text("Count", "0", anchored((1, 0.5), (52, 0), (80, 44)), size=34, bold=True, outline=True)
@@ -619,18 +553,91 @@ def build():
     fill_area = obj("Fill Area", rect((0, 0), (1, 1), (0, 0), (-8, -8)), children=[fill])
     drift_slider_comp = comp("Slider", minValue=0, maxValue=100, value=0, fillRect=ref(fill["components"][0]),
                              interactable=False)
-    drift = obj("Drift Meter", anchored((0.5, 1), (0, -96), (420, 26)),
+    drift = obj("Drift Meter", anchored((0.5, 1), (0, -152), (360, 26)),
                 comp("Image", color="#0E1318C0", cornerRadius=12), drift_slider_comp,
-                children=[fill_area, drift_count, text("Label", "DRIFT", anchored((0, 0.5), (-112, 0), (100, 40)),
+                children=[fill_area, drift_count, text("Label", "DRIFT", anchored((0, 0.5), (-96, 0), (88, 40)),
                                                         size=24, bold=True, outline=True)],
                 active=False)
+
+    # Speedometer, gear and rpm at the bottom centre, between the touch pedals and the steering.
+    def bar(name, color, r):
+        f = image("Fill", stretch(), color, radius=4)
+        area = obj("Fill Area", rect((0, 0), (1, 1), (0, 0), (0, 0)), children=[f])
+        slider = comp("Slider", minValue=0, maxValue=1, value=0, fillRect=ref(f["components"][0]), interactable=False)
+        return obj(name, r, comp("Image", color="#0E131880", cornerRadius=4), slider, children=[area]), slider
+
+    speed_text = text("Speed", "0", anchored((0, 0), (8, 46), (128, 62), (0, 0)), size=56, bold=True, outline=True)
+    unit = text("Unit", "km/h", anchored((0, 0), (8, 30), (128, 20), (0, 0)), size=18, color="#C8D2DCFF")
+    gear_label = text("Gear Label", "GEAR", anchored((0, 0), (146, 92), (56, 18), (0, 0)), size=15,
+                      color="#C8D2DCFF")
+    gear_text = text("Gear", "1", anchored((0, 0), (146, 46), (56, 44), (0, 0)), size=38, bold=True,
+                     color="#FFD86BFF", outline=True)
+    speed_bar, speed_bar_comp = bar("Speed Bar", "#4FA3E0FF", anchored((0, 0), (10, 20), (190, 8), (0, 0)))
+    rpm_label = text("Rpm Label", "RPM", anchored((0, 0), (10, 4), (36, 14), (0, 0)), size=12, color="#C8D2DCFF")
+    rpm_bar, rpm_bar_comp = bar("Rpm Bar", "#E0553AFF", anchored((0, 0), (50, 6), (150, 8), (0, 0)))
+    gauges = image("Gauges", anchored((0.5, 0), (0, 14), (210, 120), (0.5, 0)), "#0E1318B0", radius=16,
+                   children=[speed_text, unit, gear_label, gear_text, speed_bar, rpm_label, rpm_bar])
+    # Speed lines at the screen's edges while nitro pushes; they draw only, never take a pointer.
+    streaks = []
+    for i, (ax, ay, w, h) in enumerate([(0, 0.70, 180, 4), (0, 0.45, 240, 4), (0, 0.25, 150, 4),
+                                        (1, 0.62, 200, 4), (1, 0.38, 260, 4), (1, 0.18, 160, 4)]):
+        line = image("Streak %d" % i, anchored((ax, ay), (0, 0), (w, h)), "#FFFFFF70", radius=2)
+        line["components"][1]["fields"]["blocksPointer"] = False
+        streaks.append(line)
+    boost_lines = obj("Boost Lines", stretch(), children=streaks, active=False)
+    gauges["components"].append(comp("HudGauges", speedText=ref(speed_text["components"][1]),
+                                     gearText=ref(gear_text["components"][1]), speedBar=ref(speed_bar_comp),
+                                     rpmBar=ref(rpm_bar_comp), detailText=ref(detail["components"][1]),
+                                     boostLines=ref(boost_lines)))
+
+    # Markers over the targets in the world; they follow the scene, placed by GuidanceMarkers.
+    marker_texts = [text("Marker %d" % i, "", anchored((0, 0), (0, 0), (110, 64)), size=22, bold=True,
+                         outline=True, color="#FFD86BFF", active=False) for i in range(10)]
+    guidance = obj("Guidance", stretch(), children=marker_texts)
+    guidance["components"].append(comp("GuidanceMarkers", markers=[ref(m["components"][1]) for m in marker_texts]))
+
+    # The mission in words for the first seconds, over the scene.
+    start_text = text("Text", "", stretch(), size=40, bold=True, outline=True)
+    start_banner = image("Start Banner", anchored((0.5, 0.5), (0, 90), (760, 84)), "#0E1318B8", radius=20,
+                         children=[start_text], active=False)
+    start_banner["components"][1]["fields"]["blocksPointer"] = False
+    start_holder = obj("Start", comp("StartBanner", banner=ref(start_banner), text=ref(start_text["components"][1])))
+
+    def result_box(name, heading, figures_h, lines, buttons, color, success):
+        """A result panel: heading, figures, an optional unlock line and a row of buttons."""
+        kids = [text("Title", heading, anchored((0.5, 1), (0, -24), (560, 60), (0.5, 1)), size=44, bold=True,
+                     outline=True)]
+        figures = text("Figures", "", anchored((0.5, 1), (0, -96), (520, figures_h), (0.5, 1)), size=30,
+                       valign=0)
+        kids.append(figures)
+        unlocked = None
+        if lines:
+            unlocked = text("Unlocked", "", anchored((0.5, 1), (0, -104 - figures_h), (520, 40), (0.5, 1)),
+                            size=30, bold=True, color="#FFD86BFF", active=False)
+            kids.append(unlocked)
+        n = len(buttons)
+        for i, (label, binding, tint) in enumerate(buttons):
+            x = (i - (n - 1) / 2) * 200
+            kids.append(button(label, label, anchored((0.5, 0), (x, 28), (180, 70), (0.5, 0)), [binding], color=tint))
+        height = 96 + figures_h + (52 if lines else 0) + 124
+        box = image("Box", anchored((0.5, 0.5), (0, 0), (640, height)), "#1E2630E8", radius=22, children=kids)
+        fields = dict(success=success, figures=ref(figures["components"][1]))
+        if unlocked:
+            fields["unlocked"] = ref(unlocked["components"][1])
+        return image(name, stretch(), color, children=[box], active=False), fields
 
     pause_panel = panel("Pause Panel", "Paused", [("Resume", gm("PauseGame"), "#3C8D40FF"),
                                                   ("Restart", gm("Restart"), "#C9822EFF"),
                                                   ("Menu", gm("Menu"), "#47607AFF")])
-    fail_panel = panel("Fail Panel", "Out of time", [("Restart", gm("Restart"), "#C9822EFF"),
-                                                     ("Menu", gm("Menu"), "#47607AFF")])
-    complete_panel = panel("Complete Panel", "Mission complete!", [("Next", gm("next"), "#3C8D40FF")])
+    fail_panel, fail_fields = result_box("Fail Panel", "Out of time", 40, False,
+                                         [("Restart", gm("Restart"), "#C9822EFF"),
+                                          ("Menu", gm("Menu"), "#47607AFF")], "#000000A0", False)
+    fail_panel["components"].append(comp("ResultPanel", **fail_fields))
+    complete_panel, complete_fields = result_box("Complete Panel", "Mission complete!", 120, True,
+                                                 [("Next", gm("next"), "#3C8D40FF"),
+                                                  ("Restart", gm("Restart"), "#C9822EFF"),
+                                                  ("Menu", gm("Menu"), "#47607AFF")], "#000000A0", True)
+    complete_panel["components"].append(comp("ResultPanel", **complete_fields))
 
     bar_fill = image("Fill", stretch(), "#F4A33AFF", radius=12)
     bar_area = obj("Fill Area", rect((0, 0), (1, 1), (0, 0), (-8, -8)), children=[bar_fill])
@@ -641,9 +648,10 @@ def build():
                     children=[text("Title", "Loading...", anchored((0.5, 0.55), (0, 0), (600, 80)), size=52,
                                    bold=True), bar], active=False)
 
-    wheel_on = button("Steering Wheel On", "Wheel", anchored((0.5, 0), (-70, 16), (120, 48), (0.5, 0)),
+    # The steering choice goes with the touch controls, under the mission on the left.
+    wheel_on = button("Steering Wheel On", "Wheel", anchored((0, 1), (24, -136), (120, 44), (0, 1)),
                       [gm("Steering_wheel_on")], color="#1E2630B0", size=22)
-    wheel_off = button("Steering Wheel Off", "Buttons", anchored((0.5, 0), (70, 16), (120, 48), (0.5, 0)),
+    wheel_off = button("Steering Wheel Off", "Buttons", anchored((0, 1), (154, -136), (120, 44), (0, 1)),
                        [gm("Steering_wheel_off")], color="#1E2630B0", size=22)
 
     # Touch controls: held pedals and buttons on the right, steering on the left.
@@ -661,7 +669,8 @@ def build():
     boost = hold("Boost", "NITRO", anchored((1, 0), (-30, 220), (130, 80)), "#2E7BC970",
                  on_press=[bind(touch, "VantorMobileButtons", "ns_true")],
                  on_release=[bind(touch, "VantorMobileButtons", "ns_false")])
-    camera_button = button("Camera", "CAM", anchored((1, 1), (-120, -18), (76, 76)),
+    # Right column under the pause button: CAM, then room for a reset button.
+    camera_button = button("Camera", "CAM", anchored((1, 1), (-20, -100), (76, 76)),
                            [bind(touch, "VantorMobileButtons", "ChangeCamera")], color="#1E2630C0", size=22)
     wheel = obj("Steering Wheel", anchored((0, 0), (40, 30), (240, 240)),
                 comp("Image", color="#FFFFFF30", cornerRadius=120), comp("VantorSteeringWheel"),
@@ -674,22 +683,26 @@ def build():
     touch["children"] = [gas, brake, left, right, handbrake, boost, camera_button, reset_button, wheel]
 
     switch = obj("Free Camera Switch")
-    free_button = button("Free Camera", "FREE CAM (F)", anchored((1, 1), (-216, -18), (170, 76)),
+    free_button = button("Free Camera", "FREE CAM (F)", anchored((1, 1), (-106, -14), (184, 76)),
                          [bind(switch, "FreeCameraSwitch", "Toggle")], color="#8A3A1EC8", size=22)
     free_hint = text("Free Camera Help", "Right drag: orbit    Wheel: zoom    Left click: explosion    F: drive",
-                     anchored((0.5, 0), (0, 84), (1000, 40), (0.5, 0)), size=24, outline=True, active=False)
+                     anchored((0.5, 0), (0, 146), (1000, 40), (0.5, 0)), size=24, outline=True, active=False)
     switch["components"] = [comp("FreeCameraSwitch", chaseCamera=ref(camera_comp), zoomCamera=ref(lens_camera),
                                  label=ref(free_button["children"][0]), hint=ref(free_hint),
                                  driveControls=ref(touch))]
+    touch_holder = obj("Touch Visibility", comp("TouchControlsVisibility", controls=ref(touch),
+                                                together=[ref(wheel_on), ref(wheel_off)],
+                                                freeCamera=ref(switch["components"][0])))
 
     canvas = obj("Canvas", comp("Canvas", referenceResolution=[1280, 720], matchWidthOrHeight=0.5),
-                 children=[touch, clock, mission_name, progress, free_button, free_hint, pause_button, drift,
-                           wheel_on, wheel_off, pause_panel, fail_panel, complete_panel, loading])
+                 children=[guidance, touch, boost_lines, clock_box, clock, mission_name, progress, detail, gauges, free_button,
+                           free_hint, pause_button, drift, wheel_on, wheel_off, start_banner, start_holder, touch_holder, frame_counter(),
+                           pause_panel, fail_panel, complete_panel, loading])
 
     level["components"] = [{
         "type": "GameManager", "id": gm_comp_id,
         "fields": {
-            "Players": [asset("templates/vehicles/" + v[0]) for v in VEHICLES],
+            "Players": [asset("templates/vehicles/" + v["file"]) for v in VEHICLES],
             "DestructionBox": asset("templates/box.json"),
             "spawnPoints": [ref(s) for s in spawns],
             "enviornmentParticles": [ref(w) for w in weathers],

@@ -6,7 +6,8 @@ import copy
 import json
 import os
 
-from scenekit import (anchored, asset, bind, button, comp, image, new_id, obj, rect, ref, reset_ids, stretch, text,
+from scenekit import (anchored, asset, bind, button, comp, frame_counter, image, new_id, obj, rect, ref, reset_ids,
+                      stretch, text,
                       write)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -179,7 +180,7 @@ def build():
     cam1 = obj("Menu Camera", cam1_comp, comp("AudioListener"), tag="MainCamera",
                position=[250, 62, 150], rotation=[14, 38, 0])
     music = obj("Music", comp("AudioSource", clip=asset("synth:music_menu"), loop=True, volume=0.35,
-                              playOnAwake=True))
+                              playOnAwake=True, music=True))
     room, cam2, cars = showroom(vehicles)
     showroom_comp_id = new_id()
 
@@ -187,29 +188,30 @@ def build():
         return bind(room, "VantorCarChange", method)
 
     # ---- earnings (over every screen) ----
-    earning_text = text("Amount", "0", anchored((1, 0.5), (-18, 0), (200, 50), (1, 0.5)), size=34, bold=True,
+    earning_text = text("Amount", "0", anchored((1, 0.5), (-18, 0), (160, 50), (1, 0.5)), size=34, bold=True,
                         align=2, color="#FFD86BFF")
-    cash = image("Earnings", anchored((1, 1), (-20, -16), (300, 62), (1, 1)), "#0E1318C8", radius=18,
+    # Top right, clear of the banner strip at the top centre down to a 4:3 screen.
+    cash = image("Earnings", anchored((1, 1), (-20, -16), (280, 62), (1, 1)), "#0E1318C8", radius=18,
                  children=[text("Label", "CASH", anchored((0, 0.5), (18, 0), (90, 50), (0, 0.5)), size=24,
                                 bold=True, align=0, color="#C8D2DCFF"), earning_text])
-    # Below the earnings box, clear of the banner strip at the top centre.
-    free_cash = label_button("Free Cash", "+ FREE CASH", anchored((1, 1), (-20, -90), (220, 56), (1, 1)),
+    # Below the earnings box; every screen keeps its own content below y 150 on the right.
+    free_cash = label_button("Free Cash", "+ FREE CASH", anchored((1, 1), (-20, -86), (220, 56), (1, 1)),
                              [mm("FreeCashButton")], color=ORANGE, size=24)
 
     # ---- main menu ----
     small = [("Settings", None), ("Achievements", mm("ShowAchievement")), ("Leaderboard", mm("ShowLeaderboard")),
-             ("More Games", mm("More")), ("Rate Us", mm("RateUs")), ("Privacy", mm("PP"))]
+             ("More Games", mm("More")), ("Rate Us", mm("RateUs")), ("Privacy", mm("PP")), ("Quit", mm("AskQuit"))]
     settings_holder = obj("Settings")  # filled below; its qualitysetting starts with the scene
     row = []
     for i, (label, b) in enumerate(small):
-        x = (i - (len(small) - 1) / 2) * 200
+        x = (i - (len(small) - 1) / 2) * 154
         bindings = [b] if b else [bind(settings_holder, "qualitysetting", "settingButton")]
-        row.append(label_button(label, label, anchored((0.5, 0), (x, 30), (186, 58), (0.5, 0)), bindings,
-                                color="#1E2630D8", size=22))
+        row.append(label_button(label, label, anchored((0.5, 0), (x, 30), (148, 58), (0.5, 0)), bindings,
+                                color="#A8413AD8" if label == "Quit" else "#1E2630D8", size=18))
     main_screen = obj("Main Menu", stretch(), children=[
-        title("Title", "OFFROAD MISSIONS", anchored((0.5, 1), (0, -110), (1000, 100), (0.5, 1)), size=84),
-        text("Subtitle", "Snow, green hills and desert: sixteen missions", anchored((0.5, 1), (0, -200), (900, 44),
-                                                                                   (0.5, 1)), size=28,
+        title("Title", "OFFROAD MISSIONS", anchored((0.5, 1), (0, -150), (700, 80), (0.5, 1)), size=64),
+        text("Subtitle", "Snow, green hills and desert: sixteen missions", anchored((0.5, 1), (0, -232), (700, 40),
+                                                                                   (0.5, 1)), size=26,
              outline=True),
         label_button("Play", "PLAY", anchored((0.5, 0.5), (0, -40), (320, 100)), [mm("Mainplay")], size=48),
     ] + row)
@@ -219,11 +221,12 @@ def build():
                                                                    vehicles[0]["grip"])))
     spec_rows = [text(n, n, anchored((0, 1), (16, -20 - i * 52), (110, 40), (0, 1)), size=24, bold=True, align=0)
                  for i, n in enumerate(["SPEED", "POWER", "GRIP"])]
-    spec_panel = image("Specs", anchored((1, 1), (-20, -96), (400, 180), (1, 1)), "#0E1318C0", radius=16,
+    spec_panel = image("Specs", anchored((1, 1), (-20, -156), (400, 170), (1, 1)), "#0E1318C0", radius=16,
                        children=spec_rows + [obj("Bars", anchored((0, 1), (128, -14), (256, 150), (0, 1)),
                                                  spec_image)])
-    name_text = text("Name", vehicles[0]["name"], anchored((0, 1), (24, -16), (600, 62), (0, 1)), size=44, bold=True,
-                     outline=True, align=0)
+    # Above the price, clear of the banner at the top whatever the name's length.
+    name_text = text("Name", vehicles[0]["name"], anchored((0.5, 0), (0, 196), (600, 56), (0.5, 0)), size=40,
+                     bold=True, outline=True)
     lock_image = comp("Image", texture=asset("icon:lock"))
     lock = obj("Lock", anchored((0, 0.5), (14, 0), (48, 48), (0, 0.5)), lock_image, active=False)
     price_text = text("Price", "Owned", anchored((0.5, 0.5), (20, 0), (220, 56)), size=36, bold=True,
@@ -267,6 +270,19 @@ def build():
                      color=BLUE, size=26)], active=False)
 
     # ---- level selection ----
+    def locked_tile(k):
+        """Over a locked tile: a padlock and the number; a press says what opens it."""
+        return obj("Locked", stretch(), comp("Image", color="#00000000"),
+                   comp("Button", onClick=[mm("LockedLevel", k)]),
+                   children=[obj("Padlock", anchored((0.5, 1), (0, -10), (34, 34), (0.5, 1)),
+                                 comp("Image", texture=asset("icon:lock"))),
+                             text("Number", str(k + 1), anchored((0.5, 0), (0, 8), (60, 40), (0.5, 0)), size=30,
+                                  bold=True, color="#9AA4AEFF")], active=False)
+
+    def done_mark():
+        return text("Done", "\u2713", anchored((1, 1), (-2, -2), (24, 24), (1, 1)), size=22, bold=True,
+                    color="#9CF08CFF", outline=True, active=False)
+
     level_buttons = []
     for k in range(LEVELS):
         col, r = k % 8, k // 8
@@ -277,13 +293,18 @@ def build():
                                  comp("Button", onClick=[mm("SelectLevel", k)], normalColor="#3C8D40FF",
                                       hoverColor="#4FA854FF", pressedColor="#2E6E31FF",
                                       disabledColor="#3A4048FF"),
-                                 children=[text("Label", str(k + 1), stretch(), size=40, bold=True, outline=True)]))
+                                 children=[text("Label", str(k + 1), anchored((0.5, 0.5), (0, 0), (56, 48)), size=40,
+                                                bold=True, outline=True), locked_tile(k), done_mark(),
+                                           image("Selected", anchored((0.5, 0), (0, 6), (72, 6), (0.5, 0)),
+                                                 "#FFD86BFF", radius=3, active=False)]))
     container = obj("Buttons", anchored((0.5, 0.5), (0, 40), (1030, 260)), children=level_buttons)
-    mission_text = text("Mission", "Choose a level", anchored((0.5, 0), (0, 120), (900, 56), (0.5, 0)), size=34,
+    mission_text = text("Mission", "", anchored((0.5, 0), (0, 160), (760, 48), (0.5, 0)), size=34,
                         bold=True, outline=True, color="#FFD86BFF")
-    level_screen = obj("Level Selection", stretch(), children=[
-        title("Title", "Choose a level", anchored((0.5, 1), (0, -100), (900, 70), (0.5, 1)), size=50),
-        container, mission_text,
+    level_details = text("Details", "", anchored((0.5, 0), (0, 116), (620, 38), (0.5, 0)), size=26, outline=True)
+    # A backdrop: the showroom's car stays behind the grid, not in it.
+    level_screen = obj("Level Selection", stretch(), comp("Image", color="#11161CF2"), children=[
+        title("Title", "Choose a level", anchored((0.5, 1), (0, -92), (600, 64), (0.5, 1)), size=46),
+        container, mission_text, level_details,
         label_button("Play", "PLAY", anchored((0.5, 0), (0, 26), (260, 80), (0.5, 0)), [mm("Play")], size=40),
         label_button("Skip", "SKIP LEVEL", anchored((1, 0), (-24, 26), (220, 66), (1, 0)), [mm("SkipButton")],
                      color=ORANGE, size=24),
@@ -293,6 +314,10 @@ def build():
 
     skip_dialog = dialog("Skip Dialog", "Skip a level?", "Unlock the next level without playing it.",
                          [("Unlock", [mm("YesSkipThisLevel"), mm("NoSkip")], GREEN), ("No", [mm("NoSkip")], GREY)])
+    toast = text("Toast", "", anchored((0.5, 0), (0, 104), (760, 44), (0.5, 0)), size=26, outline=True,
+                 color="#FFD86BFF", active=False)
+    quit_dialog = dialog("Quit Dialog", "Quit the game?", "Your progress is saved.",
+                         [("Quit", [mm("Quit")], RED), ("Stay", [mm("CloseQuit")], GREY)], height=280)
     free_dialog = dialog("Free Cash Dialog", "Free cash", "Watch a video to the end and earn 100 cash.",
                          [("Watch", [mm("IncreamentEarning")], ORANGE), ("Close", [mm("CloseFreeCash")], GREY)])
 
@@ -305,16 +330,53 @@ def build():
                                          ("High", "QualityHigh")]):
         mark = image("Mark", anchored((0.5, 0), (0, -16), (150, 8), (0.5, 1)), "#FFD86BFF", radius=4, active=False)
         marks.append(mark)
-        choice_buttons.append(obj(label, anchored((0.5, 0.5), ((i - 1) * 190, -10), (170, 76)),
+        choice_buttons.append(obj(label, anchored((0.5, 0.5), ((i - 1) * 190, 135), (170, 60)),
                                   comp("Image", color=BLUE, cornerRadius=14), comp("Button", onClick=[q(method)]),
                                   children=[text("Label", label, stretch(), size=30, bold=True), mark]))
     ad_holder, ad_open = ad_panel()
-    settings_box = image("Box", anchored((0.5, 0.5), (0, 0), (680, 320)), PANEL, radius=22, children=[
-        title("Title", "Graphics quality", anchored((0.5, 1), (0, -24), (600, 60), (0.5, 1)), size=40)]
-        + choice_buttons + [label_button("Close", "X", anchored((1, 1), (-14, -14), (60, 60), (1, 1)),
-                                         [q("settingcross")], color=RED, size=30), ad_open])
+    ad_open["components"][0] = rect((0.5, 0.5), (0.5, 0.5), (170, -212), (320, 54))
+    screen_id = new_id()
+
+    def ss(method):
+        return bind(settings_holder, "SettingsScreen", method)
+
+    def volume_row(name, y, method):
+        f = image("Fill", stretch(), "#F4A33AFF", radius=8)
+        area = obj("Fill Area", rect((0, 0), (1, 1), (0, 0), (0, 0)), children=[f])
+        slider = comp("Slider", minValue=0, maxValue=100, wholeNumbers=True, value=100,
+                      fillRect=ref(f["components"][0]), onValueChanged=[ss(method)])
+        bar = obj(name + " Slider", anchored((0.5, 0.5), (90, y), (400, 30)), comp("Image", color="#0E1318FF",
+                                                                               cornerRadius=10),
+                  slider, children=[area])
+        label = text(name + " Label", name, anchored((0.5, 0.5), (-230, y), (170, 40)), size=28, align=0, bold=True)
+        return [label, bar], slider
+
+    master_row, master_slider = volume_row("Master", 50, "SetMasterVolume")
+    music_row, music_slider = volume_row("Music", -5, "SetMusicVolume")
+    effects_row, effects_slider = volume_row("Effects", -60, "SetEffectsVolume")
+    touch_button = label_button("Touch", "Touch controls: Auto", anchored((0.5, 0.5), (-170, -138), (320, 54)),
+                                [ss("NextTouchMode")], color=BLUE, size=22)
+    full_button = label_button("Full Screen", "Full screen: Off", anchored((0.5, 0.5), (170, -138), (320, 54)),
+                               [ss("ToggleFullScreen")], color=BLUE, size=22)
+    fps_button = label_button("Frame Rate", "Frame rate: Off", anchored((0.5, 0.5), (-170, -212), (320, 54)),
+                              [ss("ToggleFrameRate")], color=BLUE, size=22)
+    settings_box = image("Box", anchored((0.5, 0.5), (0, 0), (760, 570)), PANEL, radius=22, children=[
+        title("Title", "Settings", anchored((0.5, 1), (0, -14), (400, 48), (0.5, 1)), size=36),
+        text("Quality Label", "Graphics quality", anchored((0.5, 0.5), (0, 190), (400, 34)), size=26,
+             color="#C8D2DCFF")]
+        + choice_buttons + master_row + music_row + effects_row + [
+            touch_button, full_button, fps_button,
+            label_button("Close", "X", anchored((1, 1), (-14, -14), (60, 60), (1, 1)), [q("settingcross")], color=RED,
+                         size=30), ad_open])
     settings_panel = image("Panel", stretch(), "#000000A0", children=[settings_box], active=False)
     settings_holder["components"] = [rect((0, 0), (1, 1), (0, 0), (0, 0)),
+                                     {"type": "SettingsScreen", "id": screen_id, "fields": {
+                                         "masterSlider": ref(master_slider), "musicSlider": ref(music_slider),
+                                         "effectsSlider": ref(effects_slider),
+                                         "touchText": ref(touch_button["children"][0]["components"][1]),
+                                         "fullScreenText": ref(full_button["children"][0]["components"][1]),
+                                         "frameRateText": ref(fps_button["children"][0]["components"][1]),
+                                         "devButton": ref(ad_open)}},
                                      comp("qualitysetting", lowimage=ref(marks[0]), mediumimage=ref(marks[1]),
                                           highimage=ref(marks[2]), settingpannel=ref(settings_panel))]
     settings_holder["children"] = [settings_panel]
@@ -339,7 +401,7 @@ def build():
 
     canvas = obj("Canvas", comp("Canvas", referenceResolution=[1280, 720], matchWidthOrHeight=0.5), children=[
         main_screen, vehicle_screen, mode_screen, level_screen, cash, free_cash,
-        buy_dialog, no_cash, skip_dialog, free_dialog, settings_holder, ad_holder, loading_screen])
+        buy_dialog, no_cash, skip_dialog, free_dialog, quit_dialog, toast, frame_counter(), settings_holder, ad_holder, loading_screen])
 
     specs = [asset("specbars:%d,%d,%d" % (v["speed"], v["power"], v["grip"])) for v in vehicles]
     room["components"] = [{"type": "VantorCarChange", "id": showroom_comp_id, "fields": {
@@ -355,6 +417,7 @@ def build():
         "BuyButton": ref(buy_button),
         "StartBtn": ref(start_button),
         "buyDialog": ref(buy_dialog),
+        "buyDialogText": ref(buy_dialog["children"][0]["children"][1]["components"][1]),
         "insufficentcash": ref(no_cash),
     }}]
     controller["components"] = [{"type": "MainMenu", "id": menu_comp_id, "fields": {
@@ -370,6 +433,9 @@ def build():
         "Loading": ref(loading_screen),
         "SkipDialog": ref(skip_dialog),
         "freedialogue": ref(free_dialog),
+        "LevelDetails": ref(level_details["components"][1]),
+        "QuitDialog": ref(quit_dialog),
+        "Toast": ref(toast["components"][1]),
     }}]
     controller["children"] = [music]
 

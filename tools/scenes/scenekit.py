@@ -84,6 +84,13 @@ def button(name, label, r, on_click, color="#3C8D40FF", size=30, **props):
                children=[text("Label", label, stretch(), size=size, bold=True)], **props)
 
 
+def frame_counter():
+    """Frames per second in the bottom right corner, while the player's setting is on."""
+    label = text("Text", "", anchored((1, 0), (-6, 4), (110, 22), (1, 0)), size=18, align=2, outline=True,
+                 active=False)
+    return obj("Frame Rate", stretch(), comp("FrameRateCounter", text=ref(label["components"][1])), children=[label])
+
+
 def write(path, scene):
     with open(path, "w") as f:
         json.dump(scene, f, indent=1)

@@ -47,6 +47,7 @@ void VantorCarControllerV2::Reflect(TypeBuilder<VantorCarControllerV2>& t) {
       .field("rearRightWheel", &C::rearRightWheel)
       .field("driveType", &C::driveType)
       .field("torqueCurve", &C::torqueCurve)
+      .field("torqueScale", &C::torqueScale)
       .field("minEngineRPM", &C::minEngineRPM)
       .field("maxEngineRPM", &C::maxEngineRPM)
       .field("gearRatios", &C::gearRatios)
@@ -230,14 +231,17 @@ void VantorCarControllerV2::OnDisable() {
 }
 
 float VantorCarControllerV2::EngineTorqueAt(float rpm) const {
-  if (torqueCurve.empty()) return 0;
-  if (rpm <= torqueCurve.front().x) return torqueCurve.front().y;
-  for (size_t i = 1; i < torqueCurve.size(); ++i) {
-    const Vec2& a = torqueCurve[i - 1];
-    const Vec2& b = torqueCurve[i];
-    if (rpm <= b.x) return b.x > a.x ? a.y + (b.y - a.y) * (rpm - a.x) / (b.x - a.x) : b.y;
-  }
-  return torqueCurve.back().y;
+  auto curve = [&]() -> float {
+    if (torqueCurve.empty()) return 0;
+    if (rpm <= torqueCurve.front().x) return torqueCurve.front().y;
+    for (size_t i = 1; i < torqueCurve.size(); ++i) {
+      const Vec2& a = torqueCurve[i - 1];
+      const Vec2& b = torqueCurve[i];
+      if (rpm <= b.x) return b.x > a.x ? a.y + (b.y - a.y) * (rpm - a.x) / (b.x - a.x) : b.y;
+    }
+    return torqueCurve.back().y;
+  };
+  return curve() * torqueScale;
 }
 
 float VantorCarControllerV2::CurrentRatio() const {

@@ -43,6 +43,7 @@ void VantorWheelCollider::Reflect(TypeBuilder<VantorWheelCollider>& t) {
       .field("wheelSlipAmountSideways", &W::wheelSlipAmountSideways)
       .field("wheelSlipAmountForward", &W::wheelSlipAmountForward)
       .field("skidmarks", &W::skidmarks)
+      .field("tyreGrip", &W::tyreGrip)
       .field("skidSidewaysSlip", &W::skidSidewaysSlip)
       .field("skidForwardSlip", &W::skidForwardSlip)
       .field("sidewaysGripScale", &W::sidewaysGripScale)
@@ -97,8 +98,9 @@ void VantorWheelCollider::ApplyGroundGrip(const WheelHit* hit) {
     }
     groundGrip_ = groundFriction.ForNames(words);
   }
-  w->forwardFriction.stiffness = baseForward_.stiffness * groundGrip_ * std::max(0.0f, forwardGripScale);
-  w->sidewaysFriction.stiffness = baseSideways_.stiffness * groundGrip_ * std::max(0.0f, sidewaysGripScale);
+  float grip = groundGrip_ * std::max(0.0f, tyreGrip);
+  w->forwardFriction.stiffness = baseForward_.stiffness * grip * std::max(0.0f, forwardGripScale);
+  w->sidewaysFriction.stiffness = baseSideways_.stiffness * grip * std::max(0.0f, sidewaysGripScale);
 }
 
 void VantorWheelCollider::OnPhysicsStep() {

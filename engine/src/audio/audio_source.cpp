@@ -91,6 +91,7 @@ void AudioSource::Reflect(TypeBuilder<AudioSource>& t) {
       .field("loop", &AudioSource::loop)
       .field("playOnAwake", &AudioSource::playOnAwake)
       .field("mute", &AudioSource::mute)
+      .field("music", &AudioSource::music)
       .field("spatialBlend", &AudioSource::spatialBlend)
       .field("minDistance", &AudioSource::minDistance)
       .field("maxDistance", &AudioSource::maxDistance)
@@ -133,6 +134,8 @@ void RegisterAudioTypes() {
     StaticInfo& s = Registry::AddStatic("AudioListener");
     Registry::StaticField(s, "volume", &AudioListener::volume);
     Registry::StaticField(s, "pause", &AudioListener::pause);
+    Registry::StaticField(s, "musicVolume", &AudioListener::musicVolume);
+    Registry::StaticField(s, "effectsVolume", &AudioListener::effectsVolume);
   }
   Assets::RegisterLoader(typeid(AudioClip), [](const std::string& path, std::string& error) -> std::shared_ptr<Asset> {
     return LoadAudioClip(path, error);

@@ -160,6 +160,8 @@ struct AudioSystem::Impl {
   static void Follow(Voice& v, const AudioSource& s, const AudioListener* listener) {
     float gain = s.mute ? 0.0f : std::clamp(s.volume, 0.0f, 1.0f) * std::max(0.0f, v.volumeScale);
     gain *= std::clamp(AudioListener::volume, 0.0f, 1.0f);
+    float group = s.music ? AudioListener::musicVolume : AudioListener::effectsVolume;
+    gain *= std::isfinite(group) ? std::clamp(group, 0.0f, 1.0f) : 1.0f;
     float pan = 0;
     const float blend = std::clamp(s.spatialBlend, 0.0f, 1.0f);
     if (blend > 0 && listener) {
@@ -192,6 +194,8 @@ float DistanceGain(AudioSource::Rolloff rolloff, float distance, float minDistan
 
 AudioSystem::AudioSystem(bool nullBackend) : impl_(std::make_unique<Impl>()) {
   AudioListener::volume = 1;
+  AudioListener::musicVolume = 1;
+  AudioListener::effectsVolume = 1;
   AudioListener::pause = false;
   if (!nullBackend) impl_->device = impl_->OpenDevice();
 }

@@ -1,7 +1,11 @@
 #include "engine/automation/automation.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -9,6 +13,7 @@
 #include "automation/value_json.h"
 #include "engine/core/component.h"
 #include "engine/core/engine.h"
+#include "engine/core/log.h"
 #include "engine/core/pointer_control.h"
 #include "engine/core/registry.h"
 #include "engine/core/time.h"
@@ -19,35 +24,39 @@ using nlohmann::json;
 
 namespace engine {
 
-bool SplitCommandLine(const std::string& line, std::vector<std::string>& words, std::string& error) {
+namespace {
+// The whitespace of script lines: what the splitter and the blank-line test both skip.
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r'; }
+}  // namespace
+
+bool SplitCommandLine(const std::string& line, std::vector<ScriptWord>& words, std::string& error) {
   words.clear();
   size_t i = 0;
   while (i < line.size()) {
-    while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+    while (i < line.size() && IsBlank(line[i])) ++i;
     if (i >= line.size()) break;
-    std::string word;
+    ScriptWord word;
     if (line[i] == '"') {
       ++i;
       bool closed = false;
       while (i < line.size()) {
         char c = line[i++];
         if (c == '\\' && i < line.size()) {
-          word.push_back(line[i++]);
+          word.text.push_back(line[i++]);
         } else if (c == '"') {
           closed = true;
           break;
         } else {
-          word.push_back(c);
+          word.text.push_back(c);
         }
       }
       if (!closed) {
         error = "unterminated quoted string";
         return false;
       }
-      // Remember that it was quoted: strings in expectations are compared as strings.
-      word = "\x01" + word;
+      word.quoted = true;
     } else {
-      while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) word.push_back(line[i++]);
+      while (i < line.size() && !IsBlank(line[i])) word.text.push_back(line[i++]);
     }
     words.push_back(std::move(word));
   }
@@ -56,39 +65,43 @@ bool SplitCommandLine(const std::string& line, std::vector<std::string>& words, 
 
 namespace {
 
-bool IsQuoted(const std::string& w) { return !w.empty() && w[0] == '\x01'; }
-std::string Unquote(const std::string& w) { return IsQuoted(w) ? w.substr(1) : w; }
+using Words = std::vector<ScriptWord>;
 
-bool ParseNumber(const std::string& w, double& out) {
-  std::string s = Unquote(w);
-  if (IsQuoted(w) || s.empty()) return false;
-  const char* b = s.data();
-  const char* e = s.data() + s.size();
+bool ParseNumber(const ScriptWord& w, double& out) {
+  if (w.quoted || w.text.empty()) return false;
+  const char* b = w.text.data();
+  const char* e = b + w.text.size();
   auto [p, ec] = std::from_chars(b, e, out);
   return ec == std::errc() && p == e && std::isfinite(out);
 }
 
-bool ParseInt(const std::string& w, long long& out) {
-  std::string s = Unquote(w);
-  if (IsQuoted(w) || s.empty()) return false;
-  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-  return ec == std::errc() && p == s.data() + s.size();
+bool ParseInt(const ScriptWord& w, long long& out) {
+  if (w.quoted || w.text.empty()) return false;
+  auto [p, ec] = std::from_chars(w.text.data(), w.text.data() + w.text.size(), out);
+  return ec == std::errc() && p == w.text.data() + w.text.size();
 }
 
 /// A literal from a script: a quoted word is a string; otherwise JSON (numbers, true, false,
 /// null, arrays), and a bare word that is not JSON is a string.
-json ParseLiteral(const std::string& w) {
-  if (IsQuoted(w)) return json(Unquote(w));
-  json j = json::parse(w, nullptr, false);
-  if (j.is_discarded()) return json(w);
+json ParseLiteral(const ScriptWord& w) {
+  if (w.quoted) return json(w.text);
+  // Only plain values: a deep array in a script line is refused rather than recursed into.
+  int depth = 0;
+  for (char c : w.text)
+    if ((c == '[' || c == '{') && ++depth > 32) return json(w.text);
+  json j = json::parse(w.text, nullptr, false);
+  if (j.is_discarded()) return json(w.text);
   return j;
 }
 
 Value JsonToValue(const json& j) {
   switch (j.type()) {
     case json::value_t::boolean: return Value(j.get<bool>());
-    case json::value_t::number_integer:
-    case json::value_t::number_unsigned: return Value(j.get<int64_t>());
+    case json::value_t::number_integer: return Value(j.get<int64_t>());
+    case json::value_t::number_unsigned: {
+      uint64_t u = j.get<uint64_t>();
+      return Value(int64_t(u > uint64_t(INT64_MAX) ? INT64_MAX : u));
+    }
     case json::value_t::number_float: return Value(j.get<double>());
     case json::value_t::string: return Value(j.get<std::string>());
     case json::value_t::array: {
@@ -99,6 +112,9 @@ Value JsonToValue(const json& j) {
     default: return {};
   }
 }
+
+// JSON text that never throws: bytes that are not UTF-8 print as U+FFFD.
+std::string Dump(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
 
 bool NearlyEqual(double a, double b) { return std::fabs(a - b) <= 1e-6 * std::max({1.0, std::fabs(a), std::fabs(b)}); }
 
@@ -130,14 +146,13 @@ struct Target {
   Component* component = nullptr;
 };
 
-std::string ResolveTarget(Engine& engine, const std::string& text, Target& out) {
-  std::string t = Unquote(text);
+std::string ResolveTarget(Engine& engine, const std::string& t, Target& out) {
   if (t.empty()) return "empty target";
   if (t[0] == '@') {
     std::string rest = t.substr(1);
     size_t dot = rest.find('.');
     std::string type = rest.substr(0, dot);
-    if (!Registry::Find(type)) return "unknown component type " + type;
+    if (!Registry::Find(type)) return "unknown component type " + Excerpt(type);
     Component* c = engine.FindComponentByTypeName(type);
     if (!c) return "no active " + type + " in the loaded scenes";
     out = {&c->object(), c};
@@ -146,11 +161,11 @@ std::string ResolveTarget(Engine& engine, const std::string& text, Target& out) 
       std::string field = rest.substr(dot + 1, next == std::string::npos ? std::string::npos : next - dot - 1);
       const TypeInfo* info = out.component ? Registry::Of(*out.component) : nullptr;
       const FieldInfo* f = info ? info->field(field) : nullptr;
-      if (!f) return (info ? info->name : std::string("object")) + " has no field " + field;
+      if (!f) return (info ? info->name : std::string("object")) + " has no field " + Excerpt(field);
       Value v = f->get(*out.component);
       auto* h = v.get<Handle<Object>>();
       Object* o = h ? h->get() : nullptr;
-      if (!o) return t.substr(0, dot + 2 + field.size()) + " is empty";
+      if (!o) return Excerpt(t.substr(0, dot + 2 + field.size())) + " is empty";
       if (auto* cc = dynamic_cast<Component*>(o)) out = {&cc->object(), cc};
       else if (auto* so = dynamic_cast<SceneObject*>(o)) out = {so, nullptr};
       dot = next;
@@ -158,7 +173,7 @@ std::string ResolveTarget(Engine& engine, const std::string& text, Target& out) 
     return "";
   }
   SceneObject* o = engine.FindByPath(t);
-  if (!o) return "no object " + t;
+  if (!o) return "no object " + Excerpt(t);
   out = {o, nullptr};
   return "";
 }
@@ -169,7 +184,7 @@ std::string ReadField(const Target& t, const std::string& field, json& out) {
   if (t.component) {
     const TypeInfo* info = Registry::Of(*t.component);
     const FieldInfo* f = info ? info->field(field) : nullptr;
-    if (!f) return t.component->typeName() + " has no field " + field;
+    if (!f) return t.component->typeName() + " has no field " + Excerpt(field);
     out = ValueToJson(f->get(*t.component));
     return "";
   }
@@ -187,20 +202,20 @@ std::string ReadField(const Target& t, const std::string& field, json& out) {
       return "";
     }
   }
-  return o.path() + " has no field " + field;
+  return o.path() + " has no field " + Excerpt(field);
 }
 
-std::string WriteField(const Target& t, const std::string& field, const std::string& literal) {
+std::string WriteField(const Target& t, const std::string& field, const ScriptWord& literal) {
   auto write = [&](Component& c, const FieldInfo& f) -> std::string {
-    if (!f.plain) return "field " + field + " is not a plain value";
+    if (!f.plain) return "field " + Excerpt(field) + " is not a plain value";
     std::string err;
-    if (!f.set(c, JsonToValue(ParseLiteral(literal)), err)) return field + ": " + err;
+    if (!f.set(c, JsonToValue(ParseLiteral(literal)), err)) return Excerpt(field) + ": " + err;
     return "";
   };
   if (t.component) {
     const TypeInfo* info = Registry::Of(*t.component);
     const FieldInfo* f = info ? info->field(field) : nullptr;
-    if (!f) return t.component->typeName() + " has no field " + field;
+    if (!f) return t.component->typeName() + " has no field " + Excerpt(field);
     return write(*t.component, *f);
   }
   for (auto& c : t.object->components()) {
@@ -208,10 +223,11 @@ std::string WriteField(const Target& t, const std::string& field, const std::str
     const TypeInfo* info = Registry::Of(*c);
     if (const FieldInfo* f = info ? info->field(field) : nullptr) return write(*c, *f);
   }
-  return t.object->path() + " has no field " + field;
+  return t.object->path() + " has no field " + Excerpt(field);
 }
 
 }  // namespace
+
 
 AutomationRunner::AutomationRunner(Engine& engine) : engine_(engine) {
   out_ = [](const std::string& s) { std::cout << s << std::endl; };
@@ -229,117 +245,428 @@ bool AutomationRunner::LoadText(const std::string& text, std::string& error) {
   return Load(in, error);
 }
 
-namespace {
-// Checks the shape of a command; "" when it is well formed.
-std::string CheckSyntax(const std::vector<std::string>& w) {
-  const std::string& c = w[0];
-  size_t n = w.size();
-  double d;
-  long long i;
-  auto count = [&](size_t lo, size_t hi, const char* usage) -> std::string {
-    if (n < lo || n > hi) return std::string("usage: ") + usage;
-    return "";
+// ---- the commands ----------------------------------------------------------------------------
+
+struct ScriptCommands {
+  using Run = std::string (*)(AutomationRunner&, const AutomationRunner::Command&);
+  using Check = std::string (*)(const Words&);
+  struct Spec {
+    const char* name;  // first word
+    const char* form;  // second word that selects this form, or nullptr
+    size_t minWords, maxWords;
+    const char* usage;
+    const char* help;
+    Check check;  // beyond the word count; nullptr when the count is all
+    Run run;
   };
-  if (c == "wait") {
-    if (auto e = count(2, 2, "wait SECONDS"); !e.empty()) return e;
-    if (!ParseNumber(w[1], d) || d < 0) return "wait needs a number of seconds >= 0, got " + Unquote(w[1]);
+  static const std::vector<Spec>& Table();
+  static const Spec* Find(const Words& w);
+
+  // Checks.
+  static std::string Seconds(const Words& w) {
+    double d;
+    if (!ParseNumber(w[1], d) || d < 0) return "wait needs a number of seconds >= 0, got " + Excerpt(w[1].text);
+    if (d > AutomationRunner::kMaxWaitSeconds)
+      return "wait takes at most " + std::to_string(int(AutomationRunner::kMaxWaitSeconds)) + " seconds, got " + Excerpt(w[1].text);
     return "";
   }
-  if (c == "frames") {
-    if (auto e = count(2, 2, "frames N"); !e.empty()) return e;
-    if (!ParseInt(w[1], i) || i < 0) return "frames needs a whole number >= 0, got " + Unquote(w[1]);
+  static std::string FrameCount(const Words& w) {
+    long long n;
+    // Digits beyond a long long still are a whole number: refuse them as too many, not as words.
+    bool digits = !w[1].quoted && !w[1].text.empty() &&
+                  w[1].text.find_first_not_of("0123456789") == std::string::npos;
+    if ((!ParseInt(w[1], n) && !digits) || (!digits && n < 0))
+      return "frames needs a whole number >= 0, got " + Excerpt(w[1].text);
+    if (digits && (!ParseInt(w[1], n) || n > AutomationRunner::kMaxFrames))
+      return "frames takes at most " + std::to_string(AutomationRunner::kMaxFrames) + ", got " + Excerpt(w[1].text);
     return "";
   }
-  if (c == "load") {
-    if (auto e = count(2, 2, "load N"); !e.empty()) return e;
-    if (!ParseInt(w[1], i)) return "load needs a build index, got " + Unquote(w[1]);
+  static std::string BuildIndex(const Words& w) {
+    long long n;
+    if (!ParseInt(w[1], n)) return "load needs a build index, got " + Excerpt(w[1].text);
     return "";
   }
-  if (c == "click" || c == "press" || c == "release") return count(2, 2, "click|press|release TARGET");
-  if (c == "call") {
-    if (auto e = count(3, 4, "call TARGET METHOD [INT]"); !e.empty()) return e;
-    if (n == 4 && !ParseInt(w[3], i)) return "call takes an integer argument, got " + Unquote(w[3]);
+  static std::string CallArg(const Words& w) {
+    long long n;
+    if (w.size() == 4 && !ParseInt(w[3], n)) return "call takes an integer argument, got " + Excerpt(w[3].text);
     return "";
   }
-  if (c == "key") {
-    if (auto e = count(3, 3, "key down|up NAME"); !e.empty()) return e;
+  static std::string KeyWords(const Words& w) {
     if (w[1] != "down" && w[1] != "up") return "usage: key down|up NAME";
-    if (!IsKnownKeyName(Unquote(w[2]))) return "unknown key " + Unquote(w[2]);
+    if (!IsKnownKeyName(w[2].text)) return "unknown key " + Excerpt(w[2].text);
     return "";
   }
-  if (c == "axis") {
-    if (auto e = count(3, 3, "axis NAME VALUE"); !e.empty()) return e;
-    if (!ParseNumber(w[2], d)) return "axis needs a number, got " + Unquote(w[2]);
+  static std::string AxisValue(const Words& w) {
+    double d;
+    if (!ParseNumber(w[2], d)) return "axis needs a number, got " + Excerpt(w[2].text);
     return "";
   }
-  if (c == "tilt") {
-    if (auto e = count(4, 4, "tilt X Y Z"); !e.empty()) return e;
+  static std::string ThreeNumbers(const Words& w) {
+    double d;
     for (size_t k = 1; k < 4; ++k)
-      if (!ParseNumber(w[k], d)) return "tilt needs three numbers, got " + Unquote(w[k]);
+      if (!ParseNumber(w[k], d)) return "tilt needs three numbers, got " + Excerpt(w[k].text);
     return "";
   }
-  if (c == "pointer") {
-    if (auto e = count(3, 3, "pointer X Y"); !e.empty()) return e;
+  static std::string TwoNumbers(const Words& w) {
+    double d;
     for (size_t k = 1; k < 3; ++k)
-      if (!ParseNumber(w[k], d)) return "pointer needs two numbers (canvas pixels from the top left), got " + Unquote(w[k]);
+      if (!ParseNumber(w[k], d)) return "pointer needs two numbers (canvas pixels from the top left), got " + Excerpt(w[k].text);
     return "";
   }
-  if (c == "mouse") {
-    if (auto e = count(3, 3, "mouse down|up left|right|middle"); !e.empty()) return e;
+  static std::string MouseWords(const Words& w) {
     if (w[1] != "down" && w[1] != "up") return "usage: mouse down|up left|right|middle";
-    if (MouseButtonFromWord(w[2]) < 0) return "unknown mouse button " + Unquote(w[2]) + " (use left, right or middle)";
+    if (MouseButtonFromWord(w[2].text) < 0) return "unknown mouse button " + Excerpt(w[2].text) + " (use left, right or middle)";
     return "";
   }
-  if (c == "set") {
-    if (n >= 2 && w[1] == "pref") {
-      if (auto e = count(4, 4, "set pref KEY VALUE|absent"); !e.empty()) return e;
-      if (w[3] != "absent" && !ParseInt(w[3], i)) return "a preference is a whole number or absent, got " + Unquote(w[3]);
-      return "";
-    }
-    if (n >= 2 && w[1] == "static") return count(5, 5, "set static CLASS FIELD VALUE");
-    return count(4, 4, "set TARGET FIELD VALUE");
-  }
-  if (c == "autopilot") {
-    if (auto e = count(2, 2, "autopilot on|off"); !e.empty()) return e;
-    if (w[1] != "on" && w[1] != "off") return "usage: autopilot on|off";
+  static std::string PrefValue(const Words& w) {
+    long long n;
+    if (w[3] != "absent" && !ParseInt(w[3], n))
+      return "a preference is a whole number or absent, got " + Excerpt(w[3].text);
     return "";
   }
-  if (c == "screenshot") return count(2, 2, "screenshot FILE");
-  if (c == "print") {
-    if (n >= 2 && w[1] == "pref") return count(3, 3, "print pref KEY");
-    if (n >= 2 && w[1] == "static") return count(3, 4, "print static CLASS [FIELD]");
-    return count(2, 3, "print TARGET [FIELD]");
+  static std::string OnOff(const Words& w) { return w[1] == "on" || w[1] == "off" ? "" : "usage: autopilot on|off"; }
+  static std::string TrueFalse(const Words& w) {
+    return w[3] == "true" || w[3] == "false" ? "" : "usage: expect active TARGET true|false";
   }
-  if (c == "expect") {
-    if (n < 2) return "usage: expect ...";
-    const std::string& k = w[1];
-    if (k == "text") return count(4, 4, "expect text TARGET \"TEXT\"");
-    if (k == "active") {
-      if (auto e = count(4, 4, "expect active TARGET true|false"); !e.empty()) return e;
-      if (w[3] != "true" && w[3] != "false") return "usage: expect active TARGET true|false";
-      return "";
+  static std::string SceneIndex(const Words& w) {
+    long long n;
+    return ParseInt(w[2], n) ? "" : "expect scene needs a build index";
+  }
+  static std::string OpAt(const Words& w, size_t k) {
+    return IsOp(w[k].text) ? "" : "unknown comparison " + Excerpt(w[k].text) + " (use == != < <= > >=)";
+  }
+  static std::string TargetOp(const Words& w) { return OpAt(w, 3); }
+  static std::string StaticOp(const Words& w) { return OpAt(w, 4); }
+
+  // Actions.
+  static std::string Wait(AutomationRunner& r, const AutomationRunner::Command& c) {
+    double seconds = 0;
+    ParseNumber(c.words[1], seconds);
+    double until = Time::timeAsDouble() + seconds;
+    while (Time::timeAsDouble() < until - 1e-9) {
+      if (Time::timeScale() <= 0) return "time is stopped (time scale 0); use frames";
+      if (!r.Frame()) return "";
     }
-    if (k == "pref") {
-      if (auto e = count(4, 4, "expect pref KEY VALUE|absent"); !e.empty()) return e;
-      if (w[3] != "absent" && !ParseInt(w[3], i)) return "a preference is a whole number or absent, got " + Unquote(w[3]);
-      return "";
-    }
-    if (k == "scene") {
-      if (auto e = count(3, 3, "expect scene N"); !e.empty()) return e;
-      if (!ParseInt(w[2], i)) return "expect scene needs a build index";
-      return "";
-    }
-    if (k == "static") {
-      if (auto e = count(6, 6, "expect static CLASS FIELD OP VALUE"); !e.empty()) return e;
-      if (!IsOp(w[4])) return "unknown comparison " + w[4] + " (use == != < <= > >=)";
-      return "";
-    }
-    if (auto e = count(5, 5, "expect TARGET FIELD OP VALUE"); !e.empty()) return e;
-    if (!IsOp(w[3])) return "unknown comparison " + w[3] + " (use == != < <= > >=)";
     return "";
   }
-  if (c == "quit") return count(1, 1, "quit");
-  return "unknown command " + c;
+  static std::string Frames(AutomationRunner& r, const AutomationRunner::Command& c) {
+    long long n = 0;
+    ParseInt(c.words[1], n);
+    for (long long k = 0; k < n; ++k)
+      if (!r.Frame()) break;
+    return "";
+  }
+  static std::string Load(AutomationRunner& r, const AutomationRunner::Command& c) {
+    long long n = 0;
+    ParseInt(c.words[1], n);
+    if (n < 0 || size_t(n) >= r.engine_.buildScenes().size()) return "no scene with build index " + std::to_string(n);
+    r.engine_.LoadScene(int(n));
+    r.Frame();
+    if (r.engine_.activeScene().buildIndex != int(n))
+      return "scene " + std::to_string(n) + " did not load: " + r.engine_.lastLoadError();
+    return "";
+  }
+  static std::string Pointer(AutomationRunner& r, const AutomationRunner::Command& c) {
+    const Words& w = c.words;
+    const std::string& verb = w[0].text;
+    std::string what = verb + " " + Excerpt(w[1].text);
+    Target t;
+    if (auto e = ResolveTarget(r.engine_, w[1].text, t); !e.empty()) return what + " refused: " + e;
+    PointerControl* control = t.component ? dynamic_cast<PointerControl*>(t.component) : nullptr;
+    if (!control)
+      for (auto& comp : t.object->components())
+        if (!comp->destroyed() && (control = dynamic_cast<PointerControl*>(comp.get()))) break;
+    if (!control) return what + " refused: it is not a control";
+    if (verb != "release") {
+      std::string reason = control->RefusalReason();
+      if (!reason.empty()) return what + " refused: " + reason;
+    }
+    if (verb == "click") control->ScriptClick();
+    else if (verb == "press") control->ScriptPress();
+    else control->ScriptRelease();
+    return "";
+  }
+  static std::string Call(AutomationRunner& r, const AutomationRunner::Command& c) {
+    const Words& w = c.words;
+    Target t;
+    if (auto e = ResolveTarget(r.engine_, w[1].text, t); !e.empty()) return e;
+    std::optional<int> arg;
+    if (w.size() == 4) {
+      long long a = 0;
+      ParseInt(w[3], a);
+      arg = int(std::clamp<long long>(a, INT32_MIN, INT32_MAX));
+    }
+    const std::string& method = w[2].text;
+    Component* target = t.component;
+    if (!target)
+      for (auto& comp : t.object->components()) {
+        const TypeInfo* info = comp->destroyed() ? nullptr : Registry::Of(*comp);
+        if (info && info->operation(method)) {
+          target = comp.get();
+          break;
+        }
+      }
+    if (!target) return Excerpt(w[1].text) + " has no operation " + Excerpt(method);
+    std::string err;
+    if (!r.engine_.CallOperation(*target, method, arg, &err)) return Excerpt(err, 200);
+    return "";
+  }
+  static std::string Key(AutomationRunner&, const AutomationRunner::Command& c) {
+    Input::NoteDevice("keyboard");
+    Input::InjectKey(c.words[2].text, c.words[1] == "down");
+    return "";
+  }
+  static std::string Axis(AutomationRunner&, const AutomationRunner::Command& c) {
+    double v = 0;
+    ParseNumber(c.words[2], v);
+    Input::SetAxisOverride(c.words[1].text, float(std::clamp(v, -1e30, 1e30)));
+    return "";
+  }
+  static std::string Tilt(AutomationRunner&, const AutomationRunner::Command& c) {
+    double v[3] = {0, 0, 0};
+    for (int k = 0; k < 3; ++k) ParseNumber(c.words[size_t(k) + 1], v[k]), v[k] = std::clamp(v[k], -1e30, 1e30);
+    Input::SetAcceleration(Vec3(float(v[0]), float(v[1]), float(v[2])));
+    return "";
+  }
+  static std::string MovePointer(AutomationRunner& r, const AutomationRunner::Command& c) {
+    double x = 0, y = 0;
+    ParseNumber(c.words[1], x), ParseNumber(c.words[2], y);
+    x = std::clamp(x, -1e7, 1e7), y = std::clamp(y, -1e7, 1e7);
+    AutomationRunner::PointerSpace space = r.pointerSpace_ ? r.pointerSpace_() : AutomationRunner::PointerSpace{};
+    // The movement shows in "Mouse X"/"Mouse Y" during the next frame, as a real mouse's would.
+    Input::InjectMouseMove(Vec2(float(x) * space.scale, space.windowPixels.y - float(y) * space.scale));
+    return "";
+  }
+  static std::string Mouse(AutomationRunner&, const AutomationRunner::Command& c) {
+    Input::InjectMouseButton(MouseButtonFromWord(c.words[2].text), c.words[1] == "down");
+    return "";
+  }
+  static std::string SetPref(AutomationRunner&, const AutomationRunner::Command& c) {
+    const Words& w = c.words;
+    long long v = 0;
+    if (w[3] == "absent") PrefStore::Shared().DeleteKey(w[2].text);
+    else if (ParseInt(w[3], v)) PrefStore::Shared().SetInt(w[2].text, int(std::clamp<long long>(v, INT32_MIN, INT32_MAX)));
+    return "";
+  }
+  static std::string StaticField(const Words& w, size_t at, const StaticInfo*& s, const StaticInfo::Field*& f) {
+    s = Registry::FindStatic(w[at].text);
+    if (!s) return "no static class " + Excerpt(w[at].text);
+    f = s->field(w[at + 1].text);
+    if (!f) return s->name + " has no static field " + Excerpt(w[at + 1].text);
+    return "";
+  }
+  static std::string SetStatic(AutomationRunner&, const AutomationRunner::Command& c) {
+    const StaticInfo* s;
+    const StaticInfo::Field* f;
+    if (auto e = StaticField(c.words, 2, s, f); !e.empty()) return e;
+    if (!f->set) return s->name + "." + f->name + " is read-only";
+    std::string err;
+    if (!f->set(JsonToValue(ParseLiteral(c.words[4])), err)) return f->name + ": " + err;
+    return "";
+  }
+  static std::string SetField(AutomationRunner& r, const AutomationRunner::Command& c) {
+    Target t;
+    if (auto e = ResolveTarget(r.engine_, c.words[1].text, t); !e.empty()) return e;
+    return WriteField(t, c.words[2].text, c.words[3]);
+  }
+  static std::string Autopilot(AutomationRunner& r, const AutomationRunner::Command& c) {
+    if (!r.autopilot_) return "no autopilot yet";
+    return r.autopilot_(c.words[1] == "on");
+  }
+  static std::string Screenshot(AutomationRunner& r, const AutomationRunner::Command& c) {
+    const std::string& path = c.words[1].text;
+    std::string err;
+    if (!r.engine_.RequestScreenshot(path, err)) return "screenshot: " + err;
+    // Find out now, not after the frame, whether the file can be written at all.
+    std::error_code ec;
+    auto st = std::filesystem::status(path, ec);
+    bool existed = std::filesystem::exists(st);
+    if (existed && !std::filesystem::is_regular_file(st)) return "screenshot: " + Excerpt(path, 200) + " is not a regular file";
+    if (!std::ofstream(path, std::ios::app)) return "screenshot: cannot write " + Excerpt(path, 200);
+    if (!existed) std::remove(path.c_str());
+    r.Frame();
+    return "";
+  }
+  static std::string PrintPref(AutomationRunner& r, const AutomationRunner::Command& c) {
+    const std::string& key = c.words[2].text;
+    json j = {{"pref", key}, {"value", PrefStore::Shared().HasKey(key) ? json(PrefStore::Shared().GetInt(key)) : json()}};
+    r.out_(Dump(j));
+    return "";
+  }
+  static std::string PrintStatic(AutomationRunner& r, const AutomationRunner::Command& c) {
+    const Words& w = c.words;
+    const StaticInfo* s = Registry::FindStatic(w[2].text);
+    if (!s) return "no static class " + Excerpt(w[2].text);
+    json j = {{"static", s->name}};
+    if (w.size() == 4) {
+      const StaticInfo::Field* f = s->field(w[3].text);
+      if (!f) return s->name + " has no static field " + Excerpt(w[3].text);
+      j[f->name] = ValueToJson(f->get());
+    } else {
+      for (const auto& f : s->fields) j[f.name] = ValueToJson(f.get());
+    }
+    r.out_(Dump(j));
+    return "";
+  }
+  static std::string Print(AutomationRunner& r, const AutomationRunner::Command& c) {
+    const Words& w = c.words;
+    Target t;
+    if (auto e = ResolveTarget(r.engine_, w[1].text, t); !e.empty()) return e;
+    json j = {{"target", w[1].text}};
+    if (w.size() == 3) {
+      json v;
+      if (auto e = ReadField(t, w[2].text, v); !e.empty()) return e;
+      j[w[2].text] = v;
+    } else if (t.component) {
+      j["type"] = t.component->typeName();
+      if (const TypeInfo* info = Registry::Of(*t.component))
+        for (const auto& f : info->fields) j[f.name] = ValueToJson(f.get(*t.component));
+    } else {
+      j["name"] = t.object->name;
+      j["active"] = t.object->activeInHierarchy();
+      json comps = json::object();
+      for (auto& comp : t.object->components()) {
+        const TypeInfo* info = comp->destroyed() ? nullptr : Registry::Of(*comp);
+        if (!info) continue;
+        json fields = json::object();
+        for (const auto& f : info->fields) fields[f.name] = ValueToJson(f.get(*comp));
+        comps[info->name] = fields;
+      }
+      j["components"] = comps;
+    }
+    r.out_(Dump(j));
+    return "";
+  }
+  static void Fail(AutomationRunner& r, const AutomationRunner::Command& c, const json& got) {
+    ++r.failures_;
+    r.err_("FAIL line " + std::to_string(c.line) + ": " + Excerpt(c.text, 200) + ": got " + Excerpt(Dump(got), 200));
+  }
+  static std::string ExpectScene(AutomationRunner& r, const AutomationRunner::Command& c) {
+    long long n = 0;
+    ParseInt(c.words[2], n);
+    if (r.engine_.activeScene().buildIndex != n) Fail(r, c, r.engine_.activeScene().buildIndex);
+    return "";
+  }
+  static std::string ExpectPref(AutomationRunner& r, const AutomationRunner::Command& c) {
+    const Words& w = c.words;
+    const std::string& key = w[2].text;
+    bool has = PrefStore::Shared().HasKey(key);
+    json got = has ? json(PrefStore::Shared().GetInt(key)) : json("absent");
+    long long v = 0;
+    bool ok = w[3] == "absent" ? !has : (has && ParseInt(w[3], v) && PrefStore::Shared().GetInt(key) == v);
+    if (!ok) Fail(r, c, got);
+    return "";
+  }
+  static std::string ExpectActive(AutomationRunner& r, const AutomationRunner::Command& c) {
+    Target t;
+    if (auto e = ResolveTarget(r.engine_, c.words[2].text, t); !e.empty()) return e;
+    bool active = t.component ? t.component->isActiveAndEnabled() : t.object->activeInHierarchy();
+    if (active != (c.words[3] == "true")) Fail(r, c, active);
+    return "";
+  }
+  static std::string ExpectText(AutomationRunner& r, const AutomationRunner::Command& c) {
+    Target t;
+    if (auto e = ResolveTarget(r.engine_, c.words[2].text, t); !e.empty()) return e;
+    json text;
+    if (auto e = ReadField(t, "text", text); !e.empty()) return Excerpt(c.words[2].text) + " shows no text";
+    if (!text.is_string() || text.get<std::string>() != c.words[3].text) Fail(r, c, text);
+    return "";
+  }
+  static std::string Compare(AutomationRunner& r, const AutomationRunner::Command& c, const json& got,
+                             const std::string& op, const json& want) {
+    bool ok;
+    if (op == "==" || op == "!=") {
+      ok = JsonEqual(got, want) == (op == "==");
+    } else {
+      if (!got.is_number() || !want.is_number())
+        return "cannot order " + Excerpt(Dump(got), 80) + " and " + Excerpt(Dump(want), 80);
+      double a = got.get<double>(), b = want.get<double>();
+      ok = op == "<" ? a < b : op == "<=" ? a <= b || NearlyEqual(a, b) : op == ">" ? a > b : a >= b || NearlyEqual(a, b);
+    }
+    if (!ok) Fail(r, c, got);
+    return "";
+  }
+  static std::string ExpectStatic(AutomationRunner& r, const AutomationRunner::Command& c) {
+    const StaticInfo* s;
+    const StaticInfo::Field* f;
+    if (auto e = StaticField(c.words, 2, s, f); !e.empty()) return e;
+    return Compare(r, c, ValueToJson(f->get()), c.words[4].text, ParseLiteral(c.words[5]));
+  }
+  static std::string Expect(AutomationRunner& r, const AutomationRunner::Command& c) {
+    Target t;
+    json got;
+    if (auto e = ResolveTarget(r.engine_, c.words[1].text, t); !e.empty()) return e;
+    if (auto e = ReadField(t, c.words[2].text, got); !e.empty()) return e;
+    return Compare(r, c, got, c.words[3].text, ParseLiteral(c.words[4]));
+  }
+  static std::string Quit(AutomationRunner& r, const AutomationRunner::Command&) {
+    r.quit_ = true;
+    return "";
+  }
+};
+
+const std::vector<ScriptCommands::Spec>& ScriptCommands::Table() {
+  using S = ScriptCommands;
+  // One row per form, in the order of the help text. A form with a second word ("pref") is tried
+  // before the plain form of the same command.
+  static const std::vector<Spec> table = {
+      {"wait", nullptr, 2, 2, "wait SECONDS", "advance that much game time (up to 3600), frame by frame", S::Seconds, S::Wait},
+      {"frames", nullptr, 2, 2, "frames N", "advance N frames (up to 216000)", S::FrameCount, S::Frames},
+      {"load", nullptr, 2, 2, "load N", "load the scene with build index N; it starts on the next frame", S::BuildIndex, S::Load},
+      {"quit", nullptr, 1, 1, "quit", "end the run here", nullptr, S::Quit},
+      {"click", nullptr, 2, 2, "click TARGET", "click a button; refused if missing, hidden or not interactable", nullptr, S::Pointer},
+      {"press", nullptr, 2, 2, "press TARGET", "pointer down on a held control (pedal, nitro)", nullptr, S::Pointer},
+      {"release", nullptr, 2, 2, "release TARGET", "pointer up on a held control", nullptr, S::Pointer},
+      {"call", nullptr, 3, 4, "call TARGET METHOD [INT]", "run a component's registered operation", S::CallArg, S::Call},
+      {"key", nullptr, 3, 3, "key down|up NAME", "press or let go of a keyboard key", S::KeyWords, S::Key},
+      {"axis", nullptr, 3, 3, "axis NAME VALUE", "hold a named input axis at VALUE until changed", S::AxisValue, S::Axis},
+      {"tilt", nullptr, 4, 4, "tilt X Y Z", "set the accelerometer", S::ThreeNumbers, S::Tilt},
+      {"pointer", nullptr, 3, 3, "pointer X Y", "move the mouse pointer to canvas pixels from the top left", S::TwoNumbers, S::MovePointer},
+      {"mouse", nullptr, 3, 3, "mouse down|up left|right|middle", "press or let go of a mouse button", S::MouseWords, S::Mouse},
+      {"set", "pref", 4, 4, "set pref KEY VALUE|absent", "store a preference, or remove it", S::PrefValue, S::SetPref},
+      {"set", "static", 5, 5, "set static CLASS FIELD VALUE", "set a registered static field", nullptr, S::SetStatic},
+      {"set", nullptr, 4, 4, "set TARGET FIELD VALUE", "set a registered field of plain type", nullptr, S::SetField},
+      {"autopilot", nullptr, 2, 2, "autopilot on|off", "drive the spawned vehicle by its landscape's route (gameplay scene)", S::OnOff, S::Autopilot},
+      {"screenshot", nullptr, 2, 2, "screenshot FILE", "write the next rendered frame as PNG", nullptr, S::Screenshot},
+      {"print", "pref", 3, 3, "print pref KEY", "one JSON line: {\"pref\":KEY,\"value\":N or null}", nullptr, S::PrintPref},
+      {"print", "static", 3, 4, "print static CLASS [FIELD]", "one JSON line with the static fields (or one)", nullptr, S::PrintStatic},
+      {"print", nullptr, 2, 3, "print TARGET [FIELD]", "one JSON line with the registered fields (or one)", nullptr, S::Print},
+      {"expect", "text", 4, 4, "expect text TARGET \"TEXT\"", "the text of a text widget", nullptr, S::ExpectText},
+      {"expect", "active", 4, 4, "expect active TARGET true|false", "whether the object (or component) is active", S::TrueFalse, S::ExpectActive},
+      {"expect", "pref", 4, 4, "expect pref KEY VALUE|absent", "a stored preference", S::PrefValue, S::ExpectPref},
+      {"expect", "scene", 3, 3, "expect scene N", "the active scene's build index", S::SceneIndex, S::ExpectScene},
+      {"expect", "static", 6, 6, "expect static CLASS FIELD OP VALUE", "compare a static field; OP is == != < <= > >=", S::StaticOp, S::ExpectStatic},
+      {"expect", nullptr, 5, 5, "expect TARGET FIELD OP VALUE", "compare a field; strings in double quotes", S::TargetOp, S::Expect},
+  };
+  return table;
+}
+
+const ScriptCommands::Spec* ScriptCommands::Find(const Words& w) {
+  const Spec* plain = nullptr;
+  for (const Spec& s : Table()) {
+    if (w[0] != s.name) continue;
+    if (!s.form) plain = plain ? plain : &s;
+    else if (w.size() >= 2 && !w[1].quoted && w[1] == s.form) return &s;
+  }
+  return plain;
+}
+
+std::string AutomationRunner::HelpText() {
+  std::string out;
+  for (const auto& s : ScriptCommands::Table()) {
+    std::string usage = s.usage;
+    out += usage + std::string(usage.size() < 36 ? 36 - usage.size() : 1, ' ') + s.help + "\n";
+  }
+  return out;
+}
+
+namespace {
+// The shape of a command: "" when it is well formed.
+std::string CheckSyntax(const Words& w) {
+  const ScriptCommands::Spec* s = ScriptCommands::Find(w);
+  if (!s) return "unknown command " + Excerpt(w[0].text);
+  if (w.size() < s->minWords || w.size() > s->maxWords) return std::string("usage: ") + s->usage;
+  return s->check ? s->check(w) : "";
 }
 }  // namespace
 
@@ -349,18 +676,28 @@ bool AutomationRunner::Load(std::istream& in, std::string& error) {
   int number = 0;
   while (std::getline(in, line)) {
     ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    size_t first = line.find_first_not_of(" \t");
-    if (first == std::string::npos || line[first] == '#') continue;
     Command c;
     c.line = number;
-    c.text = line.substr(first);
     std::string why;
-    if (!SplitCommandLine(c.text, c.words, why) || (why = CheckSyntax(c.words), !why.empty())) {
+    if (!SplitCommandLine(line, c.words, why)) {
+      error = "ERROR line " + std::to_string(number) + ": " + why;
+      return false;
+    }
+    // Blank lines (whatever their whitespace, Windows line ends included) and comments.
+    if (c.words.empty() || (!c.words[0].quoted && c.words[0].text[0] == '#')) continue;
+    size_t first = 0, last = line.size();
+    while (first < last && IsBlank(line[first])) ++first;
+    while (last > first && IsBlank(line[last - 1])) --last;
+    c.text = line.substr(first, last - first);
+    if (why = CheckSyntax(c.words); !why.empty()) {
       error = "ERROR line " + std::to_string(number) + ": " + why;
       return false;
     }
     commands_.push_back(std::move(c));
+  }
+  if (in.bad()) {
+    error = "ERROR: the script could not be read";
+    return false;
   }
   return true;
 }
@@ -389,255 +726,11 @@ int AutomationRunner::Run() {
 }
 
 std::string AutomationRunner::Execute(const Command& cmd) {
-  const auto& w = cmd.words;
-  const std::string& c = w[0];
-  auto fail = [&](const json& got) {
-    ++failures_;
-    err_("FAIL line " + std::to_string(cmd.line) + ": " + cmd.text + ": got " + got.dump());
-  };
-
-  if (c == "wait") {
-    double seconds = 0;
-    ParseNumber(w[1], seconds);
-    double until = Time::timeAsDouble() + seconds;
-    while (Time::timeAsDouble() < until - 1e-9) {
-      if (Time::timeScale() <= 0) return "time is stopped (time scale 0); use frames";
-      if (!Frame()) return "";
-    }
-    return "";
-  }
-  if (c == "frames") {
-    long long n = 0;
-    ParseInt(w[1], n);
-    for (long long k = 0; k < n; ++k)
-      if (!Frame()) break;
-    return "";
-  }
-  if (c == "load") {
-    long long n = 0;
-    ParseInt(w[1], n);
-    if (n < 0 || size_t(n) >= engine_.buildScenes().size()) return "no scene with build index " + std::to_string(n);
-    engine_.LoadScene(int(n));
-    Frame();
-    if (engine_.activeScene().buildIndex != int(n)) return "scene " + std::to_string(n) + " did not load: " + engine_.lastLoadError();
-    return "";
-  }
-  if (c == "click" || c == "press" || c == "release") {
-    Target t;
-    if (auto e = ResolveTarget(engine_, w[1], t); !e.empty()) return c + " " + Unquote(w[1]) + " refused: " + e;
-    PointerControl* control = t.component ? dynamic_cast<PointerControl*>(t.component) : nullptr;
-    if (!control)
-      for (auto& comp : t.object->components())
-        if (!comp->destroyed() && (control = dynamic_cast<PointerControl*>(comp.get()))) break;
-    if (!control) return c + " " + Unquote(w[1]) + " refused: it is not a control";
-    if (c != "release") {
-      std::string reason = control->RefusalReason();
-      if (!reason.empty()) return c + " " + Unquote(w[1]) + " refused: " + reason;
-    }
-    if (c == "click") control->ScriptClick();
-    else if (c == "press") control->ScriptPress();
-    else control->ScriptRelease();
-    return "";
-  }
-  if (c == "call") {
-    Target t;
-    if (auto e = ResolveTarget(engine_, w[1], t); !e.empty()) return e;
-    std::optional<int> arg;
-    if (w.size() == 4) {
-      long long a = 0;
-      ParseInt(w[3], a);
-      arg = int(std::clamp<long long>(a, INT32_MIN, INT32_MAX));
-    }
-    std::string method = Unquote(w[2]);
-    Component* target = t.component;
-    if (!target)
-      for (auto& comp : t.object->components()) {
-        const TypeInfo* info = comp->destroyed() ? nullptr : Registry::Of(*comp);
-        if (info && info->operation(method)) {
-          target = comp.get();
-          break;
-        }
-      }
-    if (!target) return Unquote(w[1]) + " has no operation " + method;
-    std::string err;
-    if (!engine_.CallOperation(*target, method, arg, &err)) return err;
-    return "";
-  }
-  if (c == "key") {
-    Input::NoteDevice("keyboard");
-    Input::InjectKey(Unquote(w[2]), w[1] == "down");
-    return "";
-  }
-  if (c == "axis") {
-    double v = 0;
-    ParseNumber(w[2], v);
-    Input::SetAxisOverride(Unquote(w[1]), float(v));
-    return "";
-  }
-  if (c == "tilt") {
-    double x = 0, y = 0, z = 0;
-    ParseNumber(w[1], x), ParseNumber(w[2], y), ParseNumber(w[3], z);
-    Input::SetAcceleration(Vec3(float(x), float(y), float(z)));
-    return "";
-  }
-  if (c == "pointer") {
-    double x = 0, y = 0;
-    ParseNumber(w[1], x), ParseNumber(w[2], y);
-    PointerSpace space = pointerSpace_ ? pointerSpace_() : PointerSpace{};
-    // The movement shows in "Mouse X"/"Mouse Y" during the next frame, as a real mouse's would.
-    Input::InjectMouseMove(Vec2(float(x) * space.scale, space.windowPixels.y - float(y) * space.scale));
-    return "";
-  }
-  if (c == "mouse") {
-    Input::InjectMouseButton(MouseButtonFromWord(w[2]), w[1] == "down");
-    return "";
-  }
-  if (c == "set") {
-    if (w[1] == "pref") {
-      long long v = 0;
-      if (w[3] == "absent") PrefStore::Shared().DeleteKey(Unquote(w[2]));
-      else if (ParseInt(w[3], v)) PrefStore::Shared().SetInt(Unquote(w[2]), int(std::clamp<long long>(v, INT32_MIN, INT32_MAX)));
-      return "";
-    }
-    if (w[1] == "static") {
-      const StaticInfo* s = Registry::FindStatic(Unquote(w[2]));
-      if (!s) return "no static class " + Unquote(w[2]);
-      const StaticInfo::Field* f = s->field(Unquote(w[3]));
-      if (!f) return s->name + " has no static field " + Unquote(w[3]);
-      if (!f->set) return s->name + "." + f->name + " is read-only";
-      std::string err;
-      if (!f->set(JsonToValue(ParseLiteral(w[4])), err)) return f->name + ": " + err;
-      return "";
-    }
-    Target t;
-    if (auto e = ResolveTarget(engine_, w[1], t); !e.empty()) return e;
-    return WriteField(t, Unquote(w[2]), w[3]);
-  }
-  if (c == "autopilot") {
-    if (!autopilot_) return "no autopilot yet";
-    return autopilot_(w[1] == "on");
-  }
-  if (c == "screenshot") {
-    std::string err;
-    if (!engine_.RequestScreenshot(Unquote(w[1]), err)) return "screenshot: " + err;
-    Frame();
-    return "";
-  }
-  if (c == "print") {
-    if (w[1] == "pref") {
-      std::string key = Unquote(w[2]);
-      json j = {{"pref", key}, {"value", PrefStore::Shared().HasKey(key) ? json(PrefStore::Shared().GetInt(key)) : json()}};
-      out_(j.dump());
-      return "";
-    }
-    if (w[1] == "static") {
-      const StaticInfo* s = Registry::FindStatic(Unquote(w[2]));
-      if (!s) return "no static class " + Unquote(w[2]);
-      json j = {{"static", s->name}};
-      if (w.size() == 4) {
-        const StaticInfo::Field* f = s->field(Unquote(w[3]));
-        if (!f) return s->name + " has no static field " + Unquote(w[3]);
-        j[f->name] = ValueToJson(f->get());
-      } else {
-        for (const auto& f : s->fields) j[f.name] = ValueToJson(f.get());
-      }
-      out_(j.dump());
-      return "";
-    }
-    Target t;
-    if (auto e = ResolveTarget(engine_, w[1], t); !e.empty()) return e;
-    json j = {{"target", Unquote(w[1])}};
-    if (w.size() == 3) {
-      json v;
-      if (auto e = ReadField(t, Unquote(w[2]), v); !e.empty()) return e;
-      j[Unquote(w[2])] = v;
-    } else if (t.component) {
-      j["type"] = t.component->typeName();
-      const TypeInfo* info = Registry::Of(*t.component);
-      if (info)
-        for (const auto& f : info->fields) j[f.name] = ValueToJson(f.get(*t.component));
-    } else {
-      j["name"] = t.object->name;
-      j["active"] = t.object->activeInHierarchy();
-      json comps = json::object();
-      for (auto& comp : t.object->components()) {
-        const TypeInfo* info = comp->destroyed() ? nullptr : Registry::Of(*comp);
-        if (!info) continue;
-        json fields = json::object();
-        for (const auto& f : info->fields) fields[f.name] = ValueToJson(f.get(*comp));
-        comps[info->name] = fields;
-      }
-      j["components"] = comps;
-    }
-    out_(j.dump());
-    return "";
-  }
-  if (c == "expect") {
-    const std::string& kind = w[1];
-    if (kind == "scene") {
-      long long n = 0;
-      ParseInt(w[2], n);
-      if (engine_.activeScene().buildIndex != n) fail(engine_.activeScene().buildIndex);
-      return "";
-    }
-    if (kind == "pref") {
-      std::string key = Unquote(w[2]);
-      bool has = PrefStore::Shared().HasKey(key);
-      json got = has ? json(PrefStore::Shared().GetInt(key)) : json("absent");
-      long long v = 0;
-      bool ok = w[3] == "absent" ? !has : (has && ParseInt(w[3], v) && PrefStore::Shared().GetInt(key) == v);
-      if (!ok) fail(got);
-      return "";
-    }
-    if (kind == "active") {
-      Target t;
-      if (auto e = ResolveTarget(engine_, w[2], t); !e.empty()) return e;
-      bool active = t.component ? t.component->isActiveAndEnabled() : t.object->activeInHierarchy();
-      if (active != (w[3] == "true")) fail(active);
-      return "";
-    }
-    if (kind == "text") {
-      Target t;
-      if (auto e = ResolveTarget(engine_, w[2], t); !e.empty()) return e;
-      json text;
-      if (auto e = ReadField(t, "text", text); !e.empty()) return Unquote(w[2]) + " shows no text";
-      if (!text.is_string() || text.get<std::string>() != Unquote(w[3])) fail(text);
-      return "";
-    }
-    json got;
-    std::string op;
-    json want;
-    if (kind == "static") {
-      const StaticInfo* s = Registry::FindStatic(Unquote(w[2]));
-      if (!s) return "no static class " + Unquote(w[2]);
-      const StaticInfo::Field* f = s->field(Unquote(w[3]));
-      if (!f) return s->name + " has no static field " + Unquote(w[3]);
-      got = ValueToJson(f->get());
-      op = w[4];
-      want = ParseLiteral(w[5]);
-    } else {
-      Target t;
-      if (auto e = ResolveTarget(engine_, w[1], t); !e.empty()) return e;
-      if (auto e = ReadField(t, Unquote(w[2]), got); !e.empty()) return e;
-      op = w[3];
-      want = ParseLiteral(w[4]);
-    }
-    bool ok;
-    if (op == "==" || op == "!=") {
-      ok = JsonEqual(got, want) == (op == "==");
-    } else {
-      if (!got.is_number() || !want.is_number()) return "cannot order " + got.dump() + " and " + want.dump();
-      double a = got.get<double>(), b = want.get<double>();
-      ok = op == "<" ? a < b : op == "<=" ? a <= b || NearlyEqual(a, b) : op == ">" ? a > b : a >= b || NearlyEqual(a, b);
-    }
-    if (!ok) fail(got);
-    return "";
-  }
-  if (c == "quit") {
-    quit_ = true;
-    return "";
-  }
-  return "unknown command " + c;
+  if (cmd.words.empty()) return "";
+  const ScriptCommands::Spec* s = ScriptCommands::Find(cmd.words);
+  // Commands made in code skip Load's check: check them here, so no action reads a missing word.
+  if (std::string why = CheckSyntax(cmd.words); !why.empty()) return why;
+  return s->run(*this, cmd);
 }
 
 }  // namespace engine

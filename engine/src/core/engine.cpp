@@ -19,6 +19,37 @@ Engine* g_current = nullptr;
 constexpr double kFixedStep = 0.02;  // game seconds per physics step
 constexpr double kStepTolerance = 2e-6;
 constexpr int kMaxDestroyPasses = 16;
+
+bool Runs(Component* c, uint8_t hook) { return c && LifecycleDispatch::HasHook(*c, hook) && LifecycleDispatch::Running(c); }
+
+// Calls one hook on every running component that overrides it, in creation order. The indices
+// of those components are kept until the component list changes; a component added meanwhile
+// has not started (it would not run yet anyway). If the list is compacted during the walk (a
+// scene replaced from inside a hook), the rest of the walk reads the list itself, as before.
+template <class Impl, class Call>
+void RunHook(Impl& im, int which, uint8_t bit, Call call) {
+  if (im.hookGeneration != im.liveGeneration) {
+    for (auto& list : im.hookIndex) list.clear();
+    const uint8_t bits[3] = {Component::kHookPhysicsStep, Component::kHookUpdate, Component::kHookLateUpdate};
+    for (size_t i = 0; i < im.live.size(); ++i)
+      if (Component* c = im.live[i])
+        for (int k = 0; k < 3; ++k)
+          if (LifecycleDispatch::HasHook(*c, bits[k])) im.hookIndex[k].push_back(uint32_t(i));
+    im.hookGeneration = im.liveGeneration;
+  }
+  const uint64_t compactions = im.compactions;
+  const std::vector<uint32_t>& list = im.hookIndex[which];
+  for (size_t k = 0; k < list.size(); ++k) {
+    if (im.compactions != compactions) {
+      // Indices are stale: finish like the plain walk, after the last index reached.
+      for (size_t i = list[k - 1] + 1; i < im.live.size(); ++i)
+        if (Runs(im.live[i], bit)) call(*im.live[i]);
+      return;
+    }
+    Component* c = im.live[list[k]];
+    if (Runs(c, bit)) call(*c);
+  }
+}
 }  // namespace
 
 void Engine::Impl::RunCreate(Component& c) { LifecycleDispatch::Create(c); }
@@ -29,6 +60,7 @@ void Engine::Impl::Register(Component& c) {
   if (index >= 0) return;
   index = int(live.size());
   live.push_back(&c);
+  ++liveGeneration;
 }
 void Engine::Impl::StopRoutinesOf(const Component& c) {
   for (auto& r : routines)
@@ -135,22 +167,19 @@ void Engine::RunFrame(float realDeltaTime) {
   while (im.accumulator >= kFixedStep - kStepTolerance) {
     im.accumulator -= kFixedStep;
     clock.inPhysicsStep = true;
-    for (size_t i = 0; i < im.live.size(); ++i)
-      if (LifecycleDispatch::Running(im.live[i])) LifecycleDispatch::PhysicsStep(*im.live[i]);
+    RunHook(im, 0, Component::kHookPhysicsStep, [](Component& c) { LifecycleDispatch::PhysicsStep(c); });
     for (auto& s : systems_) s->OnPhysicsStep(float(kFixedStep));
     clock.inPhysicsStep = false;
   }
 
   // 4. Per-frame updates.
-  for (size_t i = 0; i < im.live.size(); ++i)
-    if (LifecycleDispatch::Running(im.live[i])) LifecycleDispatch::Update(*im.live[i]);
+  RunHook(im, 1, Component::kHookUpdate, [](Component& c) { LifecycleDispatch::Update(c); });
 
   // 5. Routines and delayed calls.
   RunRoutines(im);
 
   // 6. Late updates.
-  for (size_t i = 0; i < im.live.size(); ++i)
-    if (LifecycleDispatch::Running(im.live[i])) LifecycleDispatch::LateUpdate(*im.live[i]);
+  RunHook(im, 2, Component::kHookLateUpdate, [](Component& c) { LifecycleDispatch::LateUpdate(c); });
 
   // 7. Cameras and UI.
   for (auto& s : systems_) s->OnRender();
@@ -249,6 +278,8 @@ void Engine::Compact() {
   if (!im.objectsRemoved) return;
   im.objectsRemoved = false;
   std::erase(im.live, nullptr);
+  ++im.liveGeneration;
+  ++im.compactions;
   for (size_t i = 0; i < im.live.size(); ++i) LifecycleDispatch::LiveIndex(*im.live[i]) = int(i);
   std::vector<std::unique_ptr<SceneObject>> dead;
   for (auto& o : im.objects) {
@@ -272,6 +303,7 @@ SceneObject* Engine::NewObject(const std::string& name, bool inert) {
   LifecycleDispatch::SceneOf(*o) = scene_.get();
   // The transform is a component like any other, but it exists before anything can see it.
   auto t = std::unique_ptr<Component>(new Transform());
+  t->frameHooks_ = Component::FrameHooksOf<Transform>();
   Transform* tp = static_cast<Transform*>(t.get());
   LifecycleDispatch::SetOwner(*tp, *o);
   LifecycleDispatch::Components(*o).push_back(std::move(t));
@@ -333,6 +365,7 @@ void Engine::DestroyImmediate(Object* target) {
     if (c->destroyed()) return;
     int& index = LifecycleDispatch::LiveIndex(*c);
     if (index >= 0 && size_t(index) < im.live.size() && im.live[index] == c) im.live[index] = nullptr;
+    ++im.liveGeneration;
     LifecycleDispatch::Release(*c);
     im.objectsRemoved = true;
     return;
@@ -359,6 +392,7 @@ void Engine::DestroyImmediate(Object* target) {
       if (index >= 0 && size_t(index) < im.live.size() && im.live[index] == c.get()) im.live[index] = nullptr;
       LifecycleDispatch::Release(*c);
     }
+    ++im.liveGeneration;
     LifecycleDispatch::Release(*so);
   }
   im.objectsRemoved = true;
@@ -379,6 +413,18 @@ void Engine::ForEachComponent(const std::function<void(Component*)>& fn) const {
     Component* c = impl_->live[i];
     if (c && !c->destroyed() && !LifecycleDispatch::Inert(c->object())) fn(c);
   }
+}
+
+const std::vector<Component*>& Engine::ComponentsMatching(std::type_index key, ComponentMatch match) const {
+  Impl::TypeList& list = impl_->byType[key];
+  if (list.generation != impl_->liveGeneration) {
+    list.components.clear();
+    ForEachComponent([&](Component* c) {
+      if (match(c)) list.components.push_back(c);
+    });
+    list.generation = impl_->liveGeneration;
+  }
+  return list.components;
 }
 
 Component* Engine::FindComponentByTypeName(std::string_view type, bool includeInactive) const {

@@ -4,6 +4,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/engine.h"
@@ -23,9 +25,12 @@ struct ComponentDesc {
   const TypeInfo* type = nullptr;
   int id = 0;
   bool enabled = true;
+  bool hasEnabled = false;
   std::vector<FieldDesc> fields;
   std::string pointer;
 };
+
+struct ObjectDesc;
 
 struct ObjectDesc {
   int id = 0;
@@ -41,6 +46,10 @@ struct ObjectDesc {
   std::shared_ptr<const Template> templ;  // a template instance
   std::vector<ComponentDesc> components;
   std::vector<ObjectDesc> children;
+  /// A template instance's changes to objects of the template: each names an object by its path
+  /// from the instance root ("" is the root) and sets its transform, flags and the fields of
+  /// components it already has.
+  std::vector<std::pair<std::string, ObjectDesc>> overrides;
   std::string pointer;
 };
 
@@ -74,6 +83,16 @@ struct PendingDestroy {
 struct Engine::Impl {
   std::vector<std::unique_ptr<SceneObject>> objects;  // creation order
   std::vector<Component*> live;                       // creation order; null once destroyed
+  uint64_t liveGeneration = 0;                        // bumped whenever `live` changes
+  uint64_t compactions = 0;                           // bumped when `live` is reordered
+  // Positions in `live` of the components with a physics-step, update, late-update hook.
+  std::vector<uint32_t> hookIndex[3];
+  uint64_t hookGeneration = ~uint64_t(0);
+  struct TypeList {
+    uint64_t generation = ~uint64_t(0);
+    std::vector<Component*> components;
+  };
+  std::unordered_map<std::type_index, TypeList> byType;
   std::vector<Handle<Component>> pendingStart;
   std::vector<PendingDestroy> destroyQueue;
   std::vector<std::unique_ptr<SceneObject>> graveyard;

@@ -31,6 +31,7 @@ class LifecycleDispatch {
     c.started_ = true;
     Engine::Guarded("OnStart", &c, [&] { c.OnStart(); });
   }
+  static bool HasHook(const Component& c, uint8_t hook) { return c.frameHooks_ & hook; }
   static bool Running(const Component* c) { return c && c->started_ && c->isActiveAndEnabled(); }
   static void Update(Component& c) { Engine::Guarded("OnUpdate", &c, [&] { c.OnUpdate(); }); }
   static void LateUpdate(Component& c) { Engine::Guarded("OnLateUpdate", &c, [&] { c.OnLateUpdate(); }); }
@@ -52,6 +53,7 @@ class LifecycleDispatch {
     o.tag_ = tag;
     o.layer_ = layer;
     o.activeSelf_ = active;
+    SceneObject::HierarchyChanged();
   }
   static SceneObject* NewObject() { return new SceneObject(); }
 };

@@ -148,6 +148,7 @@ struct Parser {
     if (j.contains("enabled")) {
       if (!j["enabled"].is_boolean()) Fail(ptr + "/enabled", "expected true or false");
       c.enabled = j["enabled"].get<bool>();
+      c.hasEnabled = true;
     }
     for (auto& [key, v] : j.items())
       if (key != "type" && key != "id" && key != "enabled" && key != "fields")
@@ -170,7 +171,7 @@ struct Parser {
     o.pointer = ptr;
     AddId(j, ptr, o.id);
     static const std::set<std::string> known = {"id", "name", "tag", "layer", "active", "position", "rotation",
-                                                "scale", "components", "children", "template"};
+                                                "scale", "components", "children", "template", "overrides"};
     for (auto& [key, v] : j.items())
       if (!known.count(key)) Warn(ptr, "unknown key \"" + Excerpt(key) + "\"");
     if (j.contains("template")) {
@@ -226,6 +227,33 @@ struct Parser {
         ParseObject(j["children"][i], ptr + "/children/" + std::to_string(i), o.children.back());
       }
     }
+    if (j.contains("overrides")) {
+      if (!o.templ) Fail(ptr + "/overrides", "only a template instance has overrides");
+      if (!j["overrides"].is_array()) Fail(ptr + "/overrides", "expected an array");
+      for (size_t i = 0; i < j["overrides"].size(); ++i)
+        ParseOverride(j["overrides"][i], ptr + "/overrides/" + std::to_string(i), o);
+    }
+  }
+
+  // An override reads like an object without children, ids or a template of its own, plus the
+  // path of the template's object it changes.
+  void ParseOverride(const json& j, const std::string& ptr, ObjectDesc& instance) {
+    if (!j.is_object()) Fail(ptr, "expected an override object");
+    std::string path;
+    if (j.contains("path")) {
+      if (!j["path"].is_string()) Fail(ptr + "/path", "expected an object path such as \"Body\" or \"WheelFL/Model\"");
+      path = j["path"].get<std::string>();
+    }
+    for (const char* key : {"id", "children", "template", "overrides"})
+      if (j.contains(key)) Fail(ptr + "/" + key, std::string("an override cannot have \"") + key + "\"");
+    if (j.contains("components") && j["components"].is_array())
+      for (size_t i = 0; i < j["components"].size(); ++i)
+        if (j["components"][i].is_object() && j["components"][i].contains("id"))
+          Fail(ptr + "/components/" + std::to_string(i) + "/id", "an override cannot give ids");
+    json rest = j;
+    rest.erase("path");
+    instance.overrides.emplace_back(path, ObjectDesc{});
+    ParseObject(rest, ptr, instance.overrides.back().second);
   }
 };
 
@@ -425,6 +453,46 @@ void ApplyFields(BuildContext& ctx) {
 }
 }  // namespace
 
+namespace {
+void SetProperties(const ObjectDesc& d, SceneObject& obj) {
+  if (d.hasName) obj.name = d.name;
+  if (d.hasTag) obj.SetTag(d.tag);
+  if (d.hasLayer) obj.SetLayer(d.layer);
+  if (d.hasActive) LifecycleDispatch::SetTagLayerActive(obj, obj.tag(), obj.layer(), d.active);
+  if (d.hasPosition) obj.transform().SetLocalPosition(d.position);
+  if (d.hasRotation) obj.transform().SetLocalRotation(d.rotation);
+  if (d.hasScale) obj.transform().SetLocalScale(d.scale);
+}
+
+// Runs after the template's own fields were queued, so the instance's values are set last.
+void ApplyOverrides(const ObjectDesc& d, SceneObject& root, BuildContext& ctx) {
+  for (const auto& [path, o] : d.overrides) {
+    Transform* t = path.empty() ? &root.transform() : root.transform().Find(path);
+    if (!t) {
+      ctx.errors.push_back(ctx.file + ": " + o.pointer + "/path: " + d.templ->path + " has no object \"" + path + "\"");
+      continue;
+    }
+    SceneObject& target = t->object();
+    SetProperties(o, target);
+    for (const auto& cd : o.components) {
+      Component* c = nullptr;
+      for (auto& owned : LifecycleDispatch::Components(target))
+        if (!owned->destroyed() && std::type_index(typeid(*owned)) == cd.type->type) {
+          c = owned.get();
+          break;
+        }
+      if (!c) {
+        ctx.errors.push_back(ctx.file + ": " + cd.pointer + "/type: \"" + target.name + "\" in " + d.templ->path +
+                             " has no " + cd.type->name);
+        continue;
+      }
+      if (cd.hasEnabled) LifecycleDispatch::SetEnabledRaw(*c, cd.enabled);
+      for (const auto& f : cd.fields) ctx.fields.push_back({c, &f});
+    }
+  }
+}
+}  // namespace
+
 SceneObject* Engine::BuildObject(const ObjectDesc& d, Transform* parent, BuildContext& ctx) {
   SceneObject* obj = nullptr;
   if (d.templ) {
@@ -435,13 +503,8 @@ SceneObject* Engine::BuildObject(const ObjectDesc& d, Transform* parent, BuildCo
     ApplyFields(sub);
     for (auto& e : sub.errors) ctx.errors.push_back(e);
     for (SceneObject* o : sub.created) ctx.created.push_back(o);
-    if (d.hasName) obj->name = d.name;
-    if (d.hasTag) obj->SetTag(d.tag);
-    if (d.hasLayer) obj->SetLayer(d.layer);
-    if (d.hasActive) LifecycleDispatch::SetTagLayerActive(*obj, obj->tag(), obj->layer(), d.active);
-    if (d.hasPosition) obj->transform().SetLocalPosition(d.position);
-    if (d.hasRotation) obj->transform().SetLocalRotation(d.rotation);
-    if (d.hasScale) obj->transform().SetLocalScale(d.scale);
+    SetProperties(d, *obj);
+    ApplyOverrides(d, *obj, ctx);
     // An instance may add components to the template's root and children below it.
     for (const auto& cd : d.components) {
       Component* c = cd.type->create(*obj);

@@ -20,9 +20,14 @@ void SceneObject::SetLayer(int layer) {
 }
 
 bool SceneObject::activeInHierarchy() const {
-  for (const Transform* t = transform_; t; t = t->parent())
-    if (!t->object().activeSelf_) return false;
-  return !destroyed();
+  if (destroyed()) return false;
+  if (activeStamp_ != hierarchyEpoch_) {
+    bool active = true;
+    for (const Transform* t = transform_; t && active; t = t->parent()) active = t->object().activeSelf_;
+    activeCache_ = active;
+    activeStamp_ = hierarchyEpoch_;
+  }
+  return activeCache_;
 }
 
 size_t SceneObject::childCount() const { return transform_->childCount(); }
@@ -45,6 +50,7 @@ void SceneObject::SetActive(bool active) {
   if (activeSelf_ == active || destroyed()) return;
   bool was = activeInHierarchy();
   activeSelf_ = active;
+  HierarchyChanged();
   bool now = activeInHierarchy();
   if (was == now || !Engine::HasCurrent()) return;
   Engine::Impl& impl = Engine::Current().impl();

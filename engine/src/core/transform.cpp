@@ -117,6 +117,7 @@ void Transform::DetachFromParent() {
   auto& siblings = parent_->children_;
   siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
   parent_ = nullptr;
+  SceneObject::HierarchyChanged();
 }
 
 void Transform::SetParent(Transform* parent, bool keepWorld) {
@@ -130,6 +131,7 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
   Vec3 s = lossyScale();
   DetachFromParent();
   parent_ = parent;
+  SceneObject::HierarchyChanged();
   if (parent_) parent_->children_.push_back(this);
   if (keepWorld) {
     Vec3 ps = parent_ ? parent_->lossyScale() : Vec3(1);

@@ -109,12 +109,17 @@ class Window {
     SDL_GL_GetDrawableSize(window_, &width_, &height_);
     if (render_) render_->SetOutputSize(width_, height_);
   }
-  void ToggleFullscreen() {
-    if (offscreen_) return;
-    bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  void ToggleFullscreen() { SetFullscreen(!fullscreen()); }
+
+ public:
+  bool fullscreen() const { return window_ && !offscreen_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP); }
+  void SetFullscreen(bool on) {
+    if (offscreen_ || !window_ || on == fullscreen()) return;
+    SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     Resized();
   }
+
+ private:
 
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
@@ -123,15 +128,23 @@ class Window {
   int width_ = 1280, height_ = 720;
 };
 
+// The open window, for the full-screen switch of the settings; null without one.
+Window* g_window = nullptr;
+bool g_fullscreen = false;
+
 /// Step 1 of the frame for windowed and offscreen runs. Added before the render system, so it is
 /// destroyed after it and the GL context outlives the renderer's resources.
 class WindowEventSystem final : public EngineSystem {
  public:
-  explicit WindowEventSystem(std::unique_ptr<Window> w) : window_(std::move(w)) {}
+  WindowEventSystem(std::unique_ptr<Window> w, Window** current) : window_(std::move(w)), current_(current) {}
+  ~WindowEventSystem() override {
+    if (*current_ == window_.get()) *current_ = nullptr;
+  }
   void OnFrameBegin() override { window_->PumpEvents(); }
 
  private:
   std::unique_ptr<Window> window_;
+  Window** current_;
 };
 
 }  // namespace
@@ -159,11 +172,20 @@ bool AddDisplaySystems(Engine& engine, const DisplayOptions& options, std::strin
   auto backend = CreateGlBackend(g, error);
   if (!backend) return false;
   int w = window->width(), h = window->height();
-  engine.AddSystem<WindowEventSystem>(std::move(window));
+  g_fullscreen = options.fullscreen;
+  g_window = p;
+  engine.AddSystem<WindowEventSystem>(std::move(window), &g_window);
   engine.AddSystem<UiSystem>();
   auto& r = engine.AddSystem<RenderSystem>(std::move(backend));
   r.SetOutputSize(w, h);
   return true;
 }
+
+void SetFullscreen(bool on) {
+  g_fullscreen = on;
+  if (g_window) g_window->SetFullscreen(on);
+}
+
+bool IsFullscreen() { return g_window && !g_window->offscreen() ? g_window->fullscreen() : g_fullscreen; }
 
 }  // namespace engine

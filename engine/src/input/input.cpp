@@ -65,6 +65,12 @@ struct NameHash {
 template <class V>
 using NameMap = std::unordered_map<std::string, V, NameHash, std::equal_to<>>;
 
+std::array<int, kKeyCount> IdentityRoute() {
+  std::array<int, kKeyCount> r{};
+  for (size_t i = 0; i < kKeyCount; ++i) r[i] = int(i);
+  return r;
+}
+
 struct InputState {
   std::array<KeyState, kKeyCount> keys{};
   std::array<KeyState, kMouseButtons> mouse{};
@@ -87,6 +93,10 @@ struct InputState {
   bool accelerationInjected = false;
   Vec3 acceleration{0, 0, -1};
   std::string lastDevice = "keyboard";
+  // The player's bindings: the key each physical key acts as, and what a held key pressed.
+  std::array<int, kKeyCount> route = IdentityRoute();
+  std::array<int, kKeyCount> pressedAs = IdentityRoute();
+  std::string pressedThisFrame;
   std::unordered_set<std::string> warned;  // unknown names already logged once
 };
 
@@ -258,9 +268,30 @@ void Input::InjectKey(std::string_view key, bool down) {
     return;
   }
   AdvanceKeyAxes();  // the time before this event ran with the old target
-  Press(S().keys[size_t(*id)], down);
-  if (down) NoteDevice(IsGamepadKey(*id) ? "gamepad" : "keyboard");
+  InputState& s = S();
+  size_t physical = size_t(*id);
+  // A release lets go of what the press drove, even if the binding changed in between.
+  if (down && !s.keys[size_t(s.pressedAs[physical])].held) s.pressedAs[physical] = s.route[physical];
+  Press(s.keys[size_t(s.pressedAs[physical])], down);
+  if (down) {
+    s.pressedThisFrame = std::string(KeyName(*id));
+    NoteDevice(IsGamepadKey(*id) ? "gamepad" : "keyboard");
+  }
 }
+
+bool Input::BindKey(std::string_view logical, std::string_view physical) {
+  auto l = KeyFromName(logical), p = KeyFromName(physical);
+  if (!l || !p) {
+    Log::Line("Input: cannot bind \"" + std::string(physical) + "\" to \"" + std::string(logical) + "\"");
+    return false;
+  }
+  S().route[size_t(*p)] = int(*l);
+  return true;
+}
+
+void Input::ClearKeyBindings() { S().route = IdentityRoute(); }
+
+const std::string& Input::keyPressedThisFrame() { return S().pressedThisFrame; }
 
 void Input::SetAxisOverride(std::string_view axis, float value) {
   if (axis.empty()) {
@@ -342,6 +373,7 @@ void Input::EndFrame() {
   for (KeyState& k : s.mouse) k.pressed = k.released = false;
   s.mouseDelta = Vec2{0};
   s.scroll = 0;
+  s.pressedThisFrame.clear();
   // Lifted fingers leave; the others stay until they move again.
   std::erase_if(s.touches, [](const Touch& t) { return t.phase == Touch::Phase::Ended; });
   for (Touch& t : s.touches) t.phase = Touch::Phase::Stationary;

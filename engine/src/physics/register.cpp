@@ -2,6 +2,7 @@
 // runner prints and sets) and operations.
 #include "engine/core/registry.h"
 #include "engine/physics/physics.h"
+#include "engine/physics/snap_to_ground.h"
 
 namespace engine {
 
@@ -97,6 +98,7 @@ void WheelCollider::Reflect(TypeBuilder<WheelCollider>& t) {
 void RegisterPhysicsTypes() {
   if (Registry::Find("RigidBody")) return;  // once per process
   Registry::Add<RigidBody>("RigidBody");
+  Registry::Add<SnapToGround>("SnapToGround");
   Registry::Add<BoxCollider>("BoxCollider");
   Registry::Add<SphereCollider>("SphereCollider");
   Registry::Add<CapsuleCollider>("CapsuleCollider");

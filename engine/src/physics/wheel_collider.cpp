@@ -251,10 +251,12 @@ void PhysicsWorldImpl::SimulateWheels(float dt) {
     }
     bp->wheelCount = n;
   }
-  for (auto& [w, b] : active) {
-    Handle<WheelCollider> h(w);
-    Engine::Guarded("WheelCollider", w, [&] {
-      if (WheelCollider* live = h.get()) live->Simulate(dt, b ? b->wheelCount : 1);
+  for (auto& entry : active) {
+    // A named copy, not the structured binding: lambdas may not capture bindings before clang 16.
+    auto* body = entry.second;
+    Handle<WheelCollider> h(entry.first);
+    Engine::Guarded("WheelCollider", entry.first, [&] {
+      if (WheelCollider* live = h.get()) live->Simulate(dt, body ? body->wheelCount : 1);
     });
   }
 }

@@ -41,6 +41,8 @@ class RenderBackend {
   virtual void EndFrame() {}
   /// Waits until the GPU has finished every command (timing).
   virtual void Finish() {}
+  /// Waits for the GPU at each pass boundary and adds the time to stats.passMs.
+  virtual void SetPassTiming(bool on) { (void)on; }
 };
 
 /// Draws nothing: headless runs still cull and run the callbacks.

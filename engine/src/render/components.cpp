@@ -39,14 +39,13 @@ bool Frustum::Intersects(const Bounds& b) const {
   return true;
 }
 
+// The box around the transformed box: the centre moves, each world extent sums the local
+// extents weighed by the absolute matrix (the same box as the eight corners' min and max).
 static Bounds TransformBounds(const Bounds& b, const Mat4& m) {
-  Vec3 lo(1e30f), hi(-1e30f);
-  for (int i = 0; i < 8; ++i) {
-    Vec3 c = b.center + b.extents * Vec3(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1);
-    Vec3 w(m * Vec4(c, 1));
-    lo = glm::min(lo, w), hi = glm::max(hi, w);
-  }
-  return Bounds::FromMinMax(lo, hi);
+  Vec3 c(m * Vec4(b.center, 1));
+  Vec3 e;
+  for (int r = 0; r < 3; ++r) e[r] = std::abs(m[0][r]) * b.extents.x + std::abs(m[1][r]) * b.extents.y + std::abs(m[2][r]) * b.extents.z;
+  return {c, e};
 }
 
 // ---- camera ----
@@ -159,7 +158,13 @@ void TerrainRenderer::Reflect(TypeBuilder<TerrainRenderer>& t) {
 
 Bounds TerrainRenderer::worldBounds() const {
   if (!terrain || terrain->samplesX < 2 || terrain->samplesZ < 2) return {transform().position(), Vec3(0)};
-  Bounds local = Bounds::FromMinMax({0, terrain->minHeight(), 0}, {terrain->width(), terrain->maxHeight(), terrain->depth()});
+  if (rangeOf_ != terrain->heights.data() || rangeSamples_ != terrain->heights.size()) {
+    rangeLo_ = terrain->minHeight();
+    rangeHi_ = terrain->maxHeight();
+    rangeOf_ = terrain->heights.data();
+    rangeSamples_ = terrain->heights.size();
+  }
+  Bounds local = Bounds::FromMinMax({0, rangeLo_, 0}, {terrain->width(), rangeHi_, terrain->depth()});
   return TransformBounds(local, transform().localToWorld());
 }
 
@@ -175,6 +180,10 @@ void TerrainRenderer::Build() {
   const TerrainData& t = *terrain;
   const int cc = builtChunkCells_;
   const bool hasColors = t.colors.size() >= t.heights.size();
+  // One normal per sample, shared by every chunk and level of detail that uses the sample.
+  std::vector<Vec3> sampleNormals(size_t(t.samplesX) * t.samplesZ);
+  for (int j = 0; j < t.samplesZ; ++j)
+    for (int i = 0; i < t.samplesX; ++i) sampleNormals[size_t(j) * t.samplesX + i] = t.NormalAt(i * t.cellSize, j * t.cellSize);
   for (int cz = 0; cz < t.samplesZ - 1; cz += cc)
     for (int cx = 0; cx < t.samplesX - 1; cx += cc) {
       Chunk ch;
@@ -184,7 +193,7 @@ void TerrainRenderer::Build() {
         for (int i = cx; i <= x1; ++i) lo = std::min(lo, t.sample(i, j)), hi = std::max(hi, t.sample(i, j));
       float skirt = t.cellSize * 4;
       ch.localBounds = Bounds::FromMinMax({cx * t.cellSize, lo - skirt, cz * t.cellSize}, {x1 * t.cellSize, hi, z1 * t.cellSize});
-      for (int lod = 0; lod < 3; ++lod) {
+      for (int lod = 0; lod < kLods; ++lod) {
         int step = 1 << lod;
         auto m = std::make_shared<Mesh>();
         m->name = "TerrainChunk";
@@ -196,7 +205,7 @@ void TerrainRenderer::Build() {
         const int nx = int(xs.size()), nz = int(zs.size());
         auto vertex = [&](int i, int j, float drop) {
           m->vertices.push_back({i * t.cellSize, t.sample(i, j) - drop, j * t.cellSize});
-          m->normals.push_back(t.NormalAt(i * t.cellSize, j * t.cellSize));
+          m->normals.push_back(sampleNormals[size_t(j) * t.samplesX + i]);
           m->uv.push_back({float(i) / (t.samplesX - 1), float(j) / (t.samplesZ - 1)});
           m->colors.push_back(hasColors ? t.colors[size_t(j) * t.samplesX + i] : Color{0.45f, 0.5f, 0.35f, 1});
           return uint32_t(m->vertices.size() - 1);
@@ -257,12 +266,14 @@ void TerrainRenderer::CollectDraws(const Camera& camera, const Frustum& frustum,
     if (!frustum.Intersects(wb)) continue;
     Vec3 d = glm::max(glm::abs(eye - wb.center) - wb.extents, Vec3(0));
     float dist = glm::length(Vec2(d.x, d.z));
-    int lod = dist < lodStep ? 0 : dist < 2 * lodStep ? 1 : 2;
+    int lod = 0;
+    for (float reach = lodStep * 0.5f; lod + 1 < kLods && dist >= reach; reach *= 2) ++lod;
     DrawItem item;
     item.mesh = ch.lod[lod];
     item.material = material;
     item.model = model;
     item.worldBounds = wb;
+    item.ground = true;
     lastTriangles_ += ch.lod[lod]->indices.size() / 3;
     out.push_back(std::move(item));
   }

@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <unordered_map>
 
@@ -128,6 +129,7 @@ class GlBackend final : public RenderBackend {
     float scale = std::clamp(Quality::current().renderScale, 0.25f, 2.0f);
     EnsureTarget(final_, outW_, outH_, false);
     sceneDrawn_ = false;
+    if (timing_) glFinish(), passMark_ = std::chrono::steady_clock::now(), timedPass_ = RenderPass::Opaque;
     sceneW_ = std::max(1, int(outW_ * scale)), sceneH_ = std::max(1, int(outH_ * scale));
     PurgeDead();
   }
@@ -184,9 +186,12 @@ class GlBackend final : public RenderBackend {
     size_t i = 0;
     for (; i < items.size() && items[i].material->renderQueue() < kQueueAfterOpaque; ++i) {
       if (!items[i].mesh || items[i].mesh->indices.empty()) continue;
+      Phase(items[i].ground ? RenderPass::Terrain : RenderPass::Opaque);
       DrawOne(items[i], view, viewProj, eye, lights, stats);
     }
+    Phase(RenderPass::Opaque);
     if (cam.clearFlags == ClearFlags::Sky) DrawSky(viewProj);
+    Phase(RenderPass::Effects);
     // The later queues: copies of the opaque scene first, for the shaders that read them.
     const int factor = Quality::current().effectsDownsample;
     // Each copy covers only the pixels of the items that read it (all of the camera's when it
@@ -235,6 +240,7 @@ class GlBackend final : public RenderBackend {
     pass_.depth = sceneDepth;
     // The reduced items go first, straight after the opaque scene: they read only its depth, and
     // their target is finished by the time the composite needs it, so the renderer waits once.
+    Phase(RenderPass::Effects);
     if (anyReduced) DrawReduced(viewRect, reducedRects, *t, *copies, items, firstReduced, factor, view, viewProj, eye, lights, stats);
     bool grabbed = false, reducedDone = false;
     GLuint bound = anyReduced ? 0 : t->fbo;
@@ -248,6 +254,7 @@ class GlBackend final : public RenderBackend {
         // All of them at once, where the nearest of them sorts: nearer transparent things still
         // draw over the composite, those between the reduced ones go under it.
         if (i == lastReduced && !reducedDone) {
+          Phase(RenderPass::Effects);
           CompositeReduced(viewRect, reducedRects, *t, *copies, factor);
           reducedDone = true;
           bound = 0;
@@ -256,6 +263,7 @@ class GlBackend final : public RenderBackend {
       }
       Program* p = GetProgram(item.material->shader(), item.material->keywords());
       if (!p) continue;
+      Phase(p->readsGrab || p->readsDepth ? RenderPass::Effects : RenderPass::Transparent);
       if (p->readsGrab && !grabbed) {
         bind(t->fbo);
         if (grabRects.empty()) grabRects.push_back(viewRect);
@@ -278,6 +286,7 @@ class GlBackend final : public RenderBackend {
   }
 
   void DrawUi(const std::vector<UiQuad>& quads) override {
+    Phase(RenderPass::Post);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, final_.fbo);
     glViewport(0, 0, final_.w, final_.h);
     if (sceneDrawn_) {
@@ -290,6 +299,7 @@ class GlBackend final : public RenderBackend {
     }
     glBindFramebuffer(GL_FRAMEBUFFER, final_.fbo);
     if (quads.empty()) return;
+    Phase(RenderPass::Ui);
     Program* p = GetProgram("ui", {});
     if (!p) return;
     glUseProgram(p->id);
@@ -350,8 +360,21 @@ class GlBackend final : public RenderBackend {
   }
 
   void Finish() override { glFinish(); }
+  void SetPassTiming(bool on) override { timing_ = on; }
+  // Charges the time since the last switch to the pass that ran, then starts `next`.
+  void Phase(RenderPass next) {
+    if (!timing_ || !stats_) return;
+    if (next == timedPass_) return;
+    glFinish();
+    auto now = std::chrono::steady_clock::now();
+    if (timedPass_ != RenderPass::Count)
+      stats_->passMs[int(timedPass_)] += std::chrono::duration<double, std::milli>(now - passMark_).count();
+    passMark_ = now;
+    timedPass_ = next;
+  }
 
   void EndFrame() override {
+    Phase(RenderPass::Post);
     if (opt_.presentToWindow) {
       glBindFramebuffer(GL_READ_FRAMEBUFFER, final_.fbo);
       glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -359,6 +382,7 @@ class GlBackend final : public RenderBackend {
       glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
     if (opt_.present) opt_.present();
+    Phase(RenderPass::Count);  // closes the last pass
     GLenum e = glGetError();
     if (e != GL_NO_ERROR && !reportedError_) {
       reportedError_ = true;
@@ -1020,6 +1044,10 @@ class GlBackend final : public RenderBackend {
   int outW_ = 1, outH_ = 1, sceneW_ = 1, sceneH_ = 1;
   bool sceneDrawn_ = false, reportedError_ = false;
   RenderStats* stats_ = nullptr;
+  // Pass timing (benchmarks): the GPU is waited for whenever the pass changes.
+  bool timing_ = false;
+  RenderPass timedPass_ = RenderPass::Opaque;
+  std::chrono::steady_clock::time_point passMark_;
 };
 
 }  // namespace

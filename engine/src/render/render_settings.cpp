@@ -156,7 +156,7 @@ bool Quality::Load(std::string& error) {
     return false;
   }
   Q().levels = std::move(levels);
-  Q().level = int(def);
+  Q().level = std::clamp(int(def), 0, int(Q().levels.size()) - 1);  // the fallback 3 may lie beyond a short list
   return true;
 }
 

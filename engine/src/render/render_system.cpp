@@ -20,6 +20,7 @@ namespace engine {
 // Calls the protected before-rendering hook (a friend of Component).
 class RenderDispatch {
  public:
+  static bool HasBeforeRender(const Component& c) { return c.frameHooks_ & Component::kHookBeforeRender; }
   static void BeforeRender(Component& c, Camera& cam) {
     Engine::Guarded("OnBeforeRender", &c, [&] { c.OnBeforeRender(cam); });
   }
@@ -32,6 +33,13 @@ RenderSystem::~RenderSystem() = default;
 
 bool RenderSystem::hasGpu() const { return backend_->gpu(); }
 void RenderSystem::Finish() { backend_->Finish(); }
+void RenderSystem::SetPassTiming(bool on) { backend_->SetPassTiming(on); }
+
+const char* RenderPassName(RenderPass pass) {
+  static const char* names[] = {"shadow", "terrain", "opaque", "transparent", "effects", "post", "ui"};
+  int i = int(pass);
+  return i >= 0 && i < int(RenderPass::Count) ? names[i] : "?";
+}
 
 void RenderSystem::SetOutputSize(int w, int h) {
   width_ = std::max(1, w);
@@ -94,6 +102,7 @@ void RenderSystem::OnRender() {
   stats_.triangles = 0;
   stats_.meshUploads = stats_.textureUploads = stats_.materialUploads = 0;
   stats_.depthCopies = stats_.grabCopies = stats_.reducedPasses = 0;
+  for (double& ms : stats_.passMs) ms = 0;
 
   std::vector<Camera*> cams = engine.FindObjectsOfType<Camera>();
   std::stable_sort(cams.begin(), cams.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
@@ -104,6 +113,7 @@ void RenderSystem::OnRender() {
     renderers.emplace_back(r);
   }
 
+  const bool gpu = backend_->gpu();
   backend_->BeginFrame(width_, height_, stats_);
   for (const Handle<Camera>& hc : cameras) {
     Camera* cam = hc.get();
@@ -123,7 +133,9 @@ void RenderSystem::OnRender() {
       if (!frustum.Intersects(r->worldBounds())) continue;
       r->visible_ = true;
       ++stats_.visibleRenderers;
-      if (called.insert(&r->object()).second) {
+      bool hooked = false;
+      for (const auto& c : r->object().components()) hooked = hooked || RenderDispatch::HasBeforeRender(*c);
+      if (hooked && called.insert(&r->object()).second) {
         // Copy: a callback may add components.
         std::vector<Handle<Component>> comps;
         for (const auto& c : r->object().components()) comps.emplace_back(c.get());
@@ -131,9 +143,10 @@ void RenderSystem::OnRender() {
           if (Component* c = hcomp.get(); c && c->isActiveAndEnabled()) RenderDispatch::BeforeRender(*c, *cam);
       }
       if (!hc.get()) break;  // the camera went away inside a callback
-      if (hr.get()) r->CollectDraws(*cam, frustum, items_);
+      // Without a GPU nothing would draw the items: culling and the callbacks are all that count.
+      if (gpu && hr.get()) r->CollectDraws(*cam, frustum, items_);
     }
-    if (!hc.get()) continue;
+    if (!hc.get() || !gpu) continue;
     LightSet lights = GatherLights(engine, cam->transform().position());
     backend_->DrawCamera(*cam, items_, lights, stats_);
   }

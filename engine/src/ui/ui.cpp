@@ -439,6 +439,33 @@ void UiSystem::OnFrameBegin() {
   std::erase_if(pointers_, [](const PointerState& s) { return !s.seen && s.id != -1; });
 }
 
+UiArea Text::inkArea() const {
+  auto* r = GetComponent<UiRect>();
+  FontAtlas* font = text.empty() || !r ? nullptr : FontAtlas::Get(bold);
+  if (!font) return {};
+  Canvas* c = r->canvas();
+  float s = c ? c->scaleFactor() : 1.0f;
+  UiArea a = r->screenArea();
+  Vec2 lo = a.min, hi = a.max;
+  int px = int(std::round(std::clamp(fontSize * s, 1.0f, 512.0f)));
+  TextLayout L = font->Layout(text, px);
+  if (L.glyphs.empty()) return {};
+  // The same placement as the draw list below.
+  float total = L.lineHeight * float(L.lineWidths.size());
+  float baseline = verticalAlign == TextVAlign::Top      ? hi.y - L.ascender
+                   : verticalAlign == TextVAlign::Bottom ? lo.y + total - L.ascender
+                                                         : (lo.y + hi.y) * 0.5f + total * 0.5f - L.ascender;
+  UiArea ink{Vec2(1e30f), Vec2(-1e30f)};
+  for (const PlacedGlyph& pg : L.glyphs) {
+    float w = L.lineWidths[size_t(pg.line)];
+    float x = align == TextAlign::Left ? lo.x : align == TextAlign::Right ? hi.x - w : (lo.x + hi.x - w) * 0.5f;
+    Vec2 origin(std::round(x), std::round(baseline - L.lineHeight * float(pg.line)));
+    ink.min = glm::min(ink.min, origin + pg.min);
+    ink.max = glm::max(ink.max, origin + pg.max);
+  }
+  return ink;
+}
+
 void UiSystem::BuildDrawList(std::vector<UiQuad>& out) {
   for (Canvas* c : RootCanvases()) {
     float s = c->scaleFactor();

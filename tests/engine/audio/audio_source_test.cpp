@@ -188,6 +188,26 @@ TEST_F(AudioSourceTest, VolumeFieldIsLiveForAutomation) {
   AudioListener::volume = 1;
 }
 
+TEST_F(AudioSourceTest, MusicAndEffectsFollowTheirOwnGroupVolumes) {
+  AudioSource* music = MakeSource("Music");
+  music->music = true;
+  music->loop = true;
+  music->Play();
+  AudioSource* engineNote = MakeSource("Engine");
+  engineNote->loop = true;
+  engineNote->Play();
+  AudioListener::volume = 0.5f;
+  AudioListener::musicVolume = 0.4f;
+  AudioListener::effectsVolume = 0.0f;
+  Frames(1);
+  float l = 0, r = 0;
+  ASSERT_TRUE(audio_->VoiceGains(1, l, r));
+  EXPECT_FLOAT_EQ(l, 0.2f) << "master x music";
+  ASSERT_TRUE(audio_->VoiceGains(2, l, r));
+  EXPECT_FLOAT_EQ(l, 0.0f) << "effects silenced, music plays on";
+  AudioListener::volume = AudioListener::musicVolume = AudioListener::effectsVolume = 1;
+}
+
 TEST_F(AudioSourceTest, MissingClipLogsAndStaysSilent) {
   AudioSource* s = MakeSource("Empty");
   s->clip = nullptr;

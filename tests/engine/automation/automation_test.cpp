@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "engine/core/registry.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
@@ -82,7 +85,54 @@ INSTANTIATE_TEST_SUITE_P(
                       SyntaxCase{"mouse press left", "ERROR line 1: usage: mouse down|up left|right|middle"},
                       SyntaxCase{"mouse down", "ERROR line 1: usage: mouse down|up left|right|middle"},
                       SyntaxCase{"frames 1\nmouse up thumb",
-                                 "ERROR line 2: unknown mouse button thumb (use left, right or middle)"}));
+                                 "ERROR line 2: unknown mouse button thumb (use left, right or middle)"},
+                      // Reproducers of runs that never ended or crashed.
+                      SyntaxCase{"wait 1e308", "ERROR line 1: wait takes at most 3600 seconds, got 1e308"},
+                      SyntaxCase{"frames 9223372036854775807", "ERROR line 1: frames takes at most 216000, got 9223372036854775807"},
+                      SyntaxCase{"frames 99999999999999999999999", "ERROR line 1: frames takes at most 216000, got 99999999999999999999999"},
+                      SyntaxCase{"\v\n\f\n\r\r\n \t\v\f\r\nfly", "ERROR line 5: unknown command fly"},
+                      SyntaxCase{"\x01\x02zap\xff", "ERROR line 1: unknown command \\x01\\x02zap\\xff"},
+                      SyntaxCase{"frames 1\nexpect \"pref\" Level 3", "ERROR line 2: usage: expect TARGET FIELD OP VALUE"}));
+
+TEST_F(ScriptTest, EchoedInputIsShortAndPrintable) {
+  std::string huge(10'000'000, 'x');
+  EXPECT_EQ(Run("fly" + huge), 2);
+  ASSERT_EQ(err.size(), 1u);
+  EXPECT_EQ(err[0], "ERROR line 1: unknown command fly" + std::string(37, 'x') + "... (10000003 bytes)");
+  err.clear();
+  EXPECT_EQ(Run("frames 1\nclick \"Canvas/\x1b[2J" + huge + "\""), 2);
+  ASSERT_EQ(err.size(), 1u);
+  EXPECT_LT(err[0].size(), 300u);
+  EXPECT_EQ(err[0].find('\x1b'), std::string::npos) << "no raw control bytes reach the terminal";
+}
+
+TEST_F(ScriptTest, WindowsLineEndsAndOddBlanksRun) {
+  EXPECT_EQ(Run("frames 2\r\n\r\r\n\v\n# note\r\n\fexpect @Recorder label == menu\r\r\n"), 0) << (err.empty() ? "" : err[0]);
+  EXPECT_EQ(Time::frameCount(), 2);
+}
+
+TEST_F(ScriptTest, InvalidUtf8PrintsAndFailsInsteadOfAborting) {
+  PrefStore::Open(":memory:");
+  int status = Run("print pref \xff\xfeLevel\nexpect @Recorder label == \"\xc3\x28\"\nset @Recorder label \"\xff\"\n"
+                   "print @Recorder label\nexpect @Recorder label == x\n");
+  PrefStore::Close();
+  EXPECT_EQ(status, 1);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0], "{\"pref\":\"\xef\xbf\xbd\xef\xbf\xbdLevel\",\"value\":null}");
+  EXPECT_EQ(out[1], "{\"label\":\"\xef\xbf\xbd\",\"target\":\"@Recorder\"}");
+  ASSERT_EQ(err.size(), 2u);
+  EXPECT_EQ(err[0], "FAIL line 2: expect @Recorder label == \"\\xc3(\": got \"menu\"");
+  EXPECT_EQ(err[1], "FAIL line 5: expect @Recorder label == x: got \"\\xef\\xbf\\xbd\"");
+}
+
+// The README's command list is the table's own help text.
+TEST(ScriptHelp, TheReadmeListsEveryCommandOfTheTable) {
+  std::ifstream in(OFFROAD_SOURCE_DIR "/README.md");
+  std::stringstream readme;
+  readme << in.rdbuf();
+  std::string help = AutomationRunner::HelpText();
+  EXPECT_NE(readme.str().find("```\n" + help + "```"), std::string::npos) << "README needs:\n" << help;
+}
 
 // What the input looked like during each frame's updates.
 struct InputSample {

@@ -14,6 +14,11 @@ using namespace testing_support;
 
 namespace {
 
+// A type that no fixture template has.
+struct Marker : Component {
+  static void Reflect(TypeBuilder<Marker>&) {}
+};
+
 const std::string kFixtures = OFFROAD_SOURCE_DIR "/tests/engine/core/fixtures";
 
 struct SceneTest : ::testing::Test {
@@ -26,6 +31,7 @@ struct SceneTest : ::testing::Test {
     Layers::SetName(8, "Ground");
     engine = std::make_unique<Engine>();
     RegisterTestTypes();
+    Registry::Add<Marker>("Marker");
     std::string err;
     ASSERT_TRUE(engine->LoadBuildList(err)) << err;
     Take();
@@ -77,6 +83,45 @@ TEST_F(SceneTest, LoadsObjectsFieldsReferencesAndTemplates) {
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "root:Create"), 1);
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "child:Create"), 0);
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "pair:Create"), 1);
+}
+
+TEST_F(SceneTest, InstancesOverrideTheTemplatesOwnObjectsAndFields) {
+  std::string path = ::testing::TempDir() + "/overrides.json";
+  std::ofstream(path) << R"({"objects": [
+    {"id": 1, "name": "Target"},
+    {"template": "templates/pair.json", "name": "Tuned", "overrides": [
+      {"components": [{"type": "Recorder", "fields": {"count": 7}}]},
+      {"path": "Inner", "position": [0, 3, 0], "active": false,
+       "components": [{"type": "Recorder", "enabled": false, "fields": {"label": "tuned", "other": {"ref": 1}}}]}]},
+    {"template": "templates/pair.json", "name": "Plain"}]})";
+  std::string err;
+  ASSERT_TRUE(engine->LoadSceneFile(path, 3, &err)) << err;
+  SceneObject* tuned = engine->FindByPath("Tuned");
+  ASSERT_TRUE(tuned);
+  // The root's component is changed, not joined by a second one; fields not named keep the
+  // template's values and references.
+  auto roots = tuned->GetComponents<Recorder>();
+  ASSERT_EQ(roots.size(), 1u);
+  EXPECT_EQ(roots[0]->count, 7);
+  EXPECT_EQ(roots[0]->label, "pair");
+  SceneObject* inner = tuned->transform().Find("Inner") ? &tuned->transform().Find("Inner")->object() : nullptr;
+  ASSERT_TRUE(inner);
+  EXPECT_EQ(roots[0]->peer.get(), inner->GetComponent<Recorder>());
+  // A child's transform, flags and fields; a reference in an override points into the scene.
+  EXPECT_NEAR(inner->transform().localPosition().y, 3, 1e-6);
+  EXPECT_FALSE(inner->activeSelf());
+  auto* r = inner->GetComponent<Recorder>();
+  EXPECT_EQ(r->label, "tuned");
+  EXPECT_FALSE(r->enabled());
+  EXPECT_EQ(r->other.get(), engine->FindByPath("Target"));
+  // The template itself is untouched: the next instance is as the file says.
+  auto* plainInner = engine->FindByPath("Plain/Inner")->GetComponent<Recorder>();
+  EXPECT_EQ(plainInner->label, "inner");
+  EXPECT_EQ(plainInner->other.get(), engine->FindByPath("Plain"));
+  EXPECT_EQ(engine->FindByPath("Plain")->GetComponent<Recorder>()->count, 0);
+  std::vector<std::string> calls = Take();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "tuned:Create"), 0) << "the switched-off child waits";
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "inner:Create"), 1);
 }
 
 TEST_F(SceneTest, LoadingAnotherSceneKeepsPersistentObjects) {
@@ -184,6 +229,15 @@ INSTANTIATE_TEST_SUITE_P(
                 "/objects/0/template: templates/missing.json: cannot open file"},
         BadFile{"binding", "{\"objects\": [{\"id\": 1, \"components\": [{\"type\": \"Recorder\", \"fields\": {\"label\": {\"target\": 1, \"component\": \"Recorder\", \"method\": \"Fly\"}}}]}]}",
                 "/objects/0/components/0/fields/label/method: Recorder has no operation \"Fly\""},
+        BadFile{"override_path", R"({"objects": [{"template": "templates/pair.json", "overrides": [{"path": "Inner/Nope", "active": false}]}]})",
+                "/objects/0/overrides/0/path: templates/pair.json has no object \"Inner/Nope\""},
+        BadFile{"override_component", R"({"objects": [{"template": "templates/pair.json", "overrides": [{"path": "Inner", "components": [{"type": "Marker"}]}]}]})",
+                "/objects/0/overrides/0/components/0/type: \"Inner\" in templates/pair.json has no Marker"},
+        BadFile{"override_field", R"({"objects": [{"template": "templates/pair.json", "overrides": [{"components": [{"type": "Recorder", "fields": {"count": "x"}}]}]}]})",
+                "/objects/0/overrides/0/components/0/fields/count: expected a number"},
+        BadFile{"override_plain", R"({"objects": [{"overrides": []}]})", "/objects/0/overrides: only a template instance has overrides"},
+        BadFile{"override_id", R"({"objects": [{"template": "templates/pair.json", "overrides": [{"id": 4}]}]})",
+                "/objects/0/overrides/0/id: an override cannot have \"id\""},
         BadFile{"vector", "{\"objects\": [{\"id\": 1, \"components\": [{\"type\": \"Transform\", \"fields\": {\"localScale\": [1, \"x\", 1]}}]}]}",
                 "/objects/0/components/0/fields/localScale: expected an array of 3 numbers"},
         // Hostile files: each once crashed or hung the game.

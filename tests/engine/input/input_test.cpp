@@ -247,5 +247,32 @@ TEST_F(InputTest, ResetClearsEverything) {
   EXPECT_EQ(Input::lastDevice(), "keyboard");
 }
 
+TEST_F(InputTest, BoundKeysActAsTheKeyTheGameReads) {
+  ASSERT_TRUE(Input::BindKey("LeftShift", "K"));
+  Input::InjectKey("K", true);
+  EXPECT_TRUE(Input::GetKey("LeftShift"));
+  EXPECT_FALSE(Input::GetKey("K"));
+  EXPECT_EQ(Input::keyPressedThisFrame(), "K") << "the rebinding screen sees the physical key";
+  // Rebinding while held: the release still lets go of what the press drove.
+  ASSERT_TRUE(Input::BindKey("C", "K"));
+  Input::InjectKey("K", false);
+  EXPECT_FALSE(Input::GetKey("LeftShift"));
+  EXPECT_FALSE(Input::GetKey("C"));
+  Input::EndFrame();
+  EXPECT_EQ(Input::keyPressedThisFrame(), "");
+  Input::InjectKey("K", true);
+  EXPECT_TRUE(Input::GetKey("C"));
+  Input::InjectKey("K", false);
+  // The throttle axis follows a bound key too.
+  ASSERT_TRUE(Input::BindKey("W", "I"));
+  Input::InjectKey("I", true);
+  EXPECT_TRUE(Input::GetKey("W"));
+  Input::InjectKey("I", false);
+  EXPECT_FALSE(Input::BindKey("W", "NoSuchKey"));
+  Input::ClearKeyBindings();
+  Input::InjectKey("K", true);
+  EXPECT_TRUE(Input::GetKey("K"));
+}
+
 }  // namespace
 }  // namespace engine

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/layers.h"
+#include "engine/physics/snap_to_ground.h"
 #include "physics_fixture.h"
 
 namespace engine::test {
@@ -252,6 +254,79 @@ TEST_F(ColliderTest, MeshColliderIsStaticGround) {
   Steps(150);
   EXPECT_NEAR(ball->transform().position().y, 1.5f, 0.03f);
   EXPECT_NEAR(glm::length(floor->GetComponent<MeshCollider>()->ClosestPoint(Vec3(3, 5, 2)) - Vec3(3, 1, 2)), 0, 1e-5);
+}
+
+}  // namespace
+}  // namespace engine::test
+
+namespace engine::test {
+namespace {
+
+// Objects under a switched-off parent snap when the parent is first switched on, the way a
+// landscape's props do when the level picks that landscape.
+TEST_F(ColliderTest, SnapToGroundPlacesObjectsOnTheGroundBelowThemWhenCreated) {
+  Layers::SetName(8, "Ground");
+  auto data = Hills(33, 2);
+  const Vec3 origin(10, 2, -30);
+  Terrain(data, origin)->SetLayer(8);
+  // A crate on the default layer stands over one spot: only named ground layers look past it.
+  Box("Crate", origin + Vec3(20, 40, 20), Vec3(2));
+  SceneObject* group = Object("Props", Vec3(0));
+  group->SetActive(false);
+  struct Case {
+    const char* name;
+    float x, z, startY, offset;
+    std::vector<std::string> layers;
+    bool ownCollider;
+    float expectedY;  // above the origin; NAN for "no ground, stays"
+  } cases[] = {
+      {"above", 4, 6, 30, 0.5f, {"Ground"}, false, data->HeightAt(4, 6) + 0.5f},
+      {"buried", 30, 50, -40, 0, {"Ground"}, false, data->HeightAt(30, 50)},
+      {"sunk", 62, 2, 0, -0.2f, {"Ground"}, false, data->HeightAt(62, 2) - 0.2f},
+      {"own collider", 10, 10, 5, 0, {"Ground"}, true, data->HeightAt(10, 10)},
+      {"past the crate", 20, 20, 50, 0, {"Ground"}, false, data->HeightAt(20, 20)},
+      {"on the crate", 20, 20, 50, 0, {}, false, 41},
+      {"off the map", 90, 90, 7, 0, {"Ground"}, false, NAN},
+  };
+  std::vector<SceneObject*> objects;
+  for (const Case& c : cases) {
+    SceneObject* o = Object(c.name, origin + Vec3(c.x, c.startY, c.z), &group->transform());
+    auto* snap = engine.AddComponent<SnapToGround>(*o);
+    snap->offset = c.offset;
+    snap->groundLayers = c.layers;
+    if (c.ownCollider) {
+      o->SetLayer(8);
+      engine.AddComponent<BoxCollider>(*o)->SetSize(Vec3(3));
+    }
+    objects.push_back(o);
+  }
+  for (size_t i = 0; i < objects.size(); ++i)
+    EXPECT_NEAR(objects[i]->transform().position().y, origin.y + cases[i].startY, 1e-4) << "not before creation";
+  group->SetActive(true);
+  for (size_t i = 0; i < objects.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    Vec3 p = objects[i]->transform().position();
+    float expected = std::isnan(c.expectedY) ? origin.y + c.startY : origin.y + c.expectedY;
+    EXPECT_NEAR(p.y, expected, 1e-3);
+    EXPECT_NEAR(p.x, origin.x + c.x, 1e-4);
+    EXPECT_NEAR(p.z, origin.z + c.z, 1e-4);
+  }
+}
+
+TEST_F(ColliderTest, ABodyCreatedBeforeTheSnapMovesWithIt) {
+  auto data = Hills(33, 2);
+  Terrain(data);
+  SceneObject* barrel = Object("Barrel", Vec3(16, 80, 16));
+  barrel->SetActive(false);
+  engine.AddComponent<SphereCollider>(*barrel)->SetRadius(0.5f);
+  engine.AddComponent<RigidBody>(*barrel)->SetMass(20);
+  engine.AddComponent<SnapToGround>(*barrel)->offset = 0.5f;
+  barrel->SetActive(true);
+  Steps(1);
+  // One step of falling at most, not the eighty metres from where the body was made.
+  EXPECT_NEAR(barrel->transform().position().y, data->HeightAt(16, 16) + 0.5f, 0.05f);
+  EXPECT_LT(glm::length(barrel->GetComponent<RigidBody>()->velocity()), 1.0f);
 }
 
 }  // namespace

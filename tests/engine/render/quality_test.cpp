@@ -72,6 +72,11 @@ TEST(Quality, BadFilesNameThePlaceAndKeepTheLevels) {
   EXPECT_EQ(Quality::level(), 0);
   EXPECT_FLOAT_EQ(Quality::levels()[0].renderScale, 0.25f);
   EXPECT_EQ(Quality::levels()[0].particleBudget, 10000000);
+  // Without "default" the usual level 3 is held inside a shorter list.
+  std::ofstream(dir / "settings/quality.json") << R"({"levels": [{"name": "Only"}]})";
+  EXPECT_TRUE(Quality::Load(err)) << err;
+  EXPECT_EQ(Quality::level(), 0);
+  EXPECT_EQ(Quality::current().name, "Only");
   Assets::SetRoot(oldRoot);
   ASSERT_TRUE(Quality::Load(err)) << err;
 }

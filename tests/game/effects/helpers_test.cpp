@@ -18,6 +18,13 @@ void ExpectUnitBounds(const Mesh& m) {
   EXPECT_EQ(m.bounds().size(), Vec3(1));
 }
 
+// The ring faces the eye whichever way it looks: its bounds hold the unit circle turned anyhow.
+void ExpectRingBounds(const Mesh& m) {
+  EXPECT_EQ(m.bounds().center, Vec3(0));
+  EXPECT_EQ(m.bounds().size(), Vec3(2));
+  for (const Vec3& v : m.vertices) EXPECT_LE(glm::length(v), 1.0f + 1e-5f);
+}
+
 void ExpectTriangle(const Mesh& m, size_t tri, uint32_t a, uint32_t b, uint32_t c) {
   ASSERT_LT(tri * 3 + 2, m.indices.size());
   EXPECT_EQ(m.indices[tri * 3], a) << "triangle " << tri;
@@ -43,7 +50,7 @@ TEST(Helpers, RingOf40) {
     EXPECT_EQ(ring->uv[2 * k + 1].y, 1.0f);
     EXPECT_NEAR(ring->uv[2 * k].x, float(k) / 40.0f, 1e-6f);
   }
-  ExpectUnitBounds(*ring);
+  ExpectRingBounds(*ring);
 }
 
 TEST(Helpers, RingOf3StartsOnPlusY) {
@@ -55,7 +62,7 @@ TEST(Helpers, RingOf3StartsOnPlusY) {
   // Vertex 2 is a third of the way round, towards +X (sin first).
   EXPECT_GT(ring->vertices[2].x, 0.4f);
   ExpectTriangle(*ring, 5, 4, 1, 0);
-  ExpectUnitBounds(*ring);
+  ExpectRingBounds(*ring);
 }
 
 TEST(Helpers, BoardOfOneCell) {

@@ -334,6 +334,34 @@ TEST_F(EffectsRender, ShockwaveHazeBendsTheSceneBehindItFromOneCopy) {
   EXPECT_EQ(Stats().grabCopies, 1) << "the other ring still asks";
 }
 
+// The ring reaches out to its full radius: its bounds (culling, the copied area the haze reads)
+// must too. A ring whose centre lies below the view still shows its upper rim, at the default
+// quality over the copy without a pixel of uncopied black, and as a bright ring at low quality.
+TEST_F(EffectsRender, ShockwaveRimShowsWhenItsCentreIsBelowTheView) {
+  const float radius = 4;
+  const Vec3 centre{0, -6.6f, 0};
+  ASSERT_GT(Pixel(centre).y, kH + radius * 2) << "the centre and the inner half lie off screen";
+  const int top = int(Pixel(centre + Vec3(0, radius * 0.95f, 0)).y);
+  ASSERT_GT(top, kH * 0.7f);
+  ASSERT_LT(top, kH - 5);
+  for (int level : {3, 2}) {
+    Quality::SetLevel(level);
+    auto* s = Shockwave(centre, radius);
+    engine.RunFrame();
+    Image img = Shot("fulmina_shockwave_rim.png");
+    int lit = 0, black = 0;
+    for (int y = top; y < kH; ++y)
+      for (int x = kW / 2 - 20; x < kW / 2 + 20; ++x) {
+        Color p = img.At(x, y);
+        lit += Diff(p, kBackground) > 0.03f;
+        black += std::max({p.r, p.g, p.b}) < 0.04f;
+      }
+    EXPECT_GT(lit, 40) << "level " << level;
+    EXPECT_EQ(black, 0) << "level " << level;
+    engine.DestroyImmediate(&s->object());
+  }
+}
+
 // The scorch mark lands on whatever surface the depth holds near its centre's height, and
 // leaves alone what lies well above or below it.
 TEST_F(EffectsRender, ScorchMarkFollowsTheSurfaceUnderIt) {

@@ -22,11 +22,11 @@ const char* kNames[] = {"Snow", "Green", "Desert"};
 
 struct ContentTest : GameplayFixture {};
 
-// The scene generator places props with its own copy of the terrain's height function; every
-// prop's foot must sit on the ground the game actually builds.
+// The scene names only where props stand; when a landscape is switched on each prop's foot must
+// sit on the ground the game actually builds.
 TEST_F(ContentTest, PropsStandOnTheGroundAndCanBeHit) {
-  StartLevel(0, 0, 1);
   for (int env = 0; env < 3; ++env) {
+    StartLevel(env, 0, 1);
     auto terrain = landscape::Make(landscape::Kind(env));
     SceneObject* props = engine->FindByPath(std::string(kNames[env]) + "/Props");
     ASSERT_TRUE(props) << kNames[env];
@@ -44,14 +44,16 @@ TEST_F(ContentTest, PropsStandOnTheGroundAndCanBeHit) {
 }
 
 TEST_F(ContentTest, RampsAnchorsAndBoundaryOfEveryLandscape) {
-  StartLevel(0, 0, 1);
   for (int env = 0; env < 3; ++env) {
+    StartLevel(env, 0, 1);
     std::string root = kNames[env];
     auto terrain = landscape::Make(landscape::Kind(env));
     SceneObject* ramps = engine->FindByPath(root + "/Ramps");
     ASSERT_TRUE(ramps);
     EXPECT_GE(ramps->childCount(), 4u);
     for (size_t i = 0; i < ramps->childCount(); ++i) {
+      Vec3 foot = ramps->child(i)->transform().position();
+      EXPECT_NEAR(foot.y, terrain->HeightAt(foot.x, foot.z), 0.05f) << root << "/" << ramps->child(i)->name;
       Transform* t = ramps->child(i)->transform().Find("Jump Trigger");
       ASSERT_TRUE(t) << root << "/" << ramps->child(i)->name;
       SceneObject* trigger = &t->object();

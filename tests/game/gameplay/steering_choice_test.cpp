@@ -5,6 +5,7 @@
 #include "engine/core/transform.h"
 #include "engine/prefs/pref_store.h"
 #include "game/gameplay/game_manager.h"
+#include "game/gameplay/touch_visibility.h"
 #include "game/gameplay_fixture.h"
 #include "vantor/car_controller.h"
 #include "vantor/mobile_buttons.h"
@@ -33,6 +34,8 @@ struct SteeringChoice : GameplayFixture {
 };
 
 TEST_F(SteeringChoice, WheelShowsAndSteersButtonsComeBackAndTheChoiceIsKept) {
+  // A desktop hides the touch controls until a touch; this player always wants them.
+  Prefs::SetInt(std::string(touchui::kPrefKey), int(touchui::Mode::Always));
   StartLevel(1, int(GameManager::MissionType::Travel), 20);
   const char* wheel = "Canvas/Touch Controls/Steering Wheel";
   const char* left = "Canvas/Touch Controls/Left";

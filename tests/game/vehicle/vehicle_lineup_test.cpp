@@ -47,7 +47,7 @@ TEST_F(LineupTest, FourDifferentVehiclesEachAFullTemplate) {
     auto* ctl = car->GetComponent<vantor::VantorCarControllerV2>();
     ASSERT_TRUE(ctl);
     masses.insert(car->GetComponent<RigidBody>()->mass());
-    torques.insert(ctl->torqueCurve.at(2).y);
+    torques.insert(ctl->EngineTorqueAt(4200));
     grips.insert(car->GetComponentInChildren<WheelCollider>()->sidewaysFriction.stiffness);
     Transform* body = car->transform().Find("Body");
     ASSERT_TRUE(body);

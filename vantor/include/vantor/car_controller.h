@@ -32,6 +32,8 @@ class VantorCarControllerV2 : public engine::Component {
   // ---- engine and gearbox ----
   /// (rpm, newton-metres) points, linearly interpolated; flat beyond the ends.
   std::vector<engine::Vec2> torqueCurve{{800, 180}, {2500, 265}, {4200, 295}, {5600, 265}, {6500, 215}};
+  /// Multiplies every torque of the curve: a stronger engine of the same character.
+  float torqueScale = 1;
   float minEngineRPM = 800;
   float maxEngineRPM = 6500;
   /// Forward gears, first to last, and the reverse gear (positive numbers).
@@ -127,6 +129,8 @@ class VantorCarControllerV2 : public engine::Component {
   static constexpr float kBoostImpulse = 500;
 
   engine::RigidBody* body() const { return body_.get(); }
+  /// Newton-metres at `rpm`: the curve, times `torqueScale`.
+  float EngineTorqueAt(float rpm) const;
   /// Shows the touch steering control `steeringWheelControl` picks and hides the other; runs
   /// every frame by itself, and at once when called (a controller switched off in the air).
   void ShowTouchSteering();
@@ -145,7 +149,6 @@ class VantorCarControllerV2 : public engine::Component {
   void EngineStep(float dt);
   void AntiRoll(VantorWheelCollider* left, VantorWheelCollider* right);
   void UpdateSound();
-  float EngineTorqueAt(float rpm) const;
   float CurrentRatio() const;
   void WireTouchControls();
   engine::RigidBody* BoostBody() const;

@@ -45,6 +45,8 @@ class VantorWheelCollider : public engine::Component {
   engine::Handle<VantorSkidmarks> skidmarks;
 
   GroundFriction groundFriction;
+  /// The tyre's own grip: multiplies both friction curves' stiffness on every ground.
+  float tyreGrip = 1;
   /// Sideways slip above which the wheel leaves a mark.
   float skidSidewaysSlip = 0.25f;
   /// Forward slip (spin or lock) above which the wheel leaves a mark.

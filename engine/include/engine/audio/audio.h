@@ -28,6 +28,8 @@ class AudioSource : public Component {
   bool loop = false;
   bool playOnAwake = true;  // plays `clip` when the source is enabled
   bool mute = false;
+  /// Music follows the listener's music volume, everything else its effects volume.
+  bool music = false;
   /// 0 plays flat (music, UI), 1 is fully positioned relative to the listener.
   float spatialBlend = 0;
   /// Metres: full volume up to minDistance; the linear rolloff reaches silence at maxDistance,
@@ -69,6 +71,9 @@ class AudioListener : public Component {
   /// Master volume 0..1 and pause of every source; reset when an AudioSystem is made.
   inline static float volume = 1;
   inline static bool pause = false;
+  /// Group volumes 0..1 on top of the master volume (the player's settings).
+  inline static float musicVolume = 1;
+  inline static float effectsVolume = 1;
 
   static AudioListener* Active();
   static void Reflect(TypeBuilder<AudioListener>& t);

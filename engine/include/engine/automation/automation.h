@@ -3,6 +3,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -10,6 +11,13 @@
 namespace engine {
 
 class Engine;
+
+/// One word of a script line; `quoted` when it was written in double quotes (compared as text).
+struct ScriptWord {
+  std::string text;
+  bool quoted = false;
+  bool operator==(std::string_view s) const { return text == s; }
+};
 
 /// Runs an automation script against the real game: one command per line (wait, frames, load,
 /// click, press, release, call, key, axis, tilt, pointer, mouse, set, autopilot, screenshot, print,
@@ -21,7 +29,7 @@ class AutomationRunner {
   struct Command {
     int line = 0;
     std::string text;
-    std::vector<std::string> words;
+    std::vector<ScriptWord> words;
   };
 
   /// Where `pointer X Y` lands: X and Y are canvas reference pixels from the top left of the
@@ -54,7 +62,15 @@ class AutomationRunner {
   void SetFrameLimit(long long frames) { frameLimit_ = frames; }
   int failures() const { return failures_; }
 
+  /// The command list, one line per form: usage, then what it does. Printed by --help-script and
+  /// kept in the README.
+  static std::string HelpText();
+  /// Longest `wait` and `frames` a script may ask for: an hour of game time.
+  static constexpr double kMaxWaitSeconds = 3600;
+  static constexpr long long kMaxFrames = 216000;
+
  private:
+  friend struct ScriptCommands;
   std::string Execute(const Command& c);  // "" or the reason it could not be carried out
   bool Frame();                           // false once the frame limit or a quit is reached
 
@@ -69,7 +85,8 @@ class AutomationRunner {
   bool quit_ = false;
 };
 
-/// Splits a script line into words; double quotes group words and may hold \" and \\.
-bool SplitCommandLine(const std::string& line, std::vector<std::string>& words, std::string& error);
+/// Splits a script line into words at spaces, tabs, \v, \f and \r; double quotes group words and
+/// may hold \" and \\.
+bool SplitCommandLine(const std::string& line, std::vector<ScriptWord>& words, std::string& error);
 
 }  // namespace engine

@@ -81,7 +81,55 @@ class Component : public Object {
   bool enabledCalled_ = false;  // OnEnable ran without a matching OnDisable
   bool destroyPending_ = false;
   int liveIndex_ = -1;          // position in the engine's component list
+  // Which per-frame hooks the type overrides; the frame loop and the renderer skip the rest
+  // (Transforms, renderers and colliders are most components and override none). All set when
+  // unknown.
+  uint8_t frameHooks_ = 0xFF;
+
+ public:
+  enum FrameHook : uint8_t { kHookUpdate = 1, kHookLateUpdate = 2, kHookPhysicsStep = 4, kHookBeforeRender = 8 };
+  template <class T>
+  static constexpr uint8_t FrameHooksOf();
 };
+
+namespace detail {
+// Names T's hooks from a class derived from it, where protected members are reachable. A hook
+// that cannot be named (a private override) counts as overridden.
+template <class T>
+struct HookProbe : T {
+  static constexpr uint8_t Mask() {
+    uint8_t m = 0;
+    if constexpr (requires { &HookProbe::OnUpdate; }) {
+      if (!std::is_same_v<decltype(&HookProbe::OnUpdate), void (Component::*)()>) m |= Component::kHookUpdate;
+    } else {
+      m |= Component::kHookUpdate;
+    }
+    if constexpr (requires { &HookProbe::OnLateUpdate; }) {
+      if (!std::is_same_v<decltype(&HookProbe::OnLateUpdate), void (Component::*)()>) m |= Component::kHookLateUpdate;
+    } else {
+      m |= Component::kHookLateUpdate;
+    }
+    if constexpr (requires { &HookProbe::OnBeforeRender; }) {
+      if (!std::is_same_v<decltype(&HookProbe::OnBeforeRender), void (Component::*)(Camera&)>)
+        m |= Component::kHookBeforeRender;
+    } else {
+      m |= Component::kHookBeforeRender;
+    }
+    if constexpr (requires { &HookProbe::OnPhysicsStep; }) {
+      if (!std::is_same_v<decltype(&HookProbe::OnPhysicsStep), void (Component::*)()>) m |= Component::kHookPhysicsStep;
+    } else {
+      m |= Component::kHookPhysicsStep;
+    }
+    return m;
+  }
+};
+}  // namespace detail
+
+template <class T>
+constexpr uint8_t Component::FrameHooksOf() {
+  if constexpr (std::is_final_v<T>) return 0xFF;
+  else return detail::HookProbe<T>::Mask();
+}
 
 }  // namespace engine
 

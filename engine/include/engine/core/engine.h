@@ -127,21 +127,15 @@ class Engine {
   // ---- lookups ----
   template <class T>
   T* FindObjectOfType(bool includeInactive = false) const {
-    T* found = nullptr;
-    ForEachComponent([&](Component* c) {
-      if (found) return;
-      if (!includeInactive && !c->isActiveAndEnabled()) return;
-      found = dynamic_cast<T*>(c);
-    });
-    return found;
+    for (Component* c : ComponentsMatching(typeid(T), &IsA<T>))
+      if (includeInactive || c->isActiveAndEnabled()) return dynamic_cast<T*>(c);
+    return nullptr;
   }
   template <class T>
   std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
     std::vector<T*> out;
-    ForEachComponent([&](Component* c) {
-      if (!includeInactive && !c->isActiveAndEnabled()) return;
-      if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
-    });
+    for (Component* c : ComponentsMatching(typeid(T), &IsA<T>))
+      if (includeInactive || c->isActiveAndEnabled()) out.push_back(dynamic_cast<T*>(c));
     return out;
   }
   Component* FindComponentByTypeName(std::string_view type, bool includeInactive = false) const;
@@ -179,6 +173,11 @@ class Engine {
   /// Everything registered by component types, for tools: one callback per live component.
   void ForEachComponent(const std::function<void(Component*)>& fn) const;
   size_t liveObjectCount() const;
+  /// The live components that `match` accepts, in creation order, active or not. The list is
+  /// kept per key and rebuilt only after components were added or destroyed, so lookups by type
+  /// cost the matches, not every component. Valid until the next component is added or destroyed.
+  using ComponentMatch = bool (*)(const Component*);
+  const std::vector<Component*>& ComponentsMatching(std::type_index key, ComponentMatch match) const;
 
   /// Asks the systems for a screenshot of the next rendered frame; false when none can render.
   bool RequestScreenshot(const std::string& path, std::string& error);
@@ -187,6 +186,10 @@ class Engine {
   static void Guarded(const char* hook, const Component* c, const std::function<void()>& fn);
 
  private:
+  template <class T>
+  static bool IsA(const Component* c) {
+    return dynamic_cast<const T*>(c) != nullptr;
+  }
   friend class SceneObject;
   friend class Component;
   friend class Transform;

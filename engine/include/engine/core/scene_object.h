@@ -29,6 +29,8 @@ class SceneObject final : public Object {
 
   bool activeSelf() const { return activeSelf_; }
   bool activeInHierarchy() const;
+  /// Call after changing an active flag or a parent outside SetActive/SetParent.
+  static void HierarchyChanged() { ++hierarchyEpoch_; }
   /// Activating runs OnCreate (first time), OnEnable of the components below that become
   /// active; deactivating runs OnDisable.
   void SetActive(bool active);
@@ -70,6 +72,11 @@ class SceneObject final : public Object {
   std::string tag_ = "Untagged";
   int layer_ = 0;
   bool activeSelf_ = true;
+  // activeInHierarchy walks the parents; the answer is kept until any object's active flag or
+  // parent changes (the epoch moves), which is rare next to how often the frame loop asks.
+  static inline uint64_t hierarchyEpoch_ = 1;
+  mutable uint64_t activeStamp_ = 0;
+  mutable bool activeCache_ = false;
   bool persistent_ = false;  // survives scene loads
   bool inert_ = false;       // built but not yet part of the running scene
   bool destroyPending_ = false;
@@ -88,7 +95,9 @@ namespace engine {
 template <class T>
 T* SceneObject::AddComponent() {
   static_assert(std::is_base_of_v<Component, T>);
-  return static_cast<T*>(AddComponentPtr(std::unique_ptr<Component>(new T())));
+  auto c = std::unique_ptr<Component>(new T());
+  c->frameHooks_ = Component::FrameHooksOf<T>();
+  return static_cast<T*>(AddComponentPtr(std::move(c)));
 }
 
 template <class T>

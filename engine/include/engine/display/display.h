@@ -18,4 +18,9 @@ struct DisplayOptions {
 /// False with a message when the display cannot be opened; the engine is left without them.
 bool AddDisplaySystems(Engine& engine, const DisplayOptions& options, std::string& error);
 
+/// Full screen on or off for the open window; headless and offscreen runs only remember it.
+void SetFullscreen(bool on);
+/// Whether the window is full screen (the remembered value without a window).
+bool IsFullscreen();
+
 }  // namespace engine

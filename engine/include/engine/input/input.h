@@ -65,6 +65,16 @@ class Input {
   static void NoteDevice(std::string_view device);
   static const std::string& lastDevice();
 
+  // ---- key bindings (the player's remapping) ----
+  /// From now on the key `physical` acts as the key `logical` that the game reads ("K" acts as
+  /// "LeftShift"); a key drives one key at a time, so binding it again moves it. `logical`'s own
+  /// key keeps working unless it is bound elsewhere. False for an unknown name.
+  static bool BindKey(std::string_view logical, std::string_view physical);
+  /// Every key back to itself.
+  static void ClearKeyBindings();
+  /// The key that went down last in this frame as pressed (before bindings), "" for none.
+  static const std::string& keyPressedThisFrame();
+
   /// Engine: ends the frame (clears "down"/"up" edges and per-frame deltas).
   static void EndFrame();
   static void Reset();

@@ -10,6 +10,10 @@ namespace engine {
 
 class RenderBackend;
 
+/// The parts of a frame the benchmarks time separately.
+enum class RenderPass { Shadow, Terrain, Opaque, Transparent, Effects, Post, Ui, Count };
+const char* RenderPassName(RenderPass pass);
+
 struct RenderStats {
   int cameras = 0;
   int visibleRenderers = 0;
@@ -24,6 +28,9 @@ struct RenderStats {
   int depthCopies = 0;
   int grabCopies = 0;
   int reducedPasses = 0;
+  /// Milliseconds per pass this frame, filled only while pass timing is on (it waits for the
+  /// GPU between passes, so it slows the frame down; for benchmarks only).
+  double passMs[int(RenderPass::Count)] = {};
 };
 
 /// Step 7 of the frame: cameras in depth order, culling, before-rendering callbacks, drawing
@@ -47,6 +54,8 @@ class RenderSystem : public EngineSystem {
   RenderBackend* backend() const { return backend_.get(); }
   /// Blocks until the frame is really drawn (the offscreen driver's swap does not wait).
   void Finish();
+  /// Times each pass into stats().passMs (benchmarks).
+  void SetPassTiming(bool on);
 
  private:
   std::unique_ptr<RenderBackend> backend_;

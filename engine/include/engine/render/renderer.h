@@ -22,6 +22,8 @@ struct DrawItem {
   Bounds worldBounds;
   /// Index range inside the mesh (count 0: all of it).
   uint32_t firstIndex = 0, indexCount = 0;
+  /// The landscape's ground (timed as its own pass).
+  bool ground = false;
 };
 
 /// Base of everything the cameras draw. The render system culls by `worldBounds`, runs the
@@ -75,7 +77,10 @@ class TerrainRenderer : public Renderer {
   std::shared_ptr<TerrainData> terrain;
   std::shared_ptr<Material> material;
   int chunkCells = 32;        // cells per chunk side
-  float lodDistance = 120;    // metres: beyond this the chunk uses half resolution, beyond 2x a quarter
+  // Metres: within half of it a chunk has the full grid; each doubling of the distance beyond
+  // halves the grid again, down to a sixteenth.
+  float lodDistance = 120;
+  static constexpr int kLods = 5;
 
   Bounds worldBounds() const override;
   void CollectDraws(const Camera& camera, const Frustum& frustum, std::vector<DrawItem>& out) override;
@@ -86,11 +91,15 @@ class TerrainRenderer : public Renderer {
  private:
   struct Chunk {
     Bounds localBounds;
-    std::shared_ptr<Mesh> lod[3];
+    std::shared_ptr<Mesh> lod[kLods];
   };
   void Build();
   std::vector<Chunk> chunks_;
   const TerrainData* builtFrom_ = nullptr;
+  // The heights' range, kept so that culling does not rescan the whole grid every frame.
+  mutable const float* rangeOf_ = nullptr;
+  mutable size_t rangeSamples_ = 0;
+  mutable float rangeLo_ = 0, rangeHi_ = 0;
   int builtChunkCells_ = 0;
   size_t lastTriangles_ = 0;
 };

@@ -96,6 +96,9 @@ class Text : public UiGraphic {
 
   /// Default font files; found in the standard system font folder unless set.
   static void SetFontFiles(std::string regular, std::string bold);
+  /// The screen pixels the glyphs cover (text may run past its rectangle); empty (min == max)
+  /// for no text or no font. Layout tests compare these.
+  UiArea inkArea() const;
 };
 
 /// Common pointer behaviour: interactable flag and colour tints of a target graphic.

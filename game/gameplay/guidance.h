@@ -1,0 +1,45 @@
+#pragma once
+// Where to go next, over the scene: a marker on every standing box (Distruct), on the nearest
+// ramps (Air) and on the next point of the landscape's route (Travel, Drift, Speed), each with
+// its distance. A marker whose target is off the screen or behind the camera waits at the
+// screen's edge, pointing towards it.
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+
+namespace engine {
+class Text;
+}
+
+namespace gameplay {
+/// Screen placement of a world point for a view-projection matrix: `inside` when in front of the
+/// camera and within the screen, else `at` sits on the edge of the [0,1] square towards it.
+struct MarkerPlace {
+  engine::Vec2 at{0};  // 0..1 across the screen, y up
+  bool inside = false;
+};
+MarkerPlace PlaceMarker(const engine::Mat4& viewProjection, engine::Vec3 world);
+}  // namespace gameplay
+
+class GuidanceMarkers : public engine::Component {
+ public:
+  static void Reflect(engine::TypeBuilder<GuidanceMarkers>& t);
+
+  /// The marker widgets, used in order; each has a Text (the arrow and the distance).
+  std::vector<engine::Handle<engine::Text>> markers;
+  int ramps = 3;                // nearest ramps marked in an Air level
+  float passedRadius = 25;      // metres: a route point this close counts as reached
+  float topMargin = 170;        // canvas units kept free for the top of the HUD
+  float bottomMargin = 150;     // and for the speedometer
+
+  int shownMarkers() const { return shown_; }
+
+ protected:
+  void OnLateUpdate() override;
+
+ private:
+  void Targets(std::vector<engine::Vec3>& out);
+  int shown_ = 0;
+  int nextPoint_ = 0;  // route index the player is heading for
+};

@@ -1,0 +1,175 @@
+// The driving HUD on the real gameplay scene: the speedometer reads the car, the start banner
+// comes and goes without taking the pointer, the markers follow the standing boxes, and the
+// result panels show what the store then holds.
+#include <gtest/gtest.h>
+
+#include "engine/input/input.h"
+#include "engine/core/transform.h"
+#include "engine/prefs/pref_store.h"
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/render/camera.h"
+#include "game/core/completed_levels.h"
+#include "game/frontend/main_menu.h"
+#include "game/gameplay/game_manager.h"
+#include "game/gameplay/guidance.h"
+#include "game/gameplay/hud.h"
+#include "game/gameplay/touch_visibility.h"
+#include "../gameplay_fixture.h"
+#include "vantor/car_controller.h"
+
+using namespace engine;
+
+namespace {
+
+TEST(HudText, MissionBriefsAndReachedFigures) {
+  struct Row {
+    int type, target;
+    float seconds;
+    double value;
+    const char *brief, *reached;
+  } rows[] = {
+      {0, 600, 300, 599.9, "Travel 600 m in 5:00", "599 / 600 m"},
+      {1, 1, 300, 0, "Drift to level 2 in 5:00", "Drift level 1 / 2"},
+      {2, 10, 300, 8.44, "Spend 10 s in the air in 5:00", "8.4 / 10 s in the air"},
+      {3, 3, 400, 2.96, "Stay above 100 km/h for 3 s in 6:40", "3.0 / 3 s above 100 km/h"},
+      {4, 1, 300, 0, "Destroy 1 box in 5:00", "0 / 1 boxes"},
+      {4, 8, 400, 7, "Destroy 8 boxes in 6:40", "7 / 8 boxes"},
+      {9, 5, 59, 1e300, "Mission 9 in 59 Sec", "1000000000000000 / 5"},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(gameplay::MissionBrief(r.type, r.target, r.seconds), r.brief);
+    EXPECT_EQ(gameplay::ReachedText(r.type, r.value, r.target), r.reached);
+  }
+  EXPECT_EQ(gameplay::GearText(-1), "R");
+  EXPECT_EQ(gameplay::GearText(3), "3");
+  EXPECT_FLOAT_EQ(gameplay::RpmFraction(3650, 800, 6500), 0.5f);
+  EXPECT_EQ(gameplay::RpmFraction(9000, 800, 6500), 1.0f);
+  EXPECT_EQ(gameplay::RpmFraction(100, 800, 6500), 0.0f);
+  EXPECT_EQ(gameplay::RpmFraction(1000, 800, 800), 0.0f) << "an empty range";
+}
+
+TEST(HudText, TouchControlsShowForTouchOrWhenTheSettingSaysSo) {
+  using touchui::Mode;
+  EXPECT_TRUE(touchui::Visible(Mode::Auto, "touch"));
+  EXPECT_FALSE(touchui::Visible(Mode::Auto, "keyboard"));
+  EXPECT_FALSE(touchui::Visible(Mode::Auto, "gamepad"));
+  EXPECT_TRUE(touchui::Visible(Mode::Always, "keyboard"));
+  EXPECT_FALSE(touchui::Visible(Mode::Never, "touch"));
+}
+
+TEST(HudText, MarkersOnTheScreenOrAtTheEdgeTowardsTheTarget) {
+  // A camera at the origin looking down -z (GL's convention).
+  Mat4 vp = glm::perspective(glm::radians(60.0f), 16.0f / 9, 0.3f, 900.0f);
+  gameplay::MarkerPlace ahead = gameplay::PlaceMarker(vp, Vec3(0, 0, -50));
+  EXPECT_TRUE(ahead.inside);
+  EXPECT_NEAR(ahead.at.x, 0.5f, 1e-4f);
+  gameplay::MarkerPlace right = gameplay::PlaceMarker(vp, Vec3(500, 0, -10));
+  EXPECT_FALSE(right.inside);
+  EXPECT_FLOAT_EQ(right.at.x, 1.0f);
+  // Behind and to the left: the marker waits on the left edge, not mirrored to the right.
+  gameplay::MarkerPlace behind = gameplay::PlaceMarker(vp, Vec3(-20, 0, 30));
+  EXPECT_FALSE(behind.inside);
+  EXPECT_FLOAT_EQ(behind.at.x, 0.0f);
+}
+
+struct HudTest : GameplayFixture {
+  void TearDown() override {
+    Input::Reset();
+    MainMenu::openOnLevel = 0;
+    GameplayFixture::TearDown();
+  }
+  template <class T>
+  T* Get(const char* path) {
+    SceneObject* o = engine->FindByPath(path);
+    EXPECT_NE(o, nullptr) << path;
+    return o ? o->GetComponent<T>() : nullptr;
+  }
+};
+
+TEST_F(HudTest, TheSpeedometerAndGearReadTheCar) {
+  StartLevel(2, 0);
+  Input::InjectKey("W", true);
+  Frames(240);
+  auto* car = GameManager::Instance()->playerObj->GetComponent<vantor::VantorCarControllerV2>();
+  ASSERT_GT(car->speed, 20);
+  Frames(1);  // the HUD reads in the late update, after the car moved
+  auto* gauges = FindObjectOfType<HudGauges>();
+  ASSERT_NE(gauges, nullptr);
+  EXPECT_EQ(gauges->shownSpeed(), int(std::lround(car->speed)));
+  EXPECT_EQ(Get<Text>("Canvas/Gauges/Speed")->text, std::to_string(std::lround(car->speed)));
+  EXPECT_EQ(Get<Text>("Canvas/Gauges/Gear")->text, gameplay::GearText(car->currentGear));
+  EXPECT_GT(Get<Slider>("Canvas/Gauges/Speed Bar")->value(), 0.1f);
+  EXPECT_GT(Get<Slider>("Canvas/Gauges/Rpm Bar")->value(), 0.0f);
+}
+
+TEST_F(HudTest, TheStartBannerShowsTheMissionAndGoesWithoutTakingThePointer) {
+  LevelInfo::distanceToTravel = 1500;
+  StartLevel(1, 0, 3);
+  SceneObject* banner = engine->FindByPath("Canvas/Start Banner");
+  ASSERT_TRUE(banner->activeSelf());
+  EXPECT_EQ(Get<Text>("Canvas/Start Banner/Text")->text, "Travel 1500 m in 5:00");
+  UiArea a = banner->GetComponent<UiRect>()->screenArea();
+  EXPECT_EQ(UiSystem::HitTest(a.center()), nullptr) << "the banner lets the scene's controls work";
+  Frames(150);
+  EXPECT_FALSE(banner->activeSelf());
+}
+
+TEST_F(HudTest, MarkersFollowTheStandingBoxes) {
+  LevelInfo::distriction = 4;
+  StartLevel(0, 4);
+  auto* markers = FindObjectOfType<GuidanceMarkers>();
+  ASSERT_NE(markers, nullptr);
+  auto& boxes = GameManager::Instance()->placedBoxes();
+  ASSERT_EQ(boxes.size(), 4u);
+  EXPECT_EQ(markers->shownMarkers(), 4);
+  engine->Destroy(boxes[1].get());
+  Frames(2);
+  EXPECT_EQ(markers->shownMarkers(), 3);
+  EXPECT_EQ(Get<Text>("Canvas/Mission Detail")->text, "3 boxes left");
+}
+
+TEST_F(HudTest, TheCompletePanelShowsWhatTheStoreHoldsAfterNext) {
+  Prefs::SetInt("Earning", 1000);
+  Prefs::SetInt("Level", 3);
+  LevelInfo::currentlevel = 3;
+  StartLevel(2, 0, 5);
+  // Earned while driving: a landing bonus.
+  Prefs::SetInt("Earning", 1050);
+  LevelInfo::distanceToTravel = 0;
+  Frames(2);
+  SceneObject* panel = engine->FindByPath("Canvas/Complete Panel");
+  ASSERT_TRUE(panel->activeSelf());
+  auto* result = panel->GetComponent<ResultPanel>();
+  EXPECT_EQ(result->shownReward, 300);
+  EXPECT_EQ(result->shownBonus, 50);
+  EXPECT_EQ(result->shownTotal, 1350);
+  EXPECT_EQ(Get<Text>("Canvas/Complete Panel/Box/Unlocked")->text, "Level 4 unlocked");
+  GameManager::Instance()->next();
+  EXPECT_EQ(Prefs::GetInt("Earning"), result->shownTotal);
+  EXPECT_EQ(Prefs::GetInt("Level"), 4);
+  EXPECT_TRUE(progress::IsCompleted(2, 3));
+  EXPECT_FALSE(progress::IsCompleted(1, 3)) << "won on the desert only";
+  EXPECT_EQ(MainMenu::openOnLevel, 4);
+  GameManager::Instance()->next();
+  EXPECT_EQ(Prefs::GetInt("Earning"), 1350) << "paid once";
+}
+
+TEST_F(HudTest, LeavingAWonLevelByRestartStillPays) {
+  LevelInfo::distanceToTravel = 0;
+  StartLevel(0, 0, 5);
+  ASSERT_TRUE(engine->FindByPath("Canvas/Complete Panel")->activeSelf());
+  GameManager::Instance()->Restart();
+  EXPECT_EQ(Prefs::GetInt("Earning"), 300);
+  EXPECT_EQ(Prefs::GetInt("Level"), 2);
+}
+
+TEST_F(HudTest, TheFailPanelShowsWhatWasReachedAgainstTheTarget) {
+  LevelInfo::levelTime = 1;
+  StartLevel(1, 3, 90);
+  SceneObject* panel = engine->FindByPath("Canvas/Fail Panel");
+  ASSERT_TRUE(panel->activeSelf());
+  EXPECT_EQ(Get<Text>("Canvas/Fail Panel/Box/Figures")->text, "Reached 0.0 / 60 s above 100 km/h");
+}
+
+}  // namespace
