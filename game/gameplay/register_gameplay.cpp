@@ -7,9 +7,11 @@
 #include "game/gameplay/touch_visibility.h"
 #include "game/gameplay/landscape.h"
 #include "game/gameplay/landscape_ambience.h"
+#include "game/gameplay/prop_models.h"
 
 void RegisterGameplayTypes() {
   landscape::RegisterLoaders();
+  RegisterPropMeshes();
   engine::Registry::Add<GameManager>("GameManager");
   engine::Registry::Add<EffectsManager>("EffectsManager");
   engine::Registry::Add<BoxScript>("BoxScript");

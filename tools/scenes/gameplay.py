@@ -109,24 +109,35 @@ def ramp(name, x, z, heading, slabs, width, color):
 
 
 # ---- props: obstacles near the routes ----
+def prop_mesh(name, kind, rng, scale, tint):
+    """One generated scenery mesh: a seeded variant, tinted and sized per instance."""
+    return obj(name, comp("MeshRenderer", mesh=asset("prop:%s/%d" % (kind, rng.randrange(6))), materials=LIT,
+                          color=tint), scale=scale)
+
+
+def jitter(rng, base, spread=0.08):
+    """A hex colour near `base` (0..1 components)."""
+    k = [min(1.0, max(0.0, c * rng.uniform(1 - spread, 1 + spread))) for c in base]
+    return "#%02X%02X%02XFF" % tuple(int(round(c * 255)) for c in k)
+
+
+def hex_rgb(c):
+    return [int(c[i:i + 2], 16) / 255 for i in (1, 3, 5)]
+
+
 def rock(name, x, z, size, color, rng):
     """A boulder; on the world layer, so it shields what lies behind it from an explosion's push."""
     sq = [size * rng.uniform(0.9, 1.4), size * rng.uniform(0.6, 0.9), size * rng.uniform(0.9, 1.3)]
     return obj(name, on_ground(sq[1] * 0.25), comp("SphereCollider", radius=0.5),
-               comp("MeshRenderer", mesh=asset("mesh:sphere"), materials=LIT, color=color),
+               comp("MeshRenderer", mesh=asset("prop:rock/%d" % rng.randrange(6)), materials=LIT,
+                    color=jitter(rng, hex_rgb(color), 0.1)),
                position=[x, 0, z], rotation=[0, rng.uniform(0, 360), rng.uniform(-10, 10)],
                scale=sq, tag="Rock", layer="Environment/World")
 
 
 def pine(name, x, z, h, snowy, rng):
-    green = "#2E5A3AFF" if not snowy else "#3E6650FF"
-    parts = [mesh("Trunk", "cylinder", "#5A3E2BFF", [0, h * 0.12, 0], [0.5, h * 0.12, 0.5])]
-    for i, (fy, fr) in enumerate([(0.35, 0.42), (0.58, 0.32), (0.78, 0.2)]):
-        parts.append(mesh("Crown %d" % (i + 1), "cylinder", green, [0, h * fy, 0], [h * fr, h * 0.11, h * fr],
-                          rotation=[0, 22 * i, 0]))
-        if snowy:
-            parts.append(mesh("Snow %d" % (i + 1), "cylinder", "#F2F6FAFF", [0, h * fy + h * 0.11, 0],
-                              [h * fr * 0.8, h * 0.02, h * fr * 0.8], rotation=[0, 22 * i, 0]))
+    w = h * rng.uniform(0.85, 1.15)
+    parts = [prop_mesh("Crown", "snowpine" if snowy else "pine", rng, [w, h, w], jitter(rng, [1, 1, 1], 0.1))]
     return obj(name, on_ground(-0.2), comp("CapsuleCollider", radius=0.5, height=h, center=[0, h / 2, 0]),
                *burns_down(), position=[x, 0, z], rotation=[0, rng.uniform(0, 360), 0], children=parts, tag="Tree",
                layer="Props")
@@ -139,23 +150,23 @@ def burns_down():
 
 
 def leafy_tree(name, x, z, h, rng):
-    leaf = rng.choice(["#3F7A2EFF", "#4C8A34FF", "#5E9A3AFF"])
-    parts = [mesh("Trunk", "cylinder", "#6B4A2FFF", [0, h * 0.25, 0], [0.6, h * 0.25, 0.6]),
-             mesh("Crown", "sphere", leaf, [0, h * 0.62, 0], [h * 0.55, h * 0.5, h * 0.55]),
-             mesh("Crown Top", "sphere", leaf, [h * 0.12, h * 0.85, -h * 0.05], [h * 0.35, h * 0.3, h * 0.35])]
+    w = h * rng.uniform(0.9, 1.25)
+    parts = [prop_mesh("Crown", "leafy", rng, [w, h, w], jitter(rng, [1, 0.97, 0.9], 0.12))]
     return obj(name, on_ground(-0.2), comp("CapsuleCollider", radius=0.6, height=h, center=[0, h / 2, 0]),
                *burns_down(), position=[x, 0, z], rotation=[0, rng.uniform(0, 360), 0], children=parts, tag="Tree",
                layer="Props")
 
 
+def bush(name, x, z, size, dry, rng):
+    """Nothing to collide with: the car drives through."""
+    s = [size * rng.uniform(0.9, 1.3), size * rng.uniform(0.7, 1.0), size * rng.uniform(0.9, 1.3)]
+    return obj(name, on_ground(-0.1), children=[prop_mesh("Leaves", "drybush" if dry else "bush", rng, s,
+                                                           jitter(rng, [1, 1, 1], 0.12))],
+               position=[x, 0, z], rotation=[0, rng.uniform(0, 360), 0], tag="Bush", layer="Props")
+
+
 def cactus(name, x, z, h, rng):
-    c = "#4F7F3AFF"
-    parts = [mesh("Stem", "cylinder", c, [0, h / 2, 0], [0.7, h / 2, 0.7])]
-    for side in (-1, 1):
-        if rng.random() < 0.8:
-            ay = h * rng.uniform(0.35, 0.6)
-            parts.append(mesh("Arm Out", "cylinder", c, [side * 0.6, ay, 0], [0.4, 0.35, 0.4], rotation=[0, 0, 90]))
-            parts.append(mesh("Arm Up", "cylinder", c, [side * 0.95, ay + 0.55, 0], [0.4, 0.6, 0.4]))
+    parts = [prop_mesh("Stem", "cactus", rng, [h, h, h], jitter(rng, [1, 1, 1], 0.1))]
     return obj(name, on_ground(-0.1), comp("BoxCollider", size=[1.2, h, 1.2], center=[0, h / 2, 0]),
                position=[x, 0, z], rotation=[0, rng.uniform(0, 360), 0], children=parts, tag="Cactus",
                layer="Props")
@@ -235,6 +246,20 @@ def props_for(name, seed):
     return obj("Props", comp("StaticBatch", cellSize=96), children=out + reactive_props())
 
 
+def bushes_for(name, seed, props):
+    """Low scenery the car drives through, apart from the props (which all stop a car): from their
+    own generator, so adding them moved nothing else, and clear of the props."""
+    rng = random.Random(seed + 1)
+    spaced = lambda x, z, px, pz: math.hypot(x - px, z - pz) < 9
+    taken = [(p["position"][0], p["position"][2]) for p in props["children"]]
+    counts = {"Snow": 0, "Green": 40, "Desert": 30}
+    out = []
+    for i, (x, z) in enumerate(beside_routes(rng, counts[name], spaced)):
+        if all(math.hypot(x - px, z - pz) > 4 for px, pz in taken):
+            out.append(bush("Bush %d" % i, x, z, rng.uniform(1.2, 2.2), name == "Desert", rng))
+    return obj("Scenery", comp("StaticBatch", cellSize=96), children=out)
+
+
 # ---- autopilot routes, one per mission type: (x, z, km/h towards the point), driven in a loop ----
 NORTH_LANE, SOUTH_LANE, RAMP_LANE, RETURN_LANE = 382.5, 385.5, 377.0, 392.0
 _U_NORTH = [(384, 700, 35), (390, 714, 22), (394, 702, 25), (SOUTH_LANE, 676, 40)]
@@ -312,6 +337,7 @@ def landscape_root(name, terrain, relief, seed):
     ramp_color = {"Snow": "#8C9BAAFF", "Green": "#8A6A48FF", "Desert": "#A7764CFF"}[name]
     ramps = obj("Ramps", comp("StaticBatch", cellSize=96), children=[ramp(n, x, z, hd, sl, w, ramp_color)[0] for n, x, z, hd, sl, w in RAMPS])
     props = props_for(name, seed)
+    scenery = bushes_for(name, seed, props)
     ground = obj("Ground",
                  comp("TerrainRenderer", terrain=asset(terrain), chunkCells=32, lodDistance=140,
                       material=asset("materials/terrain_%s.json" % name.lower())),
@@ -329,7 +355,7 @@ def landscape_root(name, terrain, relief, seed):
                          layer="Boundary"))
     ambient, sky, sun = AMBIENCE[name]
     root = obj(name, comp("LandscapeAmbience", ambient=ambient, sky=sky, sunIntensity=sun),
-               children=[ground, spawn, boxes, ramps, props, routes(flat, name), obj("Boundary", children=walls)],
+               children=[ground, spawn, boxes, ramps, props, scenery, routes(flat, name), obj("Boundary", children=walls)],
                active=False)
     return root, spawn
 
@@ -393,17 +419,14 @@ TEMPLATES = os.path.join(HERE, "..", "..", "assets", "templates")
 
 def write_box_template():
     reset_ids()
-    wood, band = "#B07A3CFF", "#7A5128FF"
-    # A 1.5 m crate: the root is scaled, so the collider and the bands are in its unit frame.
-    bands = [mesh("Band %d" % i, "cube", band, [0, y, 0], [1.03, 0.1, 1.03]) for i, y in enumerate([-0.38, 0.38])]
-    bands += [mesh("Post %d" % i, "cube", band, [sx * 0.46, 0, sz * 0.46], [0.12, 1.03, 0.12])
-              for i, (sx, sz) in enumerate([(-1, -1), (-1, 1), (1, -1), (1, 1)])]
+    # A 1.5 m crate: the root is scaled, so the collider is in its unit frame; planks and battens
+    # come with the generated mesh.
     box = obj("Destruction Box",
               comp("RigidBody", mass=25, isKinematic=True),
               comp("BoxCollider", size=[1, 1, 1]),
-              comp("MeshRenderer", mesh=asset("mesh:cube"), materials=LIT, color=wood),
+              comp("MeshRenderer", mesh=asset("prop:crate/0"), materials=LIT, color="#FFF4E6FF"),
               comp("BoxScript"),
-              scale=[1.5, 1.5, 1.5], tag="Box", layer="Props", children=bands)
+              scale=[1.5, 1.5, 1.5], tag="Box", layer="Props")
     write(os.path.join(TEMPLATES, "box.json"), {"format": 1, "objects": [box]})
 
 

@@ -78,7 +78,10 @@ def display_copy(o):
     return d
 
 
-PLATFORM_TOP = 0.31
+# The platform is the unit cylinder (2 m tall) at this height and vertical scale: its top is where
+# the tyres stand and the blob shadow lies.
+PLATFORM_Y, PLATFORM_SCALE_Y = 0.2, 0.2
+PLATFORM_TOP = PLATFORM_Y + PLATFORM_SCALE_Y
 
 
 def lowest_tyre(o, y=0.0):
@@ -118,7 +121,7 @@ def lit_box(name, pos, scale, color, rot=(0, 0, 0), mesh="mesh:cube"):
 
 def showroom(vehicles):
     cars = [vehicle_model(v, i) for i, v in enumerate(vehicles)]
-    platform = lit_box("Platform", (0, 0.2, 0), (7, 0.2, 7), "#5E6670FF", mesh="mesh:cylinder")
+    platform = lit_box("Platform", (0, PLATFORM_Y, 0), (7, PLATFORM_SCALE_Y, 7), "#5E6670FF", mesh="mesh:cylinder")
     rim = lit_box("Rim", (0, 0.12, 0), (7.5, 0.12, 7.5), "#F4A33AFF", mesh="mesh:cylinder")
     table = obj("Turntable", comp("Turntable", degreesPerSecond=18), children=[rim, platform] + cars)
     room = [

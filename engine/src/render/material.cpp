@@ -130,7 +130,9 @@ bool ReadColor(const nlohmann::json& j, Vec4& out) {
   if (j.is_array() && (j.size() == 3 || j.size() == 4)) {
     for (size_t i = 0; i < j.size(); ++i) {
       if (!j[i].is_number()) return false;
-      out[int(i)] = j[i].get<float>();
+      double d = j[i].get<double>();
+      if (!(d >= -3.0e38 && d <= 3.0e38)) return false;
+      out[int(i)] = float(d);
     }
     if (j.size() == 3) out.w = 1;
     return true;
@@ -149,19 +151,36 @@ std::shared_ptr<Material> FromJson(const std::string& path, std::string& error) 
     error = path + ": not a JSON object";
     return nullptr;
   }
-  auto m = std::make_shared<Material>(j.value("shader", std::string("lit")));
+  // A value of the wrong type names its place and falls back, instead of aborting the load.
+  auto word = [&](const char* key, const char* fallback) {
+    if (!j.contains(key)) return std::string(fallback);
+    if (j[key].is_string()) return j[key].get<std::string>();
+    Log::Line(path + ": /" + key + ": expected a string, using \"" + fallback + "\"");
+    return std::string(fallback);
+  };
+  // A float, or nothing for a value no float holds.
+  auto number = [](const nlohmann::json& v, float& out) {
+    if (!v.is_number()) return false;
+    double d = v.get<double>();
+    if (!(d >= -3.0e38 && d <= 3.0e38)) return false;
+    out = float(d);
+    return true;
+  };
+  auto m = std::make_shared<Material>(word("shader", "lit"));
   m->SetColor("tint", Color::White());
-  std::string blend = j.value("blend", std::string("opaque"));
+  std::string blend = word("blend", "opaque");
   if (blend == "alpha") m->SetBlend(BlendMode::Alpha), m->SetRenderQueue(kQueueTransparent), m->depthWrite = false;
   else if (blend == "additive") m->SetBlend(BlendMode::Additive), m->SetRenderQueue(kQueueTransparent), m->depthWrite = false;
   else if (blend != "opaque") Log::Line(path + ": unknown blend \"" + blend + "\", using opaque");
-  if (j.contains("queue") && j["queue"].is_number_integer()) m->SetRenderQueue(j["queue"].get<int>());
+  if (j.contains("queue") && j["queue"].is_number_integer() && !j["queue"].is_number_unsigned() &&
+      j["queue"].get<int64_t>() >= 0 && j["queue"].get<int64_t>() <= 100000)
+    m->SetRenderQueue(int(j["queue"].get<int64_t>()));
   if (j.contains("keywords") && j["keywords"].is_array())
     for (const auto& k : j["keywords"])
       if (k.is_string()) m->EnableKeyword(k.get<std::string>());
   if (j.contains("floats") && j["floats"].is_object())
     for (const auto& [k, v] : j["floats"].items())
-      if (v.is_number()) m->SetFloat(k, v.get<float>());
+      if (float f; number(v, f)) m->SetFloat(k, f);
   if (j.contains("colors") && j["colors"].is_object())
     for (const auto& [k, v] : j["colors"].items()) {
       Vec4 c;
@@ -173,8 +192,7 @@ std::shared_ptr<Material> FromJson(const std::string& path, std::string& error) 
       Vec4 out(0);
       bool ok = v.is_array() && !v.empty() && v.size() <= 4;
       for (size_t i = 0; ok && i < v.size(); ++i) {
-        if (!v[i].is_number()) ok = false;
-        else out[int(i)] = v[i].get<float>();
+        ok = number(v[i], out[int(i)]);
       }
       if (ok) m->SetVector(k, out);
       else Log::Line(path + ": vector \"" + k + "\" needs 1 to 4 numbers");

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core/log.h"
+
 #include "engine/core/asset.h"
 #include "engine/render/material.h"
 #include "engine/render/render_system.h"
@@ -114,4 +119,29 @@ TEST(Material, FromJsonFile) {
   std::string err;
   EXPECT_FALSE(Assets::TryLoadAs(typeid(Material), "materials/missing.json", err));
   EXPECT_FALSE(err.empty());
+}
+
+// A material file with wrong types and numbers no float holds still loads, with what it can use.
+TEST(Material, HostileFileLoadsWithFallbacks) {
+  RegisterRenderTypes();
+  std::string oldRoot = Assets::Root();
+  std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "material_hostile";
+  std::filesystem::create_directories(dir / "materials");
+  std::ofstream(dir / "materials/bad.json")
+      << R"({"shader": 5, "blend": [], "queue": 99999999999, "floats": {"huge": 1e300, "fine": 2},
+            "colors": {"c": [1e300, 0, 0]}, "vectors": {"v": [1, -1e300]}})";
+  Assets::SetRoot(dir.string());
+  Log::SetCapture(true);
+  std::string err;
+  auto m = std::dynamic_pointer_cast<Material>(Assets::TryLoadAs(typeid(Material), "materials/bad.json", err));
+  std::string log = Log::TakeCaptured();
+  Log::SetCapture(false);
+  Assets::SetRoot(oldRoot);
+  ASSERT_TRUE(m) << err;
+  EXPECT_EQ(m->shader(), "lit");
+  EXPECT_FLOAT_EQ(m->GetFloat("fine"), 2.0f);
+  EXPECT_FLOAT_EQ(m->GetFloat("huge"), 0.0f) << "not set";
+  EXPECT_NE(log.find("materials/bad.json: /shader: expected a string"), std::string::npos) << log;
+  EXPECT_NE(log.find("colour \"c\" is not a colour"), std::string::npos) << log;
+  EXPECT_NE(log.find("vector \"v\" needs 1 to 4 numbers"), std::string::npos) << log;
 }

@@ -2,6 +2,7 @@
 #include "engine/core/layers.h"
 #include "engine/core/registry.h"
 #include "engine/display/display.h"
+#include "engine/render/renderer.h"
 #include "engine/render/texture.h"
 #include "frontend_fixture.h"
 #include "game/frontend/main_menu.h"
@@ -88,3 +89,30 @@ TEST_F(MenuSceneTest, TheMenuHoldsSixteenLevelButtonsAndTheShowroomRow) {
 }
 
 }  // namespace
+
+// Every showroom car stands with its tyres on the turntable's platform, and its blob shadow lies
+// just over the platform's top where the camera sees it (inside the platform it is hidden).
+TEST_F(MenuSceneTest, ShowroomCarsStandOnThePlatformOverTheirBlobShadow) {
+  Load(1);
+  VantorCarChange* room = VantorCarChange::Instance();
+  ASSERT_NE(room, nullptr);
+  ASSERT_FALSE(room->Cars.empty());
+  SceneObject* platform = engine->FindByPath("Showroom/Turntable/Platform");
+  ASSERT_TRUE(platform);
+  auto* platformRenderer = platform->GetComponent<MeshRenderer>();
+  ASSERT_TRUE(platformRenderer);
+  const float top = platformRenderer->worldBounds().max().y;
+  for (size_t i = 0; i < room->Cars.size(); ++i) {
+    float lowestTyre = 1e9f;
+    const MeshRenderer* blob = nullptr;
+    for (MeshRenderer* r : room->Cars[i]->GetComponentsInChildren<MeshRenderer>(true)) {
+      if (r->object().name == "Tyre") lowestTyre = std::min(lowestTyre, r->worldBounds().min().y);
+      if (r->object().name == "Blob Shadow") blob = r;
+    }
+    ASSERT_LT(lowestTyre, 1e8f) << "car " << i << " has tyres";
+    EXPECT_NEAR(lowestTyre, top, 0.03f) << "car " << i;
+    ASSERT_TRUE(blob) << "car " << i;
+    EXPECT_GT(blob->worldBounds().center.y, top) << "car " << i;
+    EXPECT_LT(blob->worldBounds().center.y, top + 0.05f) << "car " << i;
+  }
+}

@@ -4,6 +4,7 @@
 
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
+#include "engine/core/log.h"
 #include "engine/core/registry.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
@@ -225,8 +226,9 @@ TEST_F(LevelTest, TheLaterOfRestartAndMenuWins) {
     gm->missionCondition = true;  // so that Next may be pressed
     int scene = -2;
     for (int frame = 0; frame < 400 && scene < 0; ++frame) {
-      for (const auto& [at, op] : c.presses)
+      for (const auto& [at, op] : c.presses) {
         if (at == frame) ASSERT_TRUE(engine->CallOperation(*gm, op, {}));
+      }
       engine->RunFrame();
       if (engine->activeScene().buildIndex >= 0) scene = engine->activeScene().buildIndex;
     }
@@ -234,6 +236,24 @@ TEST_F(LevelTest, TheLaterOfRestartAndMenuWins) {
     // Nothing else turns up later.
     for (int i = 0; i < 400; ++i) engine->RunFrame();
     EXPECT_EQ(engine->activeScene().buildIndex, c.scene);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LevelTest, IncreamentEarningAddsToWhatIsStored) {
+  Build();
+  struct Row {
+    int stored;  // -1: absent
+    int inc;
+    int want;
+  };
+  for (Row r : {Row{-1, 300, 300}, Row{70, 300, 370}, Row{370, -20, 350}, Row{INT32_MAX - 5, 300, INT32_MAX}}) {
+    if (r.stored >= 0) Prefs::SetInt("Earning", r.stored);
+    gm->IncreamentEarning(r.inc);
+    EXPECT_EQ(Prefs::GetInt("Earning"), r.want) << r.stored << " + " << r.inc;
   }
 }
 

@@ -1,5 +1,6 @@
 #include <climits>
 
+#include "game/frontend/main_menu.h"
 #include "game/services/achievements_leaderboard.h"
 #include "services_fixture.h"
 
@@ -86,4 +87,29 @@ TEST_F(AchievementsTest, ReportsByIndexAndOpensTheScreens) {
             std::string::npos);
   al->ShowLeaderboard(0);
   EXPECT_EQ(gs.screenOnShow(), "leaderboard:Score");
+}
+
+// Choosing level 1 reports the Level1 achievement and level 5 the Level5 one, through the menu's
+// level buttons; no other level reports anything.
+TEST_F(AchievementsTest, TheMenuReportsTheLevelOneAndLevelFiveAchievements) {
+  Start();
+  auto* menu = engine->CreateObject("Menu")->AddComponent<MainMenu>();
+  Frames(1);
+  struct Row {
+    int button;  // 0-based, as the scene's buttons pass it
+    const char* unlocks;  // "" for none
+  };
+  for (Row r : {Row{3, ""}, Row{4, "Level5"}, Row{0, "Level1"}, Row{15, ""}}) {
+    auto before = gs.Achievements();
+    menu->SelectLevel(r.button);
+    auto after = gs.Achievements();
+    std::vector<std::string> fresh;
+    for (const auto& a : after) {
+      bool was = false;
+      for (const auto& b : before)
+        if (b.name == a.name) was = b.unlocked;
+      if (a.unlocked && !was) fresh.push_back(a.name);
+    }
+    EXPECT_EQ(fresh, r.unlocks[0] ? std::vector<std::string>{r.unlocks} : std::vector<std::string>{}) << r.button;
+  }
 }

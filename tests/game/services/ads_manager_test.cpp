@@ -277,3 +277,26 @@ TEST(AdsManagerSettings, NotificationDelaysSaturate) {
   }
   engine::PrefStore::Close();
 }
+
+// The showroom's coin text changes only with a completed video: one closed early leaves it as it
+// was, even when the stored earnings moved meanwhile.
+TEST_F(AdsManagerTest, AVideoClosedEarlyLeavesTheCoinTextAlone) {
+  Load(kShowroom);
+  Frames(1);
+  auto* text = engine->FindByPath("Canvas/Earning")->GetComponent<engine::Text>();
+  ASSERT_EQ(text->text, "0");
+  engine::Prefs::SetInt("Earning", 70);  // earned elsewhere; the text is not refreshed by that
+  NothingReady(true);
+  ads.RewardedList()[0]->ForceReady(AdKind::Rewarded, true);
+  manager->ShowRewardedVideo();
+  Seconds(ads.settings().rewardedSeconds / 2);
+  ads.CloseRewarded();
+  Frames(2);
+  EXPECT_EQ(engine::Prefs::GetInt("Earning"), 70);
+  EXPECT_EQ(text->text, "0") << "no refresh for a video closed early";
+  ads.RewardedList()[0]->ForceReady(AdKind::Rewarded, true);
+  manager->ShowRewardedVideo();
+  Seconds(ads.settings().rewardedSeconds + 0.1f);
+  Frames(1);
+  EXPECT_EQ(text->text, "170") << "a completed one refreshes it";
+}
