@@ -37,6 +37,10 @@ void ApplyAll() {
 
 bool FrameCounterOn() { return Prefs::GetInt(kFrameRate) == 1; }
 
+int SteeringPercent() {
+  return Prefs::HasKey(kSteering) ? std::clamp(Prefs::GetInt(kSteering), kSteeringMin, kSteeringMax) : 100;
+}
+
 }  // namespace playersettings
 
 namespace {
@@ -49,6 +53,7 @@ void SettingsScreen::Reflect(TypeBuilder<SettingsScreen>& t) {
   t.field("masterSlider", &SettingsScreen::masterSlider)
       .field("musicSlider", &SettingsScreen::musicSlider)
       .field("effectsSlider", &SettingsScreen::effectsSlider)
+      .field("steeringSlider", &SettingsScreen::steeringSlider)
       .field("touchText", &SettingsScreen::touchText)
       .field("fullScreenText", &SettingsScreen::fullScreenText)
       .field("frameRateText", &SettingsScreen::frameRateText)
@@ -57,6 +62,7 @@ void SettingsScreen::Reflect(TypeBuilder<SettingsScreen>& t) {
   t.operation("SetMasterVolume", &SettingsScreen::SetMasterVolume)
       .operation("SetMusicVolume", &SettingsScreen::SetMusicVolume)
       .operation("SetEffectsVolume", &SettingsScreen::SetEffectsVolume)
+      .operation("SetSteeringSensitivity", &SettingsScreen::SetSteeringSensitivity)
       .operation("NextTouchMode", &SettingsScreen::NextTouchMode)
       .operation("ToggleFullScreen", &SettingsScreen::ToggleFullScreen)
       .operation("ToggleFrameRate", &SettingsScreen::ToggleFrameRate)
@@ -74,6 +80,7 @@ void SettingsScreen::Refresh() {
   if (Slider* s = masterSlider.get()) s->SetValueSilently(float(playersettings::Volume(playersettings::kMasterVolume)));
   if (Slider* s = musicSlider.get()) s->SetValueSilently(float(playersettings::Volume(playersettings::kMusicVolume)));
   if (Slider* s = effectsSlider.get()) s->SetValueSilently(float(playersettings::Volume(playersettings::kEffectsVolume)));
+  if (Slider* s = steeringSlider.get()) s->SetValueSilently(float(playersettings::SteeringPercent()));
   if (Text* t = touchText.get()) t->text = std::string("Touch: ") + TouchModeName(touchui::StoredMode());
   if (Text* t = fullScreenText.get()) t->text = std::string("Full screen: ") + (IsFullscreen() ? "On" : "Off");
   if (Text* t = gamepadText.get()) t->text = std::string("Gamepad: ") + (Input::gamepadEnabled() ? "On" : "Off");
@@ -84,6 +91,12 @@ void SettingsScreen::Refresh() {
 void SettingsScreen::SetMasterVolume(int percent) { playersettings::SetVolume(playersettings::kMasterVolume, percent); }
 void SettingsScreen::SetMusicVolume(int percent) { playersettings::SetVolume(playersettings::kMusicVolume, percent); }
 void SettingsScreen::SetEffectsVolume(int percent) { playersettings::SetVolume(playersettings::kEffectsVolume, percent); }
+
+void SettingsScreen::SetSteeringSensitivity(int percent) {
+  int v = std::clamp(percent, playersettings::kSteeringMin, playersettings::kSteeringMax);
+  if (playersettings::SteeringPercent() != v || !Prefs::HasKey(playersettings::kSteering))
+    Prefs::SetInt(playersettings::kSteering, v);
+}
 
 void SettingsScreen::NextTouchMode() {
   int next = (int(touchui::StoredMode()) + 1) % 3;

@@ -21,6 +21,9 @@ inline constexpr std::string_view kEffectsVolume = "VolumeEffects";
 inline constexpr std::string_view kFullScreen = "FullScreen";   // 1 full screen, else a window
 inline constexpr std::string_view kFrameRate = "FrameCounter";  // 1 shows frames per second
 inline constexpr std::string_view kGamepadOff = "GamepadOff";   // 1 ignores the gamepad
+// How quickly the steering answers, in percent of the tuned speed: 50..150, 100 when absent.
+inline constexpr std::string_view kSteering = "SteeringSensitivity";
+inline constexpr int kSteeringMin = 50, kSteeringMax = 150;
 
 /// 0..100; absent reads 100, stored values outside are clamped.
 int Volume(std::string_view key);
@@ -28,6 +31,8 @@ void SetVolume(std::string_view key, int percent);
 /// Volumes into the audio mixer, the keyboard layout into the input layer.
 void ApplyAll();
 bool FrameCounterOn();
+/// kSteeringMin..kSteeringMax; absent reads 100, stored values outside are clamped.
+int SteeringPercent();
 
 /// The developer tools (the ad test panel) are offered only when the program was started for
 /// development.
@@ -41,7 +46,7 @@ class SettingsScreen : public engine::Component {
  public:
   static void Reflect(engine::TypeBuilder<SettingsScreen>& t);
 
-  engine::Handle<engine::Slider> masterSlider, musicSlider, effectsSlider;
+  engine::Handle<engine::Slider> masterSlider, musicSlider, effectsSlider, steeringSlider;
   engine::Handle<engine::Text> touchText;      // "Touch: Auto"
   engine::Handle<engine::Text> fullScreenText;  // "Full screen: Off"
   engine::Handle<engine::Text> frameRateText;   // "Frame rate: Off"
@@ -51,6 +56,7 @@ class SettingsScreen : public engine::Component {
   void SetMasterVolume(int percent);
   void SetMusicVolume(int percent);
   void SetEffectsVolume(int percent);
+  void SetSteeringSensitivity(int percent);
   /// Auto, always, never, round.
   void NextTouchMode();
   void ToggleFullScreen();

@@ -8,7 +8,6 @@
 #include "engine/core/transform.h"
 #include "engine/prefs/pref_store.h"
 #include "engine/input/input.h"
-#include "engine/prefs/pref_store.h"
 #include "engine/ui/ui.h"
 #include "game/services/achievements_leaderboard.h"
 #include "game/services/ads_manager.h"
@@ -17,6 +16,7 @@
 #include "game/core/progress.h"
 #include "game/core/scenes.h"
 #include "game/frontend/main_menu.h"
+#include "game/frontend/player_settings.h"
 #include "game/frontend/mission_catalogue.h"
 #include "game/gameplay/clock_text.h"
 #include "game/gameplay/game_manager.h"
@@ -214,6 +214,7 @@ void GameManager::ApplySteeringChoice() {
     return;
   }
   control->steeringWheelControl = Prefs::GetInt(progress::kSteeringWheel) == 1;
+  control->steerSensitivity = float(playersettings::SteeringPercent()) / 100;
   control->ShowTouchSteering();
 }
 

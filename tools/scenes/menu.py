@@ -363,20 +363,22 @@ def build():
     def ss(method):
         return bind(settings_holder, "SettingsScreen", method)
 
-    def volume_row(name, y, method):
+    def volume_row(name, y, method, lo=0, hi=100):
         f = image("Fill", stretch(), "#F4A33AFF", radius=8)
         area = obj("Fill Area", rect((0, 0), (1, 1), (0, 0), (0, 0)), children=[f])
-        slider = comp("Slider", minValue=0, maxValue=100, wholeNumbers=True, value=100,
+        slider = comp("Slider", minValue=lo, maxValue=hi, wholeNumbers=True, value=100,
                       fillRect=ref(f["components"][0]), onValueChanged=[ss(method)])
         bar = obj(name + " Slider", anchored((0.5, 0.5), (90, y), (400, 30)), comp("Image", color="#0E1318FF",
                                                                                cornerRadius=10),
                   slider, children=[area])
-        label = text(name + " Label", name, anchored((0.5, 0.5), (-230, y), (170, 40)), size=28, align=0, bold=True)
+        label = text(name + " Label", name, anchored((0.5, 0.5), (-230, y), (170, 36)), size=28, align=0, bold=True)
         return [label, bar], slider
 
     master_row, master_slider = volume_row("Master", 50, "SetMasterVolume")
-    music_row, music_slider = volume_row("Music", 0, "SetMusicVolume")
-    effects_row, effects_slider = volume_row("Effects", -50, "SetEffectsVolume")
+    music_row, music_slider = volume_row("Music", 8, "SetMusicVolume")
+    effects_row, effects_slider = volume_row("Effects", -34, "SetEffectsVolume")
+    # How quickly the steering answers, 50 to 150 per cent of the tuned speed.
+    steering_row, steering_slider = volume_row("Steering", -76, "SetSteeringSensitivity", 50, 150)
     touch_button = label_button("Touch", "Touch: Auto", anchored((0.5, 0.5), (-240, -120), (220, 50)),
                                 [ss("NextTouchMode")], color=BLUE, size=20)
     full_button = label_button("Full Screen", "Full screen: Off", anchored((0.5, 0.5), (0, -120), (220, 50)),
@@ -419,7 +421,7 @@ def build():
         title("Title", "Settings", anchored((0.5, 1), (0, -12), (400, 44), (0.5, 1)), size=34),
         text("Quality Label", "Graphics quality", anchored((0.5, 0.5), (0, 176), (400, 32)), size=24,
              color="#C8D2DCFF")]
-        + choice_buttons + master_row + music_row + effects_row + [
+        + choice_buttons + master_row + music_row + effects_row + steering_row + [
             touch_button, full_button, pad_button, fps_button, controls_button,
             label_button("Close", "X", anchored((1, 1), (-12, -12), (54, 54), (1, 1)), [q("settingcross")], color=RED,
                          size=30), ad_open])
@@ -428,6 +430,7 @@ def build():
                                      {"type": "SettingsScreen", "id": screen_id, "fields": {
                                          "masterSlider": ref(master_slider), "musicSlider": ref(music_slider),
                                          "effectsSlider": ref(effects_slider),
+                                         "steeringSlider": ref(steering_slider),
                                          "touchText": ref(touch_button["children"][0]["components"][1]),
                                          "fullScreenText": ref(full_button["children"][0]["components"][1]),
                                          "frameRateText": ref(fps_button["children"][0]["components"][1]),

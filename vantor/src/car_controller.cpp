@@ -68,6 +68,7 @@ void VantorCarControllerV2::Reflect(TypeBuilder<VantorCarControllerV2>& t) {
       .field("highspeedsteerAngle", &C::highspeedsteerAngle)
       .field("highspeedsteerAngleAtspeed", &C::highspeedsteerAngleAtspeed)
       .field("steeringSpeed", &C::steeringSpeed)
+      .field("steerSensitivity", &C::steerSensitivity)
       .field("antiRoll", &C::antiRoll)
       .field("centerOfMass", &C::centerOfMass)
       .field("angularDrag", &C::angularDrag)
@@ -260,7 +261,8 @@ void VantorCarControllerV2::OnPhysicsStep() {
   Vec3 v = b->velocity();
   speed = glm::length(v) * kMsToKmh;
   forwardSpeed_ = glm::dot(v, transform().forward());
-  float steerStep = std::max(0.0f, steeringSpeed) * dt;
+  const float sensitivity = std::isfinite(steerSensitivity) ? std::clamp(steerSensitivity, 0.1f, 3.0f) : 1.0f;
+  float steerStep = std::max(0.0f, steeringSpeed) * sensitivity * dt;
   steerSmoothed_ += std::clamp(Sane(steerInput, -1, 1) - steerSmoothed_, -steerStep, steerStep);
 
   // Boost: read in every step, so a press and release between two steps leave no trace.

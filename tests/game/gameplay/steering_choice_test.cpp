@@ -3,7 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/transform.h"
+#include <algorithm>
+#include <cmath>
+
+#include "engine/input/input.h"
+#include "engine/physics/wheel_collider.h"
 #include "engine/prefs/pref_store.h"
+#include "game/frontend/player_settings.h"
 #include "game/gameplay/game_manager.h"
 #include "game/gameplay/touch_visibility.h"
 #include "game/gameplay_fixture.h"
@@ -75,6 +81,38 @@ TEST_F(SteeringChoice, WheelShowsAndSteersButtonsComeBackAndTheChoiceIsKept) {
   EXPECT_FLOAT_EQ(Car()->steerInput, -1.0f) << "the < button steers again";
   Find(left)->GetComponent<HoldButton>()->ScriptRelease();
   EXPECT_EQ(Prefs::GetInt("SteeringWheel"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The settings' steering sensitivity reaches the car at the start of a level and sets how fast the
+// wheels answer a held key: at 50 % they lag well behind the key's input, at 150 % they keep up
+// with it (the key's own ramp is then what limits them).
+TEST_F(SteeringChoice, SensitivityFromTheSettingsSetsHowFastTheWheelsTurn) {
+  struct Row {
+    int stored;  // "SteeringSensitivity" in the store
+    float expected;
+  };
+  // The last row: a stored value beyond the slider reads as its end.
+  const Row rows[] = {{50, 0.5f}, {150, 1.5f}, {400, 1.5f}};
+  float turned[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    Prefs::SetInt(std::string(playersettings::kSteering), rows[i].stored);
+    StartLevel(1, int(GameManager::MissionType::Travel), 5);
+    EXPECT_FLOAT_EQ(Car()->steerSensitivity, rows[i].expected) << rows[i].stored;
+    Input::InjectKey("Right", true);
+    Frames(6);
+    Input::InjectKey("Right", false);
+    float most = 0;
+    for (auto* w : GameManager::Instance()->playerObj->GetComponentsInChildren<WheelCollider>())
+      most = std::max(most, std::abs(w->steerAngle));
+    turned[i] = most;
+    Frames(30);
+  }
+  ASSERT_GT(turned[0], 0.0f) << "the key steers";
+  EXPECT_GT(turned[1] / turned[0], 1.3f);
 }
 
 }  // namespace

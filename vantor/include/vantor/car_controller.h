@@ -73,6 +73,8 @@ class VantorCarControllerV2 : public engine::Component {
   float highspeedsteerAngleAtspeed = 120;
   /// Steering input change per second.
   float steeringSpeed = 4;
+  /// The player's steering sensitivity: scales `steeringSpeed` (0.5 slow, 1 as tuned, 1.5 quick).
+  float steerSensitivity = 1;
 
   // ---- body ----
   /// Newtons per unit of compression difference, per axle.
