@@ -2,7 +2,7 @@
 // as the menu sets it, driven by the route driver until the mission is complete. Each must finish
 // with at least a quarter of its clock to spare, and an Air level's air time must come from
 // flights off the ramps (the airborne state and its landing's bounces), not from a car lying on
-// its roof or hopping about.
+// its roof or hopping about. The snow's box levels may take at most 1.3 times the green hills'.
 #include <gtest/gtest.h>
 
 #include <cstdio>
