@@ -58,6 +58,25 @@ PY
   printf 'process start to the end of the first menu frame (and exit): %.3f s\n\n' "$best"
   rm -rf "$data"
 fi
+# The whole game headless through the automation runner on one core: a 300 s autopilot level.
+if [ -z "$filter" ] || [[ "runner" == *"$filter"* ]]; then
+  echo "## headless level through the automation runner"
+  pin=""
+  command -v taskset >/dev/null && pin="taskset -c 1"
+  cmd="$pin build-bench/offroad --headless --script bench/scripts/green_boxes_300s.script --data-dir"
+  echo "\$ $cmd \$(mktemp -d)   (wall time of the process, best of 3; the script plays 20598 frames, 343.3 s)"
+  python3 - <<PY
+import subprocess, tempfile, time
+best = 1e9
+for _ in range(3):
+    with tempfile.TemporaryDirectory() as data:  # a first run each time: the script closes the first-run settings
+        t0 = time.perf_counter()
+        subprocess.run("$cmd".split() + [data], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+        best = min(best, time.perf_counter() - t0)
+print(f"wall {best:.2f} s, {20598 / best:.0f} frames per s, {343.3 / best:.0f} times real time")
+PY
+  echo
+fi
 for b in build-bench/bench/bench_*; do
   [ -x "$b" ] || continue
   name=$(basename "$b")

@@ -21,8 +21,9 @@ export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 # Optimised, so the long scripted drives stay within their time under the sanitizers.
 run_suite build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOFFROAD_SANITIZE=ON -DOFFROAD_BENCH=OFF
 echo "== clang build (the phone toolchain's compiler)"
+# Warnings are errors here, tests and benchmarks included.
 cmake -S . -B build-clang -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DOFFROAD_TESTS=OFF >/dev/null
+  -DOFFROAD_WERROR=ON >/dev/null
 cmake --build build-clang -j "$jobs"
 echo "== fuzz harnesses over their seeds and saved reproducers"
 FUZZ_JOBS=$jobs bash tools/fuzz.sh all 0

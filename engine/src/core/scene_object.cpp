@@ -92,7 +92,8 @@ Component* SceneObject::FindComponentByName(std::string_view type) const {
   if (wanted) {
     for (const auto& c : components_) {
       if (c->destroyed()) continue;
-      if (std::type_index(typeid(*c)) == wanted->type) return c.get();
+      const Component& component = *c;
+      if (std::type_index(typeid(component)) == wanted->type) return c.get();
     }
   }
   return nullptr;

@@ -107,7 +107,9 @@ void RenderSystem::OnRender() {
   std::vector<Camera*> cams = engine.FindObjectsOfType<Camera>();
   std::stable_sort(cams.begin(), cams.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
   std::vector<Handle<Camera>> cameras(cams.begin(), cams.end());
-  std::vector<Handle<Renderer>> renderers;
+  // Kept between frames: a thousand renderers' handles are not worth a fresh allocation each frame.
+  std::vector<Handle<Renderer>>& renderers = renderScratch_;
+  renderers.clear();
   for (Renderer* r : engine.FindObjectsOfType<Renderer>()) {
     r->visible_ = false;
     renderers.emplace_back(r);
@@ -127,7 +129,9 @@ void RenderSystem::OnRender() {
     cam->pixelHeight = std::max(1, int(th * std::clamp(cam->viewport.w, 0.0f, 1.0f)));
     Frustum frustum = cam->frustum(cam->aspect());
     items_.clear();
-    std::unordered_set<const SceneObject*> called;
+    // Objects whose before-render hooks ran for this camera; few objects have any.
+    std::vector<const SceneObject*>& called = calledScratch_;
+    called.clear();
     for (const Handle<Renderer>& hr : renderers) {
       Renderer* r = hr.get();
       if (!r || !r->isActiveAndEnabled()) continue;
@@ -137,7 +141,8 @@ void RenderSystem::OnRender() {
       ++stats_.visibleRenderers;
       bool hooked = false;
       for (const auto& c : r->object().components()) hooked = hooked || RenderDispatch::HasBeforeRender(*c);
-      if (hooked && called.insert(&r->object()).second) {
+      if (hooked && std::find(called.begin(), called.end(), &r->object()) == called.end()) {
+        called.push_back(&r->object());
         // Copy: a callback may add components.
         std::vector<Handle<Component>> comps;
         for (const auto& c : r->object().components()) comps.emplace_back(c.get());
@@ -172,6 +177,7 @@ void RenderSystem::OnRender() {
     else if (!stbi_write_png(path.c_str(), w, h, 4, rgba.data(), w * 4)) Log::Line("screenshot " + path + ": cannot write the file");
   }
   backend_->EndFrame();
+  renderers.clear();
 }
 
 // The first screen camera's shadow map: what casts inside the fitted box, the ground excepted (it

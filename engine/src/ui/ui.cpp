@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
+#include <unordered_map>
 
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
@@ -344,12 +346,33 @@ std::vector<Canvas*> RootCanvases() {
   return out;
 }
 
-// Depth first in hierarchy order: the order things are drawn.
+// Depth first in hierarchy order: the order things are drawn. Below an object active in the
+// hierarchy a child is active exactly when its own flag is set, so only the root walks its parents.
+template <class F>
+void WalkActive(const SceneObject& o, F& fn) {
+  fn(o);
+  for (size_t i = 0, n = o.childCount(); i < n; ++i) {
+    const SceneObject& c = *o.child(i);
+    if (!c.destroyed() && c.activeSelf()) WalkActive(c, fn);
+  }
+}
 template <class F>
 void Walk(const SceneObject& o, F&& fn) {
-  if (!o.activeInHierarchy()) return;
-  fn(o);
-  for (size_t i = 0, n = o.childCount(); i < n; ++i) Walk(*o.child(i), fn);
+  if (o.activeInHierarchy()) WalkActive(o, fn);
+}
+
+// Which pointer-relevant types a component is, found once per dynamic type: the hit test asks
+// for them on every control every frame, and a failed cast to each costs a walk of the class tree.
+struct UiKinds {
+  bool rect, selectable, graphic;
+};
+const UiKinds& KindsOf(const Component& c) {
+  static std::unordered_map<const std::type_info*, UiKinds> kinds;
+  auto [it, fresh] = kinds.try_emplace(&typeid(c));
+  if (fresh)
+    it->second = {dynamic_cast<const UiRect*>(&c) != nullptr, dynamic_cast<const Selectable*>(&c) != nullptr,
+                  dynamic_cast<const UiGraphic*>(&c) != nullptr};
+  return it->second;
 }
 
 }  // namespace
@@ -360,10 +383,18 @@ Selectable* UiSystem::HitTest(Vec2 screenPos) {
     float s = c->scaleFactor();
     Vec2 p = screenPos / s;
     Walk(c->object(), [&](const SceneObject& o) {
-      if (!o.GetComponent<UiRect>()) return;
-      bool target = false;
-      if (auto* sel = o.GetComponent<Selectable>(); sel && sel->enabled()) target = true;
-      if (auto* g = o.GetComponent<UiGraphic>(); g && g->enabled() && g->blocksPointer) target = true;
+      // The first live one of each type decides, as GetComponent would pick them.
+      const Component *rect = nullptr, *sel = nullptr, *graphic = nullptr;
+      for (const auto& comp : o.components()) {
+        if (comp->destroyed()) continue;
+        const UiKinds& k = KindsOf(*comp);
+        if (k.rect && !rect) rect = comp.get();
+        if (k.selectable && !sel) sel = comp.get();
+        if (k.graphic && !graphic) graphic = comp.get();
+      }
+      if (!rect) return;
+      bool target = sel && sel->enabled();
+      if (graphic && graphic->enabled() && static_cast<const UiGraphic*>(graphic)->blocksPointer) target = true;
       if (target && AreaOf(o, 0).Contains(p)) top = &o;
     });
   }

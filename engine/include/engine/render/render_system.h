@@ -67,6 +67,8 @@ class RenderSystem : public EngineSystem {
   std::string pendingShot_;
   void DrawShadows(const Camera& cam, const std::vector<Handle<Renderer>>& renderers, const LightSet& lights);
   std::vector<DrawItem> items_, casters_;
+  std::vector<Handle<Renderer>> renderScratch_;
+  std::vector<const SceneObject*> calledScratch_;
   bool drewShadows_ = false;
 };
 
