@@ -288,7 +288,9 @@ ROUTES = {
             (380, 700, 35), (386, 716, 22), (396, 708, 25), (RETURN_LANE, 690, 40),
             (RETURN_LANE, 672, 100), (RETURN_LANE, 600, 100), (RETURN_LANE, 420, 90), (SOUTH_LANE, 300, 80),
             (SOUTH_LANE, 140, 60), (386, 85, 35), (381, 70, 22), (372, 78, 25), (RAMP_LANE, 95, 40)],
-    "Distruct": [(STRAIGHT_X, 300, 60), (STRAIGHT_X + 4, 376, 30), (405, 381, "30 hit"), (420, 387, "30 hit"),
+    # The lead-in lies on the line of the first two boxes, so the car meets them straight on: a
+    # sharp turn into the first one runs wide on the snow, and the car circles the field.
+    "Distruct": [(STRAIGHT_X, 300, 60), (382, 366, 30), (405, 381, "30 hit"), (420, 387, "30 hit"),
                  (470, PAD_Z + 5, 40)] +
                 [(PAD_X + 16 * math.cos(math.radians(180 + k * 45)), PAD_Z + 16 * math.sin(math.radians(180 + k * 45)),
                   "30 hit") for k in range(8)] + [(PAD_X - 30, PAD_Z - 10, 30)],
