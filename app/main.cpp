@@ -75,13 +75,14 @@ int main(int argc, char** argv) {
     auto st = fs::status(opt.screenshot, sec);
     bool existed = fs::exists(st);
     if (existed && !fs::is_regular_file(st)) {
-      std::fprintf(stderr, "offroad: --screenshot %s: not a regular file\n", engine::Excerpt(opt.screenshot, 200).c_str());
+      std::fprintf(stderr, "offroad: --screenshot %s: not a regular file\n",
+                   engine::Excerpt(opt.screenshot, 200).c_str());
       return 2;
     }
     FILE* f = std::fopen(opt.screenshot.c_str(), "ab");
     if (!f) {
-      std::fprintf(stderr, "offroad: --screenshot %s: cannot write (%s)\n", engine::Excerpt(opt.screenshot, 200).c_str(),
-                   std::strerror(errno));
+      std::fprintf(stderr, "offroad: --screenshot %s: cannot write (%s)\n",
+                   engine::Excerpt(opt.screenshot, 200).c_str(), std::strerror(errno));
       return 2;
     }
     std::fclose(f);
@@ -196,7 +197,8 @@ int main(int argc, char** argv) {
       if (engine.RequestScreenshot(opt.screenshot, error)) {
         engine.RunFrame();
         if (!fs::is_regular_file(opt.screenshot, sec) || fs::file_size(opt.screenshot, sec) == 0) {
-          std::fprintf(stderr, "offroad: --screenshot: %s was not written\n", engine::Excerpt(opt.screenshot, 200).c_str());
+          std::fprintf(stderr, "offroad: --screenshot: %s was not written\n",
+                       engine::Excerpt(opt.screenshot, 200).c_str());
           if (status == 0) status = 2;
         }
       } else {

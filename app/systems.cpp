@@ -16,7 +16,8 @@ bool AddSystems(engine::Engine& engine, const Options& options, std::string& err
   display.width = options.width;
   display.height = options.height;
   // A window at the given size unless asked for full screen, by flag or by the saved setting.
-  bool saved = engine::Prefs::HasKey(playersettings::kFullScreen) && engine::Prefs::GetInt(playersettings::kFullScreen) == 1;
+  bool saved = engine::Prefs::HasKey(playersettings::kFullScreen) &&
+               engine::Prefs::GetInt(playersettings::kFullScreen) == 1;
   display.fullscreen = display.mode == engine::DisplayMode::Window &&
                        (options.fullscreen || (saved && !options.windowed && !options.sizeGiven));
   playersettings::devTools = options.dev;

@@ -57,7 +57,8 @@ double SimplexMs(int runs) {
     float sum = 0;
     for (int k = 0; k < 32768; ++k) {
       float a = float(k & 31) * 0.19634955f, b = float((k >> 5) & 31) * 0.19634955f, c = float(k >> 10) * 0.19634955f;
-      sum += Fulmina::NoiseUtility::Simplex6D(std::cos(c), std::sin(c), std::cos(b), std::sin(b), std::cos(a), std::sin(a), 0);
+      sum += Fulmina::NoiseUtility::Simplex6D(std::cos(c), std::sin(c), std::cos(b), std::sin(b), std::cos(a),
+                                              std::sin(a), 0);
     }
     sink = sink + sum;
     ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
@@ -108,7 +109,8 @@ struct View {
         ball->transform().SetLocalScale(Vec3(3));
         auto* f = ball->AddComponent<Fulmina::FulminaExplosion>();
         Fulmina::Gradient grad;
-        grad.SetKeys({{0, Color(0.15f, 0.12f, 0.1f, 1)}, {0.5f, Color(0.95f, 0.35f, 0.05f, 1)}, {1, Color(1, 0.95f, 0.7f, 1)}});
+        grad.SetKeys(
+            {{0, Color(0.15f, 0.12f, 0.1f, 1)}, {0.5f, Color(0.95f, 0.35f, 0.05f, 1)}, {1, Color(1, 0.95f, 0.7f, 1)}});
         f->SetColourGradient(grad);
         f->useLighting = lighting;
         f->displacementWS = 1.2f;
@@ -170,8 +172,7 @@ int main(int argc, char** argv) {
         levels.push_back(level);
         at = end + 1;
       }
-    }
-    else if (a == "--size") {
+    } else if (a == "--size") {
       std::string v = next();
       if (std::sscanf(v.c_str(), "%dx%d", &display.width, &display.height) != 2) {
         std::fprintf(stderr, "bench_effects: bad --size %s\n", v.c_str());
@@ -199,9 +200,10 @@ int main(int argc, char** argv) {
   auto* render = eng.system<RenderSystem>();
   View view{eng, {}, parts, steps, lighting};
   view.Build();
-  std::printf("# %dx%d offscreen, ground + sun + N explosions; per row %d frames with them and %d without, in\n"
-              "# alternating blocks of %d; ratio = the row's frame rate / the frame rate without them\n",
-              render->outputWidth(), render->outputHeight(), frames, frames, std::min(frames, 20));
+  std::printf(
+      "# %dx%d offscreen, ground + sun + N explosions; per row %d frames with them and %d without, in\n"
+      "# alternating blocks of %d; ratio = the row's frame rate / the frame rate without them\n",
+      render->outputWidth(), render->outputHeight(), frames, frames, std::min(frames, 20));
   std::printf("%-8s %-12s %6s %8s %10s %14s\n", "quality", "name", "N", "fps", "ms/frame", "fps / fps(N=0)");
   // The view with and without the explosions is measured in alternating blocks, so that a
   // machine busy with something else slows both alike; each figure is the median block.
@@ -246,7 +248,8 @@ int main(int argc, char** argv) {
   }
   if (!shot.empty()) {
     // One picture per quality level: FILE.png becomes FILE_q2.png, FILE_q3.png, FILE_q6.png.
-    std::string stem = shot.size() > 4 && shot.substr(shot.size() - 4) == ".png" ? shot.substr(0, shot.size() - 4) : shot;
+    std::string stem = shot.size() > 4 && shot.substr(shot.size() - 4) == ".png" ? shot.substr(0, shot.size() - 4)
+                                                                                 : shot;
     view.SetExplosions(5);
     for (int level : levels) {
       Quality::SetLevel(level);

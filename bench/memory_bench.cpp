@@ -204,9 +204,10 @@ int main(int argc, char** argv) {
     SetUpDistruct(1);
     if (!EnterLevel(eng, err)) return std::fprintf(stderr, "memory_bench: %s\n", err.c_str()), 1;
     auto* zoom = eng.FindObjectOfType<ZoomCamera>(true);
-    if (!zoom || !zoom->explosionTemplate) return std::fprintf(stderr, "memory_bench: the level has no explosion template\n"), 1;
-    std::printf("# an explosion every game second 12 m ahead of the car, %.0f game minutes, %s, quality %d\n", minutes, mode,
-                quality);
+    if (!zoom || !zoom->explosionTemplate)
+      return std::fprintf(stderr, "memory_bench: the level has no explosion template\n"), 1;
+    std::printf("# an explosion every game second 12 m ahead of the car, %.0f game minutes, %s, quality %d\n", minutes,
+                mode, quality);
     std::printf("%-28s %10s %10s\n", "minute", "RSS MiB", "objects");
     int total = int(std::lround(minutes * 60 * 60));
     long firstKb = 0, lastKb = 0;
@@ -215,7 +216,8 @@ int main(int argc, char** argv) {
       if (f % 60 == 0) {
         GameManager* gm = GameManager::Instance();
         engine::Vec3 at{0};
-        if (gm && gm->playerObj) at = gm->playerObj->transform().position() + gm->playerObj->transform().forward() * 12.0f;
+        if (gm && gm->playerObj)
+          at = gm->playerObj->transform().position() + gm->playerObj->transform().forward() * 12.0f;
         engine::Instantiate(*zoom->explosionTemplate, at, engine::Quat(1, 0, 0, 0));
       }
       eng.RunFrame();

@@ -27,7 +27,8 @@ std::shared_ptr<TerrainData> Landscape(int samples, float cell) {
   for (int j = 0; j < samples; ++j)
     for (int i = 0; i < samples; ++i) {
       float x = i * cell, z = j * cell;
-      t->heights[size_t(j) * samples + i] = 6 * std::sin(x * 0.021f) * std::cos(z * 0.017f) + 1.5f * std::sin(x * 0.11f + z * 0.07f);
+      t->heights[size_t(j) * samples + i] = 6 * std::sin(x * 0.021f) * std::cos(z * 0.017f) +
+                                            1.5f * std::sin(x * 0.11f + z * 0.07f);
     }
   return t;
 }
@@ -82,8 +83,8 @@ void BM_CarOnTerrainWithBoxes(benchmark::State& state) {
   for (int64_t i = 0; i < state.range(0); ++i) scene.Frame(frame++);
   int64_t before = scene.world->stepCount();
   for (auto _ : state) scene.Frame(frame++);
-  state.counters["steps_per_s"] =
-      benchmark::Counter(double(scene.world->stepCount() - before), benchmark::Counter::kIsRate);
+  state.counters["steps_per_s"] = benchmark::Counter(double(scene.world->stepCount() - before),
+                                                     benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_CarOnTerrainWithBoxes)->ArgName("warmup_frames")->Arg(100)->Arg(500)->Unit(benchmark::kMicrosecond);
 

@@ -61,7 +61,9 @@ int main(int argc, char** argv) {
     }
   }
   double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("| kills | confirmed writes (Earning) | lost | moved aside | not writable after | seconds |\n|---|---|---|---|---|---|\n");
+  std::printf(
+      "| kills | confirmed writes (Earning) | lost | moved aside | not writable after | seconds "
+      "|\n|---|---|---|---|---|---|\n");
   std::printf("| %d | %lld | %lld | %lld | %lld | %.1f |\n", kills, confirmedTotal, lost, asides, corrupt, secs);
   fs::remove_all(dir);
   return lost || asides || corrupt ? 1 : 0;

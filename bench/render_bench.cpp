@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
   std::printf("# %s\n", command.c_str());
   std::printf("# demo scene, %dx%d, %s, %d frames per level\n", render->outputWidth(), render->outputHeight(),
               display.mode == engine::DisplayMode::Window ? "window" : "offscreen", frames);
-  std::printf("%-7s %-12s %8s %10s %10s %10s %8s\n", "level", "name", "fps", "ms/frame", "cpu ms", "triangles", "draws");
+  std::printf("%-7s %-12s %8s %10s %10s %10s %8s\n", "level", "name", "fps", "ms/frame", "cpu ms", "triangles",
+              "draws");
   auto cpuSeconds = [] {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
@@ -88,8 +89,8 @@ int main(int argc, char** argv) {
     double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     double cpu = cpuSeconds() - c0;
     const auto& st = render->stats();
-    std::printf("%-7d %-12s %8.1f %10.2f %10.2f %10zu %8d\n", level, engine::Quality::current().name.c_str(), frames / s,
-                1000.0 * s / frames, 1000.0 * cpu / frames, st.triangles, st.drawCalls);
+    std::printf("%-7d %-12s %8.1f %10.2f %10.2f %10zu %8d\n", level, engine::Quality::current().name.c_str(),
+                frames / s, 1000.0 * s / frames, 1000.0 * cpu / frames, st.triangles, st.drawCalls);
     std::fflush(stdout);
   }
   if (!shot.empty()) {

@@ -132,7 +132,8 @@ int main(int argc, char** argv) {
 
   std::printf("# offscreen 1280x720, chase camera on the level start, %d frames per row after 30 of warm-up\n", frames);
   std::printf("%-8s %-6s %8s %10s %10s %8s", "terrain", "level", "fps", "ms/frame", "triangles", "draws");
-  for (int p = 0; p < int(engine::RenderPass::Count); ++p) std::printf(" %11s", engine::RenderPassName(engine::RenderPass(p)));
+  for (int p = 0; p < int(engine::RenderPass::Count); ++p)
+    std::printf(" %11s", engine::RenderPassName(engine::RenderPass(p)));
   std::printf("\n");
   for (int env = 0; env < 3; ++env) {
     for (int level : {2, 3, 6}) {
@@ -157,8 +158,8 @@ int main(int argc, char** argv) {
       }
       double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
       const auto& st = rs->stats();
-      std::printf("%-8s %-6d %8.1f %10.2f %10zu %8d", kNames[env], level, frames / s, 1000.0 * s / frames,
-                  st.triangles, st.drawCalls);
+      std::printf("%-8s %-6d %8.1f %10.2f %10zu %8d", kNames[env], level, frames / s, 1000.0 * s / frames, st.triangles,
+                  st.drawCalls);
       // The split: waiting between passes costs a little, so it comes from frames of its own.
       double split[int(engine::RenderPass::Count)] = {};
       rs->SetPassTiming(true);

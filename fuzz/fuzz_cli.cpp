@@ -24,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string error;
   bool ok = ParseOptions(int(args.size()), argv.data(), o, error);
   if (!ok && (error.empty() || error.size() > 400 || error.find('\n') != std::string::npos)) __builtin_trap();
-  if (ok && (o.seconds < 0 || o.seconds > kMaxSeconds || o.frames < 0 || o.width < 64 || o.height < 64)) __builtin_trap();
+  if (ok && (o.seconds < 0 || o.seconds > kMaxSeconds || o.frames < 0 || o.width < 64 || o.height < 64))
+    __builtin_trap();
   return 0;
 }

@@ -58,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   switch (data[0] % 4) {
     case 0:
       if (!engine::Quality::Load(error) && error.rfind("settings/quality.json", 0) != 0) __builtin_trap();
-      if (engine::Quality::level() < 0 || engine::Quality::level() >= int(engine::Quality::levels().size())) __builtin_trap();
+      if (engine::Quality::level() < 0 || engine::Quality::level() >= int(engine::Quality::levels().size()))
+        __builtin_trap();
       (void)engine::Quality::current();
       break;
     case 1: engine::Layers::Load(error); break;

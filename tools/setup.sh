@@ -9,7 +9,7 @@ packages=(
   libbullet-dev libglm-dev nlohmann-json3-dev libsqlite3-dev
   libfreetype-dev libstb-dev fonts-dejavu-core glslang-tools
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
 )
 
 missing=()

@@ -13,6 +13,11 @@ run_suite() {
   (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600)
 }
 
+echo "== format (clang-format, .clang-format)"
+if ! git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror --style=file; then
+  echo "Some files are not formatted: run  git ls-files '*.cpp' '*.h' | xargs clang-format -i"
+  exit 1
+fi
 echo "== release build and tests"
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "== address and undefined-behaviour sanitizer build and tests"

@@ -12,9 +12,9 @@ class CameraClippnig : public engine::Component {
  public:
   static void Reflect(engine::TypeBuilder<CameraClippnig>& t);
 
-  static constexpr float kProbeRadius = 1;  // metres
-  static constexpr float kStep = 0.5f;      // metres per frame of the target distance
-  static constexpr float kMinDistance = 2;  // no drawing in at or below this
+  static constexpr float kProbeRadius = 1;                   // metres
+  static constexpr float kStep = 0.5f;                       // metres per frame of the target distance
+  static constexpr float kMinDistance = 2;                   // no drawing in at or below this
   static constexpr float kDrawInRate = 9, kEaseOutRate = 2;  // per second
 
   bool infront = false;

@@ -18,8 +18,8 @@ class FreeCameraSwitch : public engine::Component {
 
   engine::Handle<engine::Camera> chaseCamera;
   engine::Handle<engine::Camera> zoomCamera;
-  engine::Handle<engine::Text> label;             // the HUD button's text
-  engine::Handle<engine::SceneObject> hint;       // shown while the free camera is on
+  engine::Handle<engine::Text> label;                 // the HUD button's text
+  engine::Handle<engine::SceneObject> hint;           // shown while the free camera is on
   engine::Handle<engine::SceneObject> driveControls;  // the touch pedals, hidden meanwhile
   std::string key = "F";
   bool freeCamera = false;

@@ -20,11 +20,11 @@ class ZoomCamera : public engine::Component {
 
   engine::Handle<engine::Transform> target;
   std::shared_ptr<engine::Template> explosionTemplate;  // cloned on a left click; optional
-  float distance = 10;   // starting zoom, metres
-  float xSpeed = 250;    // yaw speed factor
-  float ySpeed = 120;    // pitch speed factor
-  float yMinLimit = -20; // degrees
-  float yMaxLimit = 80;  // degrees
+  float distance = 10;                                  // starting zoom, metres
+  float xSpeed = 250;                                   // yaw speed factor
+  float ySpeed = 120;                                   // pitch speed factor
+  float yMinLimit = -20;                                // degrees
+  float yMaxLimit = 80;                                 // degrees
   // Both limits start at 100, so unless the scene widens them the zoom is 100 m from the
   // first frame on, whatever `distance` says.
   float minZoom = 100;

@@ -4,13 +4,13 @@
 
 namespace progress {
 
-inline constexpr std::string_view kLevel = "Level";                 // unlocked levels, 1 when absent
-inline constexpr std::string_view kEarning = "Earning";             // currency
-inline constexpr std::string_view kCar = "Car";                     // highest owned vehicle
-inline constexpr std::string_view kQuality = "quality";             // 0 low, 1 medium, 2 high
-inline constexpr std::string_view kSettingPanel = "settingpannel";  // 1 once the settings panel was shown
-inline constexpr std::string_view kScore = "Score";                 // running leaderboard score
-inline constexpr std::string_view kSteeringWheel = "SteeringWheel"; // 1 touch steering by the wheel, 0 by buttons
+inline constexpr std::string_view kLevel = "Level";                  // unlocked levels, 1 when absent
+inline constexpr std::string_view kEarning = "Earning";              // currency
+inline constexpr std::string_view kCar = "Car";                      // highest owned vehicle
+inline constexpr std::string_view kQuality = "quality";              // 0 low, 1 medium, 2 high
+inline constexpr std::string_view kSettingPanel = "settingpannel";   // 1 once the settings panel was shown
+inline constexpr std::string_view kScore = "Score";                  // running leaderboard score
+inline constexpr std::string_view kSteeringWheel = "SteeringWheel";  // 1 touch steering by the wheel, 0 by buttons
 
 inline constexpr int kMaxLevel = 25;  // the highest "Level" any writer stores
 

@@ -68,7 +68,8 @@ void CameraShake::DirectShake(float frequency, float amplitude) {
   engine::Transform& t = transform();
   engine::Vec3 angles = t.localEulerAngles() - tMovement;
   tMovement = SmoothNoise(engine::Time::time() * frequency) * shakeRange * amplitude;
-  if (!std::isfinite(tMovement.x) || !std::isfinite(tMovement.y) || !std::isfinite(tMovement.z)) tMovement = engine::Vec3(0);
+  if (!std::isfinite(tMovement.x) || !std::isfinite(tMovement.y) || !std::isfinite(tMovement.z))
+    tMovement = engine::Vec3(0);
   t.SetLocalEulerAngles(angles + tMovement);
 }
 

@@ -14,10 +14,10 @@ class CameraShake : public engine::Component {
  public:
   static void Reflect(engine::TypeBuilder<CameraShake>& t);
 
-  engine::Vec3 shakeRange{5, 2, 1};  // degrees per rotation axis at amplitude 1
-  float maxAffectedDistance = 50;    // metres; no shake from further away
+  engine::Vec3 shakeRange{5, 2, 1};             // degrees per rotation axis at amplitude 1
+  float maxAffectedDistance = 50;               // metres; no shake from further away
   CameraShakeProperties cameraShakeProperties;  // what the "Jump" button shakes with
-  engine::Vec3 tMovement{0};         // the rotation offset applied now, degrees
+  engine::Vec3 tMovement{0};                    // the rotation offset applied now, degrees
 
   /// Starts a shake (a routine named "Shake").
   void MakeMeShake(CameraShakeProperties props);

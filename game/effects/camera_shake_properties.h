@@ -32,11 +32,11 @@ class Curve {
 };
 
 struct CameraShakeProperties {
-  Curve envelope;                        // strength over the shake's 0..1 of time
-  float duration = 0.5f;                 // seconds
-  float amplitude = 1;                   // times the camera's shakeRange
-  float frequency = 5;                   // noise speed
-  engine::Vec3 originatingPosition{0};   // world point the shake starts from
+  Curve envelope;                       // strength over the shake's 0..1 of time
+  float duration = 0.5f;                // seconds
+  float amplitude = 1;                  // times the camera's shakeRange
+  float frequency = 5;                  // noise speed
+  engine::Vec3 originatingPosition{0};  // world point the shake starts from
 
   engine::Vec3 OriginatingPosition() const { return originatingPosition; }
   void SetOriginatingPosition(engine::Vec3 p) { originatingPosition = p; }

@@ -31,10 +31,10 @@ class ExplosionForce : public engine::Component, public IExplosionModule {
   using Occlusion = std::function<float(engine::Vec3 source, float hitPower, engine::Collider& target)>;
 
   OcclusionType occlusionType = OcclusionType::None;
-  LayerMask affectedLayers;    // who is hit and pushed
-  float criticalRadius = 0.5f;  // metres; any layer
-  float outerRadius = 3;        // metres
-  float power = 10000;          // explosion force at the centre, newtons
+  LayerMask affectedLayers;                     // who is hit and pushed
+  float criticalRadius = 0.5f;                  // metres; any layer
+  float outerRadius = 3;                        // metres
+  float power = 10000;                          // explosion force at the centre, newtons
   static constexpr unsigned NumRaysToCast = 5;  // kept for scene data; the basic test casts one line
   std::vector<engine::Handle<engine::Collider>> offendingColliders;  // hit by the last detonation
   Occlusion OcclusionAlgorithm = NoOcclusion;

@@ -125,7 +125,9 @@ void ExplosionDecal::OnUpdate() {
 // ---- particle effect ----
 
 void ExplosionFX::Reflect(engine::TypeBuilder<ExplosionFX>& t) {
-  t.field("delay", &ExplosionFX::delay).field("fxToSpawn", &ExplosionFX::fxToSpawn).field("parent", &ExplosionFX::parent);
+  t.field("delay", &ExplosionFX::delay)
+      .field("fxToSpawn", &ExplosionFX::fxToSpawn)
+      .field("parent", &ExplosionFX::parent);
 }
 
 void ExplosionFX::OnExplode(ExplosionSystem&) {
@@ -143,7 +145,10 @@ engine::Routine ExplosionFX::Spawn() {
 
 void ExplosionKinematics::Reflect(engine::TypeBuilder<ExplosionKinematics>& t) {
   using K = ExplosionKinematics;
-  t.field("upwardsForce", &K::upwardsForce).field("drag", &K::drag).field("velocity", &K::velocity).field("parent", &K::parent);
+  t.field("upwardsForce", &K::upwardsForce)
+      .field("drag", &K::drag)
+      .field("velocity", &K::velocity)
+      .field("parent", &K::parent);
 }
 
 void ExplosionKinematics::OnCreate() { velocity = -engine::Physics::gravity() * upwardsForce; }

@@ -68,9 +68,9 @@ class ExplosionDecal : public engine::Component, public IExplosionModule {
 class ExplosionFX : public engine::Component, public IExplosionModule {
  public:
   static void Reflect(engine::TypeBuilder<ExplosionFX>& t);
-  float delay = 0;                               // seconds
-  std::shared_ptr<engine::Template> fxToSpawn;   // a particle-system template; may be empty
-  bool parent = false;  // parented clones end with the explosion; the others are left running
+  float delay = 0;                              // seconds
+  std::shared_ptr<engine::Template> fxToSpawn;  // a particle-system template; may be empty
+  bool parent = false;                          // parented clones end with the explosion; the others are left running
   void OnExplode(ExplosionSystem& parent) override;
 
  private:

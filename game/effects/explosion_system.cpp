@@ -41,7 +41,8 @@ void ExplosionSystem::OnExplode(ExplosionSystem&) {
     if (clone) {
       explosionInstance = clone->GetComponent<FulminaExplosion>();
       if (!explosionInstance)
-        engine::Log::Line("ExplosionSystem: the explosion template " + explosionTemplate->path + " has no FulminaExplosion");
+        engine::Log::Line("ExplosionSystem: the explosion template " + explosionTemplate->path +
+                          " has no FulminaExplosion");
     }
   }
 

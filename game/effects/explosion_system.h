@@ -17,10 +17,10 @@ class ExplosionSystem : public engine::Component, public IExplosionModule {
   static void Reflect(engine::TypeBuilder<ExplosionSystem>& t);
 
   std::shared_ptr<engine::Template> explosionTemplate;  // the fireball; may be empty
-  float minLife = 1;         // seconds
-  float maxLife = 4;         // seconds
-  float lifeLived = 0;       // seconds since creation, advanced after every frame's updates
-  float lifeExpectancy = 0;  // seconds, drawn at detonation
+  float minLife = 1;                                    // seconds
+  float maxLife = 4;                                    // seconds
+  float lifeLived = 0;                                  // seconds since creation, advanced after every frame's updates
+  float lifeExpectancy = 0;                             // seconds, drawn at detonation
   engine::Handle<engine::SceneObject> explosionObject;  // kept for scene data; nothing reads it
   engine::Handle<FulminaExplosion> explosionInstance;   // the fireball clone
 

@@ -14,12 +14,12 @@ class FireballLife : public engine::Component {
  public:
   static void Reflect(engine::TypeBuilder<FireballLife>& t);
 
-  float startSize = 0.7f;    // times the scale the fireball was made with
+  float startSize = 0.7f;  // times the scale the fireball was made with
   float endSize = 1.3f;
-  float growUntil = 0.35f;   // share of the life spent swelling (eased out)
-  float fadeFrom = 0.55f;    // share of the life after which the opacity falls to 0
-  float lift = 0.0f;         // the ball's centre above its explosion's origin, in its radii
-  float smokeFrom = 1.0f;    // share of the life after which the fire cools into smoke (1: never)
+  float growUntil = 0.35f;  // share of the life spent swelling (eased out)
+  float fadeFrom = 0.55f;   // share of the life after which the opacity falls to 0
+  float lift = 0.0f;        // the ball's centre above its explosion's origin, in its radii
+  float smokeFrom = 1.0f;   // share of the life after which the fire cools into smoke (1: never)
   engine::Color smokeColour{0.17f, 0.15f, 0.14f, 1};
 
   /// Applies the look for a normalised life t (0 at detonation, 1 at the end).

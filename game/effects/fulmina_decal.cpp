@@ -28,7 +28,8 @@ void FulminaDecal::Reflect(engine::TypeBuilder<FulminaDecal>& t) {
       .field("fadeFrom", &D::fadeFrom)
       .field("fadeTimer", &D::fadeTimer)
       .field("material", &D::material)
-      .property<float>("Opacity", [](const D& c) { return c.opacity; }, [](D& c, float v) { c.opacity = v; })
+      .property<float>(
+          "Opacity", [](const D& c) { return c.opacity; }, [](D& c, float v) { c.opacity = v; })
       .readonly<float>("RadiusWS", [](const D& c) { return c.RadiusWS(); })
       .readonly<float>("InnerRadiusWS", [](const D& c) { return c.InnerRadiusWS(); })
       .readonly<engine::Vec4>("PositionRadiusWS", [](const D& c) { return c.PositionRadiusWS(); });
@@ -62,7 +63,8 @@ void FulminaDecal::OnCreate() {
   renderer->materials = {material};
   renderer->castShadows = false;
   if (!renderer->mesh) renderer->mesh = mesh;
-  if (renderer->mesh == mesh) renderer->firstIndex = FulminaExplosion::MiddleCellFirstIndex(kBoardCells), renderer->indexCount = 6;
+  if (renderer->mesh == mesh)
+    renderer->firstIndex = FulminaExplosion::MiddleCellFirstIndex(kBoardCells), renderer->indexCount = 6;
   // The burn's radius is the scale, one local unit: twice what the board's fixed bounds hold.
   renderer->localBounds = engine::Bounds{engine::Vec3(0), engine::Vec3(1)};
   FulminaExplosion::GenerateNoiseTexture();

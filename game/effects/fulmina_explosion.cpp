@@ -30,8 +30,9 @@ void FulminaExplosion::Reflect(engine::TypeBuilder<FulminaExplosion>& t) {
       .field("kSkinThicknessBias", &F::kSkinThicknessBias)
       .field("forceBackOnly", &F::forceBackOnly)
       .field("primitiveType", &F::primitiveType)
-      .property<Gradient>("colourGradient", [](const F& c) { return c.colourGradient; },
-                          [](F& c, const Gradient& g) { c.SetColourGradient(g); })
+      .property<Gradient>(
+          "colourGradient", [](const F& c) { return c.colourGradient; },
+          [](F& c, const Gradient& g) { c.SetColourGradient(g); })
       .field("uvScale", &F::uvScale)
       .field("uvBias", &F::uvBias)
       .field("maxNumSteps", &F::maxNumSteps)
@@ -58,7 +59,8 @@ void FulminaExplosion::Reflect(engine::TypeBuilder<FulminaExplosion>& t) {
       .readonly<engine::Vec4>("PositionRadiusWS", [](const F& c) { return c.PositionRadiusWS(); })
       .readonly<engine::Vec2>("UvScaleBias", [](const F& c) { return c.UvScaleBias(); })
       .readonly<engine::Vec3>("Scale", [](const F& c) { return c.Scale(); })
-      .property<float>("Opacity", [](const F& c) { return c.opacity; }, [](F& c, float v) { c.opacity = v; })
+      .property<float>(
+          "Opacity", [](const F& c) { return c.opacity; }, [](F& c, float v) { c.opacity = v; })
       .operation("SetGradientDirty", &F::SetGradientDirty);
 }
 

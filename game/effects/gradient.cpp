@@ -7,7 +7,8 @@ namespace Fulmina {
 
 void Gradient::SetKeys(std::vector<GradientKey> keys) {
   for (auto& k : keys) k.time = std::isfinite(k.time) ? engine::Clamp01(k.time) : 0.0f;
-  std::stable_sort(keys.begin(), keys.end(), [](const GradientKey& a, const GradientKey& b) { return a.time < b.time; });
+  std::stable_sort(keys.begin(), keys.end(),
+                   [](const GradientKey& a, const GradientKey& b) { return a.time < b.time; });
   keys_ = std::move(keys);
 }
 

@@ -93,7 +93,8 @@ void Helpers::RegisterInterfaceTest(std::string name, std::function<bool(engine:
   InterfaceTests()[std::move(name)] = std::move(test);
 }
 
-std::vector<engine::Component*> Helpers::GetInterfaces(const engine::SceneObject& gObj, std::string_view interfaceName) {
+std::vector<engine::Component*> Helpers::GetInterfaces(const engine::SceneObject& gObj,
+                                                       std::string_view interfaceName) {
   auto& tests = InterfaceTests();
   auto it = tests.find(interfaceName);
   if (it == tests.end()) {

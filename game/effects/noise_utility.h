@@ -9,7 +9,7 @@ class NoiseUtility {
  public:
   /// 256 unit 6-vectors, indexed by an 8-bit hash.
   static const float grad6[256][6];
-  static constexpr uint32_t FNV_32_PRIME = 16777619u;  // 0x01000193
+  static constexpr uint32_t FNV_32_PRIME = 16777619u;   // 0x01000193
   static constexpr uint32_t FNV_32_INIT = 2166136261u;  // 0x811C9DC5
   static constexpr uint32_t FNV_MASK_8 = 255u;
 

@@ -102,7 +102,9 @@ void ControlsScreen::Refresh() {
     if (!t) continue;
     std::string key = keybindings::BoundKey(a);
     t->text = std::string(keybindings::kActions[a].name) + ": " +
-              (a == waiting_ ? "press a key" : key.empty() ? "none" : key);
+              (a == waiting_ ? "press a key"
+               : key.empty() ? "none"
+                             : key);
   }
   if (Text* h = hint.get())
     h->text = waiting_ >= 0 ? "Press the new key (Escape keeps the old one)" : "Click an action to give it another key";

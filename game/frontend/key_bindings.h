@@ -18,9 +18,9 @@ struct Action {
   const char* key;   // the key the game reads for it
 };
 inline constexpr Action kActions[] = {
-    {"Throttle", "W"},       {"Brake / reverse", "S"}, {"Steer left", "A"}, {"Steer right", "D"},
-    {"Handbrake", "Space"},  {"Nitro", "LeftShift"},   {"Camera view", "C"}, {"Free camera", "F"},
-    {"Pause", "P"},          {"Reset car", "R"},
+    {"Throttle", "W"},      {"Brake / reverse", "S"}, {"Steer left", "A"},  {"Steer right", "D"},
+    {"Handbrake", "Space"}, {"Nitro", "LeftShift"},   {"Camera view", "C"}, {"Free camera", "F"},
+    {"Pause", "P"},         {"Reset car", "R"},
 };
 inline constexpr int kActionCount = int(sizeof(kActions) / sizeof(kActions[0]));
 

@@ -6,10 +6,10 @@
 
 namespace links {
 
-inline constexpr std::string_view kMore = "more";                   // the maker's page in the store
-inline constexpr std::string_view kRateUs = "rateUs";               // this game's store page
+inline constexpr std::string_view kMore = "more";      // the maker's page in the store
+inline constexpr std::string_view kRateUs = "rateUs";  // this game's store page
 inline constexpr std::string_view kPrivacy = "privacyPolicy";
-inline constexpr std::string_view kCrossPromo1 = "crossPromo1";     // the maker's other games
+inline constexpr std::string_view kCrossPromo1 = "crossPromo1";  // the maker's other games
 inline constexpr std::string_view kCrossPromo2 = "crossPromo2";
 
 /// The address stored under `key`, or "" (with a log line) when there is none.

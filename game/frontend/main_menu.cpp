@@ -170,7 +170,8 @@ void MainMenu::SelectLevel(int level) {
   if (MissionText) MissionText->text = m.text;
   LevelInfo::levelTime = m.levelTime;
   if (LevelDetails)
-    LevelDetails->text = "Level " + std::to_string(level + 1) + ": " + gameplay::MissionBrief(int(m.type), m.target, m.levelTime);
+    LevelDetails->text = "Level " + std::to_string(level + 1) + ": " +
+                         gameplay::MissionBrief(int(m.type), m.target, m.levelTime);
   DecorateTiles();
 }
 

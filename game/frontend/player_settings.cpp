@@ -79,7 +79,8 @@ void SettingsScreen::Refresh() {
   // Silently: moving a slider to the stored value must not store it again.
   if (Slider* s = masterSlider.get()) s->SetValueSilently(float(playersettings::Volume(playersettings::kMasterVolume)));
   if (Slider* s = musicSlider.get()) s->SetValueSilently(float(playersettings::Volume(playersettings::kMusicVolume)));
-  if (Slider* s = effectsSlider.get()) s->SetValueSilently(float(playersettings::Volume(playersettings::kEffectsVolume)));
+  if (Slider* s = effectsSlider.get())
+    s->SetValueSilently(float(playersettings::Volume(playersettings::kEffectsVolume)));
   if (Slider* s = steeringSlider.get()) s->SetValueSilently(float(playersettings::SteeringPercent()));
   if (Text* t = touchText.get()) t->text = std::string("Touch: ") + TouchModeName(touchui::StoredMode());
   if (Text* t = fullScreenText.get()) t->text = std::string("Full screen: ") + (IsFullscreen() ? "On" : "Off");
@@ -90,7 +91,9 @@ void SettingsScreen::Refresh() {
 
 void SettingsScreen::SetMasterVolume(int percent) { playersettings::SetVolume(playersettings::kMasterVolume, percent); }
 void SettingsScreen::SetMusicVolume(int percent) { playersettings::SetVolume(playersettings::kMusicVolume, percent); }
-void SettingsScreen::SetEffectsVolume(int percent) { playersettings::SetVolume(playersettings::kEffectsVolume, percent); }
+void SettingsScreen::SetEffectsVolume(int percent) {
+  playersettings::SetVolume(playersettings::kEffectsVolume, percent);
+}
 
 void SettingsScreen::SetSteeringSensitivity(int percent) {
   int v = std::clamp(percent, playersettings::kSteeringMin, playersettings::kSteeringMax);

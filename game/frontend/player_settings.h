@@ -47,10 +47,10 @@ class SettingsScreen : public engine::Component {
   static void Reflect(engine::TypeBuilder<SettingsScreen>& t);
 
   engine::Handle<engine::Slider> masterSlider, musicSlider, effectsSlider, steeringSlider;
-  engine::Handle<engine::Text> touchText;      // "Touch: Auto"
-  engine::Handle<engine::Text> fullScreenText;  // "Full screen: Off"
-  engine::Handle<engine::Text> frameRateText;   // "Frame rate: Off"
-  engine::Handle<engine::Text> gamepadText;     // "Gamepad: On"
+  engine::Handle<engine::Text> touchText;         // "Touch: Auto"
+  engine::Handle<engine::Text> fullScreenText;    // "Full screen: Off"
+  engine::Handle<engine::Text> frameRateText;     // "Frame rate: Off"
+  engine::Handle<engine::Text> gamepadText;       // "Gamepad: On"
   engine::Handle<engine::SceneObject> devButton;  // the ad test panel's button
 
   void SetMasterVolume(int percent);

@@ -57,9 +57,7 @@ void VantorCarChange::OnStart() {
   SetupEarning();
 }
 
-int VantorCarChange::GetEarning() const {
-  return progress::Earning();
-}
+int VantorCarChange::GetEarning() const { return progress::Earning(); }
 
 int VantorCarChange::GetCar() const { return progress::OwnedCar(int(Cars.size())); }
 

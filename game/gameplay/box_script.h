@@ -33,5 +33,5 @@ class BoxScript : public engine::Component {
   engine::Handle<SUVStatePattern> suvState;
   engine::Handle<engine::RigidBody> boxRigid;
   engine::Vec3 preStepVelocity_{0};  // the box's own velocity before the current step
-  bool burst_ = false;  // two hits in one step wake two routines in one frame
+  bool burst_ = false;               // two hits in one step wake two routines in one frame
 };

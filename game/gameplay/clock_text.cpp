@@ -11,8 +11,8 @@ std::string DurationText(long long millis) {
   bool negative = millis < 0;
   unsigned long long a = negative ? (unsigned long long)(-(millis + 1)) + 1 : (unsigned long long)millis;
   unsigned long long days = a / 86400000ULL, rest = a % 86400000ULL;
-  unsigned hours = unsigned(rest / 3600000ULL), minutes = unsigned(rest / 60000ULL % 60), seconds = unsigned(rest / 1000ULL % 60),
-           ms = unsigned(rest % 1000ULL);
+  unsigned hours = unsigned(rest / 3600000ULL), minutes = unsigned(rest / 60000ULL % 60),
+           seconds = unsigned(rest / 1000ULL % 60), ms = unsigned(rest % 1000ULL);
   char buf[64];
   int n = 0;
   if (negative) buf[n++] = '-';

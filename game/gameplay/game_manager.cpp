@@ -37,8 +37,8 @@ constexpr LandscapeLight kLandscapeLights[] = {
 template <class T>
 const T* At(const std::vector<T>& list, int index, const char* what) {
   if (index < 0 || size_t(index) >= list.size()) {
-    Log::Line(std::string(what) + " index " + std::to_string(index) + " is outside the " +
-              std::to_string(list.size()) + " entries of the scene");
+    Log::Line(std::string(what) + " index " + std::to_string(index) + " is outside the " + std::to_string(list.size()) +
+              " entries of the scene");
     return nullptr;
   }
   return &list[size_t(index)];

@@ -70,8 +70,7 @@ void GameManager::CheckForMissionComplete() {
       value = s->distructionCount, target = LevelInfo::distriction;
       missionCondition = s->distructionCount >= target;
       break;
-    default:
-      return;
+    default: return;
   }
   lastValue = value;
   lastTarget = target;

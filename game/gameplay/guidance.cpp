@@ -59,7 +59,8 @@ void GuidanceMarkers::Targets(std::vector<Vec3>& out) {
       return;
     case GameManager::MissionType::Air: {
       std::vector<Vec3> all;
-      for (JumpTrigger* j : Engine::Current().FindObjectsOfType<JumpTrigger>()) all.push_back(j->transform().position());
+      for (JumpTrigger* j : Engine::Current().FindObjectsOfType<JumpTrigger>())
+        all.push_back(j->transform().position());
       std::sort(all.begin(), all.end(), [&](Vec3 a, Vec3 b) { return glm::length(a - from) < glm::length(b - from); });
       all.resize(std::min(all.size(), size_t(std::max(0, ramps))));
       out = all;

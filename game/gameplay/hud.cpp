@@ -51,7 +51,8 @@ std::string ReachedText(int missionType, double value, int target) {
   switch (M(missionType)) {
     case M::Travel: return std::to_string(Whole(value)) + " / " + t + " m";
     case M::Drift:
-      return "Drift level " + std::to_string(Whole(value) + 1) + " / " + std::to_string(progress::SaturatingAdd(target, 1));
+      return "Drift level " + std::to_string(Whole(value) + 1) + " / " +
+             std::to_string(progress::SaturatingAdd(target, 1));
     case M::Air: return Tenths(value) + " / " + t + " s in the air";
     case M::Speed: return Tenths(value) + " / " + t + " s above 100 km/h";
     case M::Distruct: return std::to_string(Whole(value)) + " / " + t + " boxes";
@@ -91,7 +92,8 @@ void HudGauges::OnLateUpdate() {
   if (Slider* b = speedBar.get()) b->SetValueSilently(fullScaleKmh > 0 ? std::min(1.0f, kmh / fullScaleKmh) : 0);
   if (Text* g = gearText.get()) g->text = control ? gameplay::GearText(control->currentGear) : "-";
   if (Slider* r = rpmBar.get())
-    r->SetValueSilently(control ? gameplay::RpmFraction(control->engineRPM, control->minEngineRPM, control->maxEngineRPM) : 0);
+    r->SetValueSilently(
+        control ? gameplay::RpmFraction(control->engineRPM, control->minEngineRPM, control->maxEngineRPM) : 0);
   if (SceneObject* lines = boostLines.get()) {
     bool on = control && control->canControl && vantor::VantorMobileButtons::nos;
     if (lines->activeSelf() != on) lines->SetActive(on);
@@ -103,7 +105,9 @@ void HudGauges::OnLateUpdate() {
   std::string line;
   if (suv) {
     switch (gm->Missions) {
-      case GameManager::MissionType::Air: line = "Air " + gameplay::ReachedText(2, suv->airTime, LevelInfo::airTime); break;
+      case GameManager::MissionType::Air:
+        line = "Air " + gameplay::ReachedText(2, suv->airTime, LevelInfo::airTime);
+        break;
       case GameManager::MissionType::Speed:
         line = gameplay::ReachedText(3, suv->speedTime, LevelInfo::speedTime);
         break;
@@ -162,7 +166,8 @@ void ResultPanel::OnEnable() {
   GameManager* gm = GameManager::Instance();
   if (!gm) return;
   if (!success) {
-    if (Text* f = figures.get()) f->text = "Reached " + gameplay::ReachedText(int(gm->Missions), gm->missionValue(), gm->missionTarget());
+    if (Text* f = figures.get())
+      f->text = "Reached " + gameplay::ReachedText(int(gm->Missions), gm->missionValue(), gm->missionTarget());
     return;
   }
   GameManager::Settlement s = gm->PendingSettlement();

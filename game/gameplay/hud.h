@@ -35,7 +35,7 @@ class HudGauges : public engine::Component {
   engine::Handle<engine::Slider> rpmBar;
   engine::Handle<engine::Text> detailText;
   engine::Handle<engine::SceneObject> boostLines;  // shown while nitro pushes the car
-  float fullScaleKmh = 180;  // the speed bar's end
+  float fullScaleKmh = 180;                        // the speed bar's end
 
   int shownSpeed() const { return shownSpeed_; }
 

@@ -120,12 +120,14 @@ std::shared_ptr<TerrainData> Make(Kind kind, const Layout& L) {
       Color c = Mix(st.low, st.high, hn);
       c = Mix(c, st.steep, SmoothStep(0.80f, 0.55f, n.y));
       float grain = (Lattice(i, j, st.seed + 99) - 0.5f) * 0.05f;
-      c = {std::clamp(c.r + grain, 0.0f, 1.0f), std::clamp(c.g + grain, 0.0f, 1.0f), std::clamp(c.b + grain, 0.0f, 1.0f), 1};
+      c = {std::clamp(c.r + grain, 0.0f, 1.0f), std::clamp(c.g + grain, 0.0f, 1.0f),
+           std::clamp(c.b + grain, 0.0f, 1.0f), 1};
       if (std::abs(h - flat) < 0.01f) c = Mix(c, st.steep, 0.25f);
       // Alpha: 1 untouched ground, down to 0 on the worn track of the routes (the straight, the
       // road to the pad and the drift circle), for the ground's material.
       float onStraight = (1 - SmoothStep(1.5f, 3.5f, std::abs(x - L.straightX))) *
-                         SmoothStep(L.straightStartZ - 20, L.straightStartZ, z) * (1 - SmoothStep(L.straightEndZ, L.straightEndZ + 20, z));
+                         SmoothStep(L.straightStartZ - 20, L.straightStartZ, z) *
+                         (1 - SmoothStep(L.straightEndZ, L.straightEndZ + 20, z));
       float onRoad = (1 - SmoothStep(1.5f, 3.5f, std::abs(z - L.padZ))) * (x > L.straightX && x < L.padX ? 1.0f : 0.0f);
       float ring = std::abs(std::hypot(x - L.padX, z - L.padZ) - L.padRadius * 0.6f);
       float onPad = 1 - SmoothStep(2.5f, 5.0f, ring);
@@ -137,14 +139,14 @@ std::shared_ptr<TerrainData> Make(Kind kind, const Layout& L) {
 }
 
 void RegisterLoaders() {
-  engine::Assets::RegisterLoader(
-      typeid(TerrainData), "landscape:", [](const std::string& path, std::string& error) -> std::shared_ptr<engine::Asset> {
-        if (path == "landscape:snow") return Make(Kind::Snow);
-        if (path == "landscape:green") return Make(Kind::Green);
-        if (path == "landscape:desert") return Make(Kind::Desert);
-        error = path + ": no such landscape (snow, green, desert)";
-        return nullptr;
-      });
+  engine::Assets::RegisterLoader(typeid(TerrainData), "landscape:",
+                                 [](const std::string& path, std::string& error) -> std::shared_ptr<engine::Asset> {
+                                   if (path == "landscape:snow") return Make(Kind::Snow);
+                                   if (path == "landscape:green") return Make(Kind::Green);
+                                   if (path == "landscape:desert") return Make(Kind::Desert);
+                                   error = path + ": no such landscape (snow, green, desert)";
+                                   return nullptr;
+                                 });
 }
 
 }  // namespace landscape

@@ -14,8 +14,8 @@ enum class Kind { Snow = 0, Green = 1, Desert = 2 };
 /// Where the driving features lie, in the terrain's local metres (x, z from its corner).
 struct Layout {
   int samples = 385;
-  float cellSize = 2;  // 768 m across
-  float straightX = 384;                      // centre line of the speed straight
+  float cellSize = 2;     // 768 m across
+  float straightX = 384;  // centre line of the speed straight
   float straightHalfWidth = 9;
   float straightStartZ = 40, straightEndZ = 728;
   float padX = 560, padZ = 384, padRadius = 45;  // drift pad

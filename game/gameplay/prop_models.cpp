@@ -29,7 +29,9 @@ class Rng {
   uint32_t s_;
 };
 
-Color Tint(Color c, float k) { return {std::min(1.0f, c.r * k), std::min(1.0f, c.g * k), std::min(1.0f, c.b * k), c.a}; }
+Color Tint(Color c, float k) {
+  return {std::min(1.0f, c.r * k), std::min(1.0f, c.g * k), std::min(1.0f, c.b * k), c.a};
+}
 
 // Flat-faced triangles, each with its own vertices so every face keeps its own colour.
 class Builder {
@@ -98,7 +100,8 @@ class Builder {
     }
     Vec3 bottom = centre + Vec3(0, std::max(-1.0f, flatBottom), 0) * radii, top = centre + Vec3(0, radii.y, 0);
     Fan(rows.front(), bottom, Tint(col, 0.8f), centre, rng, 0.05f);
-    for (size_t r = 0; r + 1 < rows.size(); ++r) Band(rows[r], rows[r + 1], Tint(col, 0.9f + 0.2f * float(r) / float(rows.size())), centre, rng, 0.07f);
+    for (size_t r = 0; r + 1 < rows.size(); ++r)
+      Band(rows[r], rows[r + 1], Tint(col, 0.9f + 0.2f * float(r) / float(rows.size())), centre, rng, 0.07f);
     Fan(rows.back(), top, Tint(col, 1.12f), centre, rng, 0.05f);
   }
 
@@ -239,7 +242,8 @@ std::shared_ptr<Mesh> Crate(int variant) {
       for (int p = 0; p < planks; ++p) {
         float v0 = -h + 2 * h * float(p) / planks + 0.012f, v1 = -h + 2 * h * float(p + 1) / planks - 0.012f;
         Color c = Tint(wood, rng.Range(0.86f, 1.1f));
-        b.Quad(n * h + u * -h + v * v0, n * h + u * h + v * v0, n * h + u * h + v * v1, n * h + u * -h + v * v1, c, Vec3(0));
+        b.Quad(n * h + u * -h + v * v0, n * h + u * h + v * v0, n * h + u * h + v * v1, n * h + u * -h + v * v1, c,
+               Vec3(0));
       }
     }
   // Battens along the twelve edges: boxes standing `lip` proud of the planks.
@@ -287,7 +291,8 @@ void RegisterPropMeshes() {
     if (slash != std::string::npos) {
       kind = rest.substr(0, slash);
       std::string num = rest.substr(slash + 1);
-      if (num.empty() || num.size() > 4 || !std::all_of(num.begin(), num.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      if (num.empty() || num.size() > 4 ||
+          !std::all_of(num.begin(), num.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return error = path + ": the variant must be a number", std::shared_ptr<Asset>();
       variant = std::stoi(num);
     }

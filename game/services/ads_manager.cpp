@@ -81,8 +81,9 @@ constexpr int64_t kMaxDelayPart = 1'000'000'000;
 
 void AdsManager::OnStart() {
   auto j = nlohmann::json::parse(platform::ReadSettingsText("services.json"), nullptr, false);
-  nlohmann::json s = j.is_object() && j.contains("notification") && j["notification"].is_object() ? j["notification"]
-                                                                                                  : nlohmann::json::object();
+  nlohmann::json s = j.is_object() && j.contains("notification") && j["notification"].is_object()
+                         ? j["notification"]
+                         : nlohmann::json::object();
   // Each part is held to 0..1e9, so the sum below cannot overflow whatever the file says.
   auto num = [&](int field, const char* key) -> int64_t {
     if (field >= 0) return std::min<int64_t>(field, kMaxDelayPart);
@@ -141,7 +142,8 @@ void AdsManager::ShowBanner(size_t position) {
   const auto& list = ads.BannerList();
   if (position >= list.size()) return;
   platform::AdNetwork* net = list[position];
-  if (net->IsBannerReady() && ads.CanShowAds()) net->ShowBanner(platform::BannerPosition::Top, platform::BannerType::Banner);
+  if (net->IsBannerReady() && ads.CanShowAds())
+    net->ShowBanner(platform::BannerPosition::Top, platform::BannerType::Banner);
 }
 
 void AdsManager::ShowBannerAdmob() { ShowBanner(0); }

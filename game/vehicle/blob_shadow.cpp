@@ -24,8 +24,8 @@ void BlobShadow::OnLateUpdate() {
   // Only the ground and the ramps: the vehicle's own colliders must not catch the ray.
   static const uint32_t ground = Layers::Mask({"Ground"});
   float reach = std::max(0.5f, fadeHeight);
-  if (!Quality::current().shadows &&
-      Physics::Raycast(self.position() + Vec3(0, 0.5f, 0), Vec3(0, -1, 0), hit, reach + 0.5f, ground, QueryTriggers::Ignore)) {
+  if (!Quality::current().shadows && Physics::Raycast(self.position() + Vec3(0, 0.5f, 0), Vec3(0, -1, 0), hit,
+                                                      reach + 0.5f, ground, QueryTriggers::Ignore)) {
     float height = std::max(0.0f, hit.distance - 0.5f);
     float k = 1.0f - std::clamp(height / reach, 0.0f, 1.0f);
     // Lie on the ground, turned with the vehicle.

@@ -24,8 +24,8 @@ using namespace engine;
 
 namespace {
 constexpr float kDriftPull = 0.15f;  // seconds of handbrake that swing the tail out
-constexpr float kDriftRest = 0.3f;  // seconds before the next pull
-}
+constexpr float kDriftRest = 0.3f;   // seconds before the next pull
+}  // namespace
 
 void RouteDriver::Reflect(TypeBuilder<RouteDriver>& t) {
   t.field("engaged", &RouteDriver::engaged)
@@ -130,7 +130,7 @@ void RouteDriver::FlyLevel() {
   Vec3 level(f.x, 0, f.z);
   if (glm::length(level) < 1e-3f) level = Vec3(0, 0, 1);
   Vec3 want = glm::normalize(glm::normalize(level) + Vec3(0, 0.08f, 0));
-  Vec3 w = glm::cross(f, want) * 4.0f;  // rad/s towards the wanted attitude
+  Vec3 w = glm::cross(f, want) * 4.0f;              // rad/s towards the wanted attitude
   constexpr float kTurnPerAxis = 0.3f * 10 * 0.7f;  // rad/s per unit of the throttle axis
   driving_ = true;
   Input::SetAxisOverride("Horizontal", 0);
@@ -161,7 +161,8 @@ void RouteDriver::OnUpdate() {
     waypoint = (waypoint + 1) % int(route_.size());
     to = route_[size_t(waypoint)].position - pos;
   }
-  if (auto* suv = GetComponent<SUVStatePattern>(); suv && suv->currentState && suv->currentState == suv->airBorn.get()) {
+  if (auto* suv = GetComponent<SUVStatePattern>();
+      suv && suv->currentState && suv->currentState == suv->airBorn.get()) {
     FlyLevel();
     return;
   }

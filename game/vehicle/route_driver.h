@@ -14,9 +14,9 @@ class RouteDriver : public engine::Component {
   static void Reflect(engine::TypeBuilder<RouteDriver>& t);
 
   bool engaged = false;
-  float reachRadius = 9;    // metres: a waypoint this close counts as passed
+  float reachRadius = 9;      // metres: a waypoint this close counts as passed
   float fullSteerAngle = 28;  // degrees off the target that give full steering
-  int waypoint = 0;         // index of the waypoint driven at
+  int waypoint = 0;           // index of the waypoint driven at
 
   struct Point {
     engine::Vec3 position{0};
@@ -42,10 +42,13 @@ class RouteDriver : public engine::Component {
   bool searched_ = false;
   bool driving_ = false;
   bool sliding_ = false;
-  float stuck_ = 0;      // seconds at a standstill with the throttle open
-  float reversing_ = 0;  // seconds of backing out left
+  float stuck_ = 0;             // seconds at a standstill with the throttle open
+  float reversing_ = 0;         // seconds of backing out left
   float sinceRecovery_ = 1e9f;  // seconds since the last backing out
-  int recoveries_ = 0;           // backing outs in a row at one place
+  int recoveries_ = 0;          // backing outs in a row at one place
   float runOut_ = 0;
-  float pull_ = 0, rest_ = 0;  // seconds of handbrake pulled / of rest before the next pull     // seconds of driving straight on to come round at a box
+  float
+      pull_ = 0,
+      rest_ =
+          0;  // seconds of handbrake pulled / of rest before the next pull     // seconds of driving straight on to come round at a box
 };

@@ -22,14 +22,14 @@
 using namespace engine;
 
 namespace {
-constexpr float kSuperSpeed = 100;        // km/h, both comparisons strict
+constexpr float kSuperSpeed = 100;         // km/h, both comparisons strict
 constexpr float kAirTurnRate = 0.3f * 10;  // radians per second per unit of tilt
 constexpr int kLandingReward = 50;
-constexpr float kRestSpeed = 0.5f;        // m/s: slower than this the car lies at rest
-constexpr float kRestSpin = 0.6f;         // rad/s: and turns no faster than this
-constexpr float kOverturnedUp = 0.5f;     // its up axis this far from vertical (60 degrees): side or roof
-constexpr float kResetClearance = 0.7f;   // metres above the ground: the cars stand at 0.56 to 0.65
-constexpr float kSettleSeconds = 0.5f;    // after a reset, while the car settles, nothing counts
+constexpr float kRestSpeed = 0.5f;       // m/s: slower than this the car lies at rest
+constexpr float kRestSpin = 0.6f;        // rad/s: and turns no faster than this
+constexpr float kOverturnedUp = 0.5f;    // its up axis this far from vertical (60 degrees): side or roof
+constexpr float kResetClearance = 0.7f;  // metres above the ground: the cars stand at 0.56 to 0.65
+constexpr float kSettleSeconds = 0.5f;   // after a reset, while the car settles, nothing counts
 
 void StopParticle(SUVStatePattern& s) {
   if (s.speedParticle) s.speedParticle->Stop();

@@ -142,7 +142,8 @@ class SUVStatePattern : public engine::Component, public vantor::VantorWheelHook
   float overturned_ = 0;
   float sinceReset_ = 1e9f;
   float settling_ = 0;
-  float flightAir_ = 0;         // air time of the flight under way
-  float groundedFor_ = 0;       // seconds on the ground since the last flight
-  bool flightOffRamp_ = false;  // a jump trigger sent the car airborne during it  // seconds left in which a car set down by a reset counts nothing
+  float flightAir_ = 0;    // air time of the flight under way
+  float groundedFor_ = 0;  // seconds on the ground since the last flight
+  bool flightOffRamp_ =
+      false;  // a jump trigger sent the car airborne during it  // seconds left in which a car set down by a reset counts nothing
 };

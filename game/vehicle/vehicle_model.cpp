@@ -75,8 +75,14 @@ class Builder {
   // A box with chamfered edges.
   void Box(Vec3 lo, Vec3 hi, float chamfer, Color col) {
     float ch = std::min({chamfer, (hi.y - lo.y) * 0.45f, (hi.z - lo.z) * 0.45f});
-    Prism({{lo.z + ch, lo.y}, {hi.z - ch, lo.y}, {hi.z, lo.y + ch}, {hi.z, hi.y - ch}, {hi.z - ch, hi.y},
-           {lo.z + ch, hi.y}, {lo.z, hi.y - ch}, {lo.z, lo.y + ch}},
+    Prism({{lo.z + ch, lo.y},
+           {hi.z - ch, lo.y},
+           {hi.z, lo.y + ch},
+           {hi.z, hi.y - ch},
+           {hi.z - ch, hi.y},
+           {lo.z + ch, hi.y},
+           {lo.z, hi.y - ch},
+           {lo.z, lo.y + ch}},
           lo.x, hi.x, chamfer, col);
   }
 
@@ -103,7 +109,9 @@ class Builder {
   }
 };
 
-Color Shade(Color c, float k) { return {std::min(1.0f, c.r * k), std::min(1.0f, c.g * k), std::min(1.0f, c.b * k), c.a}; }
+Color Shade(Color c, float k) {
+  return {std::min(1.0f, c.r * k), std::min(1.0f, c.g * k), std::min(1.0f, c.b * k), c.a};
+}
 
 // The tyre's axle is the local X axis: rows of tread blocks, offset between the two halves so the
 // turning reads, and flat sidewalls down to the rim.
@@ -162,8 +170,10 @@ std::shared_ptr<Mesh> Rim(const VehicleLook& v) {
       Vec3 o(x, 0, 0), d(depth, 0, 0);
       Vec3 inside = o + (lo + hi) * 0.5f - d * 0.5f;
       b.Quad(o + lo - side * sw, o + hi - side * sw, o + hi + side * sw, o + lo + side * sw, v.rim, inside - d);
-      b.Quad(o + lo - side * sw, o + hi - side * sw, o + hi - side * sw - d, o + lo - side * sw - d, Shade(v.rim, 0.7f), inside + side);
-      b.Quad(o + lo + side * sw, o + hi + side * sw, o + hi + side * sw - d, o + lo + side * sw - d, Shade(v.rim, 0.7f), inside - side);
+      b.Quad(o + lo - side * sw, o + hi - side * sw, o + hi - side * sw - d, o + lo - side * sw - d, Shade(v.rim, 0.7f),
+             inside + side);
+      b.Quad(o + lo + side * sw, o + hi + side * sw, o + hi + side * sw - d, o + lo + side * sw - d, Shade(v.rim, 0.7f),
+             inside - side);
     }
   }
   b.Box({-w * 0.78f, -r * 0.2f, -r * 0.2f}, {w * 0.78f, r * 0.2f, r * 0.2f}, r * 0.06f, Shade(v.rim, 1.15f));
@@ -193,8 +203,14 @@ std::shared_ptr<Mesh> Body(const VehicleLook& v) {
 
   // Upper hull: the shoulder, the bonnet falling away to the grille, the tail.
   float bonnetEdge = y1 - v.bonnetDrop;
-  b.Prism({{zr + 0.06f, ys}, {zf - 0.04f, ys}, {zf, ys + 0.05f}, {zf, bonnetEdge - 0.04f}, {zf - 0.3f, bonnetEdge + 0.02f},
-           {v.cabinFront, y1}, {zr + 0.08f, y1}, {zr, y1 - 0.08f}},
+  b.Prism({{zr + 0.06f, ys},
+           {zf - 0.04f, ys},
+           {zf, ys + 0.05f},
+           {zf, bonnetEdge - 0.04f},
+           {zf - 0.3f, bonnetEdge + 0.02f},
+           {v.cabinFront, y1},
+           {zr + 0.08f, y1},
+           {zr, y1 - 0.08f}},
           -hw, hw, 0.06f, paint);
   // Lower hull: full width at the overhangs and the sill, narrower where the wheels are.
   auto lower = [&](float za, float zb, float x) {
@@ -258,14 +274,16 @@ std::shared_ptr<Mesh> Body(const VehicleLook& v) {
   for (float side : {-1.0f, 1.0f}) {
     float x = side * (cw + 0.004f);
     float za = (cf + cr) * 0.5f + 0.2f, ya = y1 + 0.06f, yb = ct - 0.12f;
-    b.Quad(Vec3(x, ya, za), Vec3(x, ya, za + 0.16f), Vec3(x, yb, za + 0.42f), Vec3(x, yb, za + 0.26f), shine, Vec3(0, ya, za));
+    b.Quad(Vec3(x, ya, za), Vec3(x, ya, za + 0.16f), Vec3(x, yb, za + 0.42f), Vec3(x, yb, za + 0.26f), shine,
+           Vec3(0, ya, za));
   }
   if (v.openBed) {
     // The bed behind the cabin: low walls around a dark floor.
     float bz0 = zr + 0.15f, bz1 = cr - 0.05f;
     b.Box({-hw + 0.05f, y1 - 0.02f, bz0}, {hw - 0.05f, y1 + 0.02f, bz1}, 0.01f, Shade(trim, 0.7f));
     for (float side : {-1.0f, 1.0f})
-      b.Box({side > 0 ? hw - 0.1f : -hw + 0.02f, y1, bz0}, {side > 0 ? hw - 0.02f : -hw + 0.1f, y1 + 0.22f, bz1}, 0.03f, paint);
+      b.Box({side > 0 ? hw - 0.1f : -hw + 0.02f, y1, bz0}, {side > 0 ? hw - 0.02f : -hw + 0.1f, y1 + 0.22f, bz1}, 0.03f,
+            paint);
     b.Box({-hw + 0.02f, y1, bz0 - 0.04f}, {hw - 0.02f, y1 + 0.22f, bz0 + 0.05f}, 0.03f, paint);
   }
 
@@ -277,7 +295,8 @@ std::shared_ptr<Mesh> Body(const VehicleLook& v) {
   }
   // Mirrors.
   for (float side : {-1.0f, 1.0f})
-    b.Box({side > 0 ? cw : -cw - 0.16f, y1 + 0.08f, cf - 0.22f}, {side > 0 ? cw + 0.16f : -cw, y1 + 0.2f, cf - 0.12f}, 0.02f, paint);
+    b.Box({side > 0 ? cw : -cw - 0.16f, y1 + 0.08f, cf - 0.22f}, {side > 0 ? cw + 0.16f : -cw, y1 + 0.2f, cf - 0.12f},
+          0.02f, paint);
 
   // ---- features ----
   if (v.has(VehicleFeature::RoofRack)) {
@@ -292,7 +311,8 @@ std::shared_ptr<Mesh> Body(const VehicleLook& v) {
       float z = z0 + (z1 - z0) * (float(i) + 0.5f) / 4.0f;
       b.Tube({-cw + 0.08f, y, z}, {cw - 0.08f, y, z}, 0.02f, trim);
     }
-    b.Box({-cw * 0.55f, y + 0.02f, z0 + 0.15f}, {cw * 0.3f, y + 0.2f, z0 + 0.65f}, 0.04f, Color(0.32f, 0.36f, 0.24f, 1));
+    b.Box({-cw * 0.55f, y + 0.02f, z0 + 0.15f}, {cw * 0.3f, y + 0.2f, z0 + 0.65f}, 0.04f,
+          Color(0.32f, 0.36f, 0.24f, 1));
   }
   if (v.has(VehicleFeature::SpareWheel)) {
     float r = v.wheelRadius * 0.92f;
@@ -307,7 +327,8 @@ std::shared_ptr<Mesh> Body(const VehicleLook& v) {
   if (v.has(VehicleFeature::LightBar)) {
     float y = ct + 0.05f, z = roofF + 0.08f;
     b.Box({-cw * 0.8f, y - 0.05f, z - 0.05f}, {cw * 0.8f, y + 0.09f, z + 0.07f}, 0.02f, trim);
-    for (float side : {-1.0f, 1.0f}) b.Tube({side * cw * 0.6f, ct - 0.02f, z}, {side * cw * 0.6f, y - 0.05f, z}, 0.015f, trim);
+    for (float side : {-1.0f, 1.0f})
+      b.Tube({side * cw * 0.6f, ct - 0.02f, z}, {side * cw * 0.6f, y - 0.05f, z}, 0.015f, trim);
   }
   if (v.has(VehicleFeature::RollCage)) {
     Color bar = Shade(v.trim, 1.6f);
@@ -318,7 +339,8 @@ std::shared_ptr<Mesh> Body(const VehicleLook& v) {
       b.Tube({x * 0.92f, top, roofR + 0.05f}, {x * 0.92f, top, roofF + 0.02f}, 0.035f, bar);
       b.Tube({x * 0.92f, top, roofF + 0.02f}, {x, y1 + 0.02f, cf + 0.05f}, 0.035f, bar);
     }
-    for (float z : {roofR + 0.05f, roofF + 0.02f}) b.Tube({-(hw - 0.12f) * 0.92f, top, z}, {(hw - 0.12f) * 0.92f, top, z}, 0.035f, bar);
+    for (float z : {roofR + 0.05f, roofF + 0.02f})
+      b.Tube({-(hw - 0.12f) * 0.92f, top, z}, {(hw - 0.12f) * 0.92f, top, z}, 0.035f, bar);
     b.Tube({-(hw - 0.12f), y1 + 0.25f, z0 + 0.2f}, {hw - 0.12f, y1 + 0.25f, z0 + 0.2f}, 0.035f, bar);
   }
   // Exhaust pipe under the rear bumper (the boost flame comes out of it).
@@ -412,7 +434,8 @@ const std::vector<VehicleLook>& VehicleLooks() {
     thunder.cabinFront = 0.55f, thunder.cabinRear = -1.45f, thunder.cabinTop = 0.93f, thunder.cabinWidth = 1.6f;
     thunder.screenRake = 0.6f, thunder.rearRake = 0.4f, thunder.bonnetDrop = 0.14f;
     thunder.wheelRadius = 0.4f, thunder.wheelY = -0.07f, thunder.spokes = 10;
-    thunder.paint = {0.16f, 0.35f, 0.72f, 1}, thunder.trim = {0.07f, 0.08f, 0.09f, 1}, thunder.rim = {0.85f, 0.85f, 0.88f, 1};
+    thunder.paint = {0.16f, 0.35f, 0.72f, 1}, thunder.trim = {0.07f, 0.08f, 0.09f, 1},
+    thunder.rim = {0.85f, 0.85f, 0.88f, 1};
     thunder.features = int(VehicleFeature::LightBar);
     out.push_back(thunder);
     return out;

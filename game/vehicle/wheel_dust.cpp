@@ -33,7 +33,8 @@ void WheelDust::OnStart() {
   if (!p) return;
   // Only driven wheels throw the ground up.
   const vantor::VantorCarControllerV2* car = nullptr;
-  for (SceneObject* o = wheelObject; o && !car; o = o->parentObject()) car = o->GetComponent<vantor::VantorCarControllerV2>();
+  for (SceneObject* o = wheelObject; o && !car; o = o->parentObject())
+    car = o->GetComponent<vantor::VantorCarControllerV2>();
   if (car && wheelObject) {
     using D = vantor::VantorCarControllerV2::DriveType;
     const vantor::VantorWheelCollider* self = slip_.get();

@@ -43,7 +43,8 @@ void GameServices::LoadSettings() const {
         achievements_.push_back({str(a, "name"), str(a, "id"), str(a, "title"), str(a, "description")});
   if (g.contains("leaderboards") && g["leaderboards"].is_array())
     for (const auto& l : g["leaderboards"])
-      if (l.is_object() && !str(l, "name").empty()) leaderboards_.push_back({str(l, "name"), str(l, "id"), str(l, "title")});
+      if (l.is_object() && !str(l, "name").empty())
+        leaderboards_.push_back({str(l, "name"), str(l, "id"), str(l, "title")});
 }
 
 void GameServices::Reset() {
@@ -108,7 +109,8 @@ void GameServices::PostScore(int64_t score, const std::string& leaderboard, std:
     ++postCount_;
     std::vector<ScoreEntry> list = Scores(leaderboard);
     list.push_back({score, NowSeconds()});
-    std::stable_sort(list.begin(), list.end(), [](const ScoreEntry& a, const ScoreEntry& b) { return a.score > b.score; });
+    std::stable_sort(list.begin(), list.end(),
+                     [](const ScoreEntry& a, const ScoreEntry& b) { return a.score > b.score; });
     if (list.size() > size_t(kKeptScores)) list.resize(size_t(kKeptScores));
     const std::string base = "lb." + l->id + ".";
     for (size_t i = 0; i < list.size(); ++i) {
@@ -154,7 +156,8 @@ std::vector<ScoreEntry> GameServices::Scores(const std::string& leaderboard) con
   const std::string base = "lb." + l->id + ".";
   int n = std::clamp(Store().GetInt(base + "count"), 0, kKeptScores);
   for (int i = 0; i < n; ++i)
-    out.push_back({LoadInt64(Store(), base + std::to_string(i) + ".score"), LoadInt64(Store(), base + std::to_string(i) + ".at")});
+    out.push_back({LoadInt64(Store(), base + std::to_string(i) + ".score"),
+                   LoadInt64(Store(), base + std::to_string(i) + ".at")});
   return out;
 }
 

@@ -104,7 +104,8 @@ void BuildInterstitial(SceneObject* root) {
 void BuildRewarded(SceneObject* root) {
   SceneObject* p = Box(root, "Rewarded", Full(), {0, 0, 0, 0.94f});
   Label(p, "Network", {{0.5f, 1}, {0.5f, 1}, {0, -60}, {900, 40}}, "", 24, kMuted);
-  Label(p, "Headline", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 90}, {1000, 80}}, "Watch to the end for +100", 50, kAccent, true);
+  Label(p, "Headline", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 90}, {1000, 80}}, "Watch to the end for +100", 50, kAccent,
+        true);
   SceneObject* bar = Box(p, "Bar", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, -10}, {720, 28}}, {0.25f, 0.27f, 0.3f, 1}, 10);
   Box(bar, "Fill", {{0, 0}, {0, 1}, {0, 0}, {0, 0}, {0, 0.5f}}, kAccent, 10);
   Label(p, "Time", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, -70}, {720, 40}}, "", 28);
@@ -117,7 +118,8 @@ SceneObject* BuildList(SceneObject* root, const std::string& name, const std::st
   SceneObject* p = Box(root, name, Full(), kPanel);
   Label(p, "Title", {{0.5f, 1}, {0.5f, 1}, {0, -50}, {900, 60}}, title, 44, kAccent, true);
   for (int i = 0; i < kRows; ++i) {
-    SceneObject* row = Box(p, "Row" + std::to_string(i), {{0.5f, 1}, {0.5f, 1}, {0, -130.0f - 50.0f * float(i)}, {900, 44}},
+    SceneObject* row = Box(p, "Row" + std::to_string(i),
+                           {{0.5f, 1}, {0.5f, 1}, {0, -130.0f - 50.0f * float(i)}, {900, 44}},
                            i % 2 ? kCard : Color{0.12f, 0.14f, 0.18f, 1}, 8);
     Label(row, "Text", {{0, 0}, {1, 1}, {20, 0}, {-40, 0}}, "", 26, kTextColor, false, engine::TextAlign::Left);
     row->SetActive(false);
@@ -131,7 +133,8 @@ SceneObject* BuildList(SceneObject* root, const std::string& name, const std::st
 void BuildRating(SceneObject* root) {
   SceneObject* p = Box(root, "Rating", Full(), {0, 0, 0, 0.6f});
   SceneObject* card = Box(p, "Card", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {760, 360}}, kCard, 24);
-  Label(card, "Question", {{0.5f, 1}, {0.5f, 1}, {0, -70}, {700, 60}}, "Enjoying Offroad Missions?", 40, kTextColor, true);
+  Label(card, "Question", {{0.5f, 1}, {0.5f, 1}, {0, -70}, {700, 60}}, "Enjoying Offroad Missions?", 40, kTextColor,
+        true);
   Label(card, "Hint", {{0.5f, 1}, {0.5f, 1}, {0, -130}, {700, 40}}, "Tell other drivers with a rating.", 28, kMuted);
   ButtonNode(card, "Rate", {{0.5f, 0}, {0.5f, 0}, {-230, 50}, {200, 70}, {0.5f, 0}}, "Rate", kAccent,
              [] { RatingPrompt::Instance().Rate(); });
@@ -143,7 +146,8 @@ void BuildRating(SceneObject* root) {
 }
 
 void BuildToastAndLog(SceneObject* root) {
-  SceneObject* t = Box(root, "Toast", {{0.5f, 0}, {0.5f, 0}, {0, 130}, {900, 60}, {0.5f, 0}}, {0.1f, 0.1f, 0.1f, 0.9f}, 16);
+  SceneObject* t = Box(root, "Toast", {{0.5f, 0}, {0.5f, 0}, {0, 130}, {900, 60}, {0.5f, 0}}, {0.1f, 0.1f, 0.1f, 0.9f},
+                       16);
   t->GetComponent<engine::Image>()->blocksPointer = false;
   Label(t, "Text", Full(), "", 26);
   t->SetActive(false);

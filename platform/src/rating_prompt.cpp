@@ -32,7 +32,8 @@ void RatingPrompt::LoadSettings() const {
   if (!j.is_object() || !j.contains("ratingPrompt") || !j["ratingPrompt"].is_object()) return;
   const auto& r = j["ratingPrompt"];
   if (r.contains("minLaunches") && r["minLaunches"].is_number_integer()) minLaunches_ = r["minLaunches"].get<int>();
-  if (r.contains("minCustomEvents") && r["minCustomEvents"].is_number_integer()) minEvents_ = r["minCustomEvents"].get<int>();
+  if (r.contains("minCustomEvents") && r["minCustomEvents"].is_number_integer())
+    minEvents_ = r["minCustomEvents"].get<int>();
   if (r.contains("storeAddress") && r["storeAddress"].is_string()) storeAddress_ = r["storeAddress"].get<std::string>();
 }
 

@@ -93,7 +93,8 @@ void RegisterPlatformTypes() {
 
   // A fixed date makes the screens' texts repeatable in scripts; 0 is the real clock.
   StaticInfo& clock = engine::Registry::AddStatic("ServiceClock");
-  clock.fields.push_back({"now", [] { return Value(NowSeconds()); }, [](const Value& v, std::string& err) {
+  clock.fields.push_back({"now", [] { return Value(NowSeconds()); },
+                          [](const Value& v, std::string& err) {
                             if (!v.isNumber() || v.asNumber() < 0) return err = "expected seconds since 1970", false;
                             SetNowForTests(int64_t(v.asNumber()));
                             return true;

@@ -112,7 +112,9 @@ std::vector<int> BoxLevels() {
 }
 
 INSTANTIATE_TEST_SUITE_P(BoxLevels, SnowBoxLevel, ::testing::ValuesIn(BoxLevels()),
-                         [](const ::testing::TestParamInfo<int>& info) { return "Level_" + std::to_string(info.param); });
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return "Level_" + std::to_string(info.param);
+                         });
 
 std::vector<Case> AllCases() {
   std::vector<Case> out;

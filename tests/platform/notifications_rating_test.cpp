@@ -28,7 +28,8 @@ Notification Note(int64_t delay) {
 TEST(ServiceStrings, StringsAndWideNumbersRoundTripThroughTheIntegerStore) {
   engine::PrefStore::Open(":memory:");
   engine::ScopedPrefs p("t.");
-  for (const std::string& s : std::vector<std::string>{"", "a", "abcd", "abcde", "Ünïcödé ✓ text", std::string(1, '\0') + "x"}) {
+  for (const std::string& s :
+       std::vector<std::string>{"", "a", "abcd", "abcde", "Ünïcödé ✓ text", std::string(1, '\0') + "x"}) {
     platform::StoreString(p, "s", s);
     EXPECT_EQ(platform::LoadString(p, "s"), s);
   }

@@ -9,14 +9,11 @@ TEST(ClampAngle, WrapsOnceThenClamps) {
   struct Row {
     float angle, min, max, expected;
   } rows[] = {
-      {-400, -20, 80, -20},    // -400 + 360 = -40, clamped
-      {350, -20, 80, 80},      // not normalised: 350 is above the top
-      {800, -1000, 1000, 440}, // one wrap only
-      {-800, -1000, 1000, -440},
-      {30, -20, 80, 30},
-      {-360, -400, 400, -360}, // exactly -360 and 360 are not wrapped
-      {360, -400, 400, 360},
-      {370, -20, 80, 10},
+      {-400, -20, 80, -20},                                                    // -400 + 360 = -40, clamped
+      {350, -20, 80, 80},                                                      // not normalised: 350 is above the top
+      {800, -1000, 1000, 440},                                                 // one wrap only
+      {-800, -1000, 1000, -440}, {30, -20, 80, 30},  {-360, -400, 400, -360},  // exactly -360 and 360 are not wrapped
+      {360, -400, 400, 360},     {370, -20, 80, 10},
   };
   for (const Row& r : rows)
     EXPECT_FLOAT_EQ(VantorCameraOrbit::ClampAngle(r.angle, r.min, r.max), r.expected)

@@ -88,9 +88,9 @@ TEST_F(Touch, SteeringSourceFollowsTheFlagAndTiltWinsOverBoth) {
     bool wheelControl, tilt;
     float expected;
   } rows[] = {
-      {false, false, 1.0f},               // the right button
-      {true, false, 90.0f / 200.0f},      // the wheel's quarter turn of its 200 degrees
-      {true, true, -0.6f},                // tilt 0.3 g left x sensitivity 2
+      {false, false, 1.0f},           // the right button
+      {true, false, 90.0f / 200.0f},  // the wheel's quarter turn of its 200 degrees
+      {true, true, -0.6f},            // tilt 0.3 g left x sensitivity 2
       {false, true, -0.6f},
   };
   Input::SetAcceleration(Vec3(-0.3f, 0, -1));

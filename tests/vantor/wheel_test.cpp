@@ -10,13 +10,10 @@ TEST(GroundFriction, PicksTheMultiplierByTagThenNames) {
     std::vector<std::string> words;
     float expected;
   } rows[] = {
-      {{"Ground", "Snow Terrain"}, f.snow},
-      {{"Ground", "Landscapes", "Desert Sand"}, f.sand},
+      {{"Ground", "Snow Terrain"}, f.snow},  {{"Ground", "Landscapes", "Desert Sand"}, f.sand},
       {{"GRASS", "Asphalt strip"}, f.grass},  // the tag comes first, any case
-      {{"Untagged", "Road"}, f.asphalt},
-      {{"Untagged", "Mud pit"}, f.mud},
-      {{"Ground", "Terrain"}, f.other},
-      {{}, f.other},
+      {{"Untagged", "Road"}, f.asphalt},     {{"Untagged", "Mud pit"}, f.mud},
+      {{"Ground", "Terrain"}, f.other},      {{}, f.other},
   };
   for (const Row& r : rows) EXPECT_FLOAT_EQ(f.ForNames(r.words), r.expected) << (r.words.empty() ? "" : r.words[1]);
 }
@@ -70,7 +67,8 @@ TEST_F(Wheel, SkidStepRunsOnlyWithASkidmarkDrawerAndSeesThisStepsSlips) {
       return;
     }
     // The slips are already written for this step when the hook runs.
-    if (w.wheelSlipAmountSideways != std::abs(hit->sidewaysSlip) || w.wheelSlipAmountForward != std::abs(hit->forwardSlip))
+    if (w.wheelSlipAmountSideways != std::abs(hit->sidewaysSlip) ||
+        w.wheelSlipAmountForward != std::abs(hit->forwardSlip))
       ++mismatches;
   };
   Ground();

@@ -105,7 +105,10 @@ void VantorCarCameraConfig::OnEnable() {
 
 void VantorCameraOrbit::Reflect(TypeBuilder<VantorCameraOrbit>& t) {
   using O = VantorCameraOrbit;
-  t.field("target", &O::target).field("distance", &O::distance).field("yMinLimit", &O::yMinLimit).field("yMaxLimit", &O::yMaxLimit);
+  t.field("target", &O::target)
+      .field("distance", &O::distance)
+      .field("yMinLimit", &O::yMinLimit)
+      .field("yMaxLimit", &O::yMaxLimit);
   t.readonly<float>("x", [](const O& o) { return o.yaw(); });
   t.readonly<float>("y", [](const O& o) { return o.pitch(); });
 }

@@ -348,7 +348,8 @@ void VantorCarControllerV2::EngineStep(float dt) {
   float perWheel = drivenCount > 0 ? total / float(drivenCount) : 0.0f;
 
   float steerLimit = highspeedsteerAngleAtspeed > 0
-                         ? steerAngle + (highspeedsteerAngle - steerAngle) * std::clamp(speed / highspeedsteerAngleAtspeed, 0.0f, 1.0f)
+                         ? steerAngle + (highspeedsteerAngle - steerAngle) *
+                                            std::clamp(speed / highspeedsteerAngleAtspeed, 0.0f, 1.0f)
                          : steerAngle;
   bool coasting = throttle < 0.05f && brake < 0.05f;
   // Engine braking shared by the driven wheels: the engine turns with the wheels through the gear.

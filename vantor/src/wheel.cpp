@@ -49,18 +49,23 @@ void VantorWheelCollider::Reflect(TypeBuilder<VantorWheelCollider>& t) {
       .field("sidewaysGripScale", &W::sidewaysGripScale)
       .field("forwardGripScale", &W::forwardGripScale);
   // Ground multipliers, one field each so scenes and scripts can tune them by name.
-  t.property<float>("asphaltFriction", [](const W& w) { return w.groundFriction.asphalt; },
-                    [](W& w, float v) { w.groundFriction.asphalt = v; });
-  t.property<float>("grassFriction", [](const W& w) { return w.groundFriction.grass; },
-                    [](W& w, float v) { w.groundFriction.grass = v; });
-  t.property<float>("sandFriction", [](const W& w) { return w.groundFriction.sand; },
-                    [](W& w, float v) { w.groundFriction.sand = v; });
-  t.property<float>("snowFriction", [](const W& w) { return w.groundFriction.snow; },
-                    [](W& w, float v) { w.groundFriction.snow = v; });
-  t.property<float>("mudFriction", [](const W& w) { return w.groundFriction.mud; },
-                    [](W& w, float v) { w.groundFriction.mud = v; });
-  t.property<float>("otherFriction", [](const W& w) { return w.groundFriction.other; },
-                    [](W& w, float v) { w.groundFriction.other = v; });
+  t.property<float>(
+      "asphaltFriction", [](const W& w) { return w.groundFriction.asphalt; },
+      [](W& w, float v) { w.groundFriction.asphalt = v; });
+  t.property<float>(
+      "grassFriction", [](const W& w) { return w.groundFriction.grass; },
+      [](W& w, float v) { w.groundFriction.grass = v; });
+  t.property<float>(
+      "sandFriction", [](const W& w) { return w.groundFriction.sand; },
+      [](W& w, float v) { w.groundFriction.sand = v; });
+  t.property<float>(
+      "snowFriction", [](const W& w) { return w.groundFriction.snow; },
+      [](W& w, float v) { w.groundFriction.snow = v; });
+  t.property<float>(
+      "mudFriction", [](const W& w) { return w.groundFriction.mud; }, [](W& w, float v) { w.groundFriction.mud = v; });
+  t.property<float>(
+      "otherFriction", [](const W& w) { return w.groundFriction.other; },
+      [](W& w, float v) { w.groundFriction.other = v; });
   t.readonly<float>("groundGrip", [](const W& w) { return w.groundGrip(); });
   t.readonly<bool>("isGrounded", [](const W& w) { return w.isGrounded(); });
 }

@@ -40,7 +40,8 @@ bool DecodeWav(const void* data, size_t size, AudioClip& out, std::string& error
     return false;
   }
   const int channels = std::clamp(int(spec.channels), 1, 2);
-  SDL_AudioStream* stream = SDL_NewAudioStream(spec.format, spec.channels, spec.freq, AUDIO_S16SYS, Uint8(channels), spec.freq);
+  SDL_AudioStream* stream = SDL_NewAudioStream(spec.format, spec.channels, spec.freq, AUDIO_S16SYS, Uint8(channels),
+                                               spec.freq);
   bool ok = stream && SDL_AudioStreamPut(stream, pcm, int(bytes)) == 0 && SDL_AudioStreamFlush(stream) == 0;
   std::vector<int16_t> samples;
   if (ok) {

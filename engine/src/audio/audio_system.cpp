@@ -168,7 +168,8 @@ struct AudioSystem::Impl {
       const Vec3 offset = s.transform().position() - listener->transform().position();
       const float d = glm::length(offset);
       gain *= 1 + (DistanceGain(s.rolloffMode, d, s.minDistance, s.maxDistance) - 1) * blend;
-      if (d > 1e-4f) pan = std::clamp(glm::dot(offset / d, listener->transform().right()), -1.0f, 1.0f) * blend * kMaxPan;
+      if (d > 1e-4f)
+        pan = std::clamp(glm::dot(offset / d, listener->transform().right()), -1.0f, 1.0f) * blend * kMaxPan;
     }
     v.left.store(gain * std::min(1.0f, 1 - pan), std::memory_order_relaxed);
     v.right.store(gain * std::min(1.0f, 1 + pan), std::memory_order_relaxed);
@@ -212,8 +213,8 @@ AudioSystem::~AudioSystem() {
 bool AudioSystem::hasDevice() const { return impl_->device; }
 std::string AudioSystem::driver() const { return impl_->driver; }
 
-uint32_t AudioSystem::StartVoice(AudioSource& owner, std::shared_ptr<const AudioClip> clip, bool loop, float volumeScale,
-                                 bool oneShot) {
+uint32_t AudioSystem::StartVoice(AudioSource& owner, std::shared_ptr<const AudioClip> clip, bool loop,
+                                 float volumeScale, bool oneShot) {
   Impl& im = *impl_;
   if (!clip || clip->frames() == 0 || clip->channels < 1 || clip->channels > 2 || clip->sampleRate <= 0) {
     Log::Line("Audio: \"" + owner.object().name + "\" has no playable clip");
@@ -231,7 +232,8 @@ uint32_t AudioSystem::StartVoice(AudioSource& owner, std::shared_ptr<const Audio
   if (im.device) {
     const int ch = im.FreeChannel();
     if (ch < 0) {
-      if (!im.warnedFull) Log::Line("Audio: all " + std::to_string(kMaxChannels) + " channels are busy; sounds are dropped");
+      if (!im.warnedFull)
+        Log::Line("Audio: all " + std::to_string(kMaxChannels) + " channels are busy; sounds are dropped");
       im.warnedFull = true;
       return 0;
     }
@@ -303,7 +305,8 @@ void AudioSystem::OnRender() {
     if (!im.device && !v.paused.load(std::memory_order_relaxed) && !v.finished.load(std::memory_order_relaxed)) {
       // No mixing thread: the play position follows the real (unscaled) frame time.
       const double n = double(v.clip->frames());
-      double pos = v.position.load(std::memory_order_relaxed) + dt * v.clip->sampleRate * v.pitch.load(std::memory_order_relaxed);
+      double pos = v.position.load(std::memory_order_relaxed) +
+                   dt * v.clip->sampleRate * v.pitch.load(std::memory_order_relaxed);
       if (pos >= n) {
         if (v.loop) pos = std::fmod(pos, n);
         else v.finished.store(true, std::memory_order_relaxed);

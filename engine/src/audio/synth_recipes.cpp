@@ -63,8 +63,8 @@ std::shared_ptr<AudioClip> BoxBurst() {
   Random rng(32);
   for (int i = 0; i < 14; ++i) {
     const float at = rng.Range(0, 0.35f);
-    b.Add(Noise{NoiseColor::White, at, rng.Range(0.004f, 0.015f), rng.Range(0.15f, 0.5f),
-                Percussive(0.01f, 0.0005f), 0, 0, 1500, 100u + uint32_t(i)});
+    b.Add(Noise{NoiseColor::White, at, rng.Range(0.004f, 0.015f), rng.Range(0.15f, 0.5f), Percussive(0.01f, 0.0005f), 0,
+                0, 1500, 100u + uint32_t(i)});
   }
   for (int i = 0; i < 4; ++i)
     b.Add(Tone{Wave::Triangle, rng.Range(300, 900), 0, rng.Range(0, 0.2f), 0.02f, 0.2f, Percussive(0.04f)});
@@ -154,7 +154,8 @@ std::shared_ptr<AudioClip> Music(const Song& song) {
   auto chordOf = [&](int i) -> const std::vector<int>& { return song.chords[size_t(i) % song.chords.size()]; };
   auto writePads = [&] {
     for (int i = 0; i < song.bars; ++i)
-      for (int n : chordOf(i)) pads.Add(Tone{Wave::Triangle, NoteHz(float(n)), 0, float(i) * bar, bar - 0.1f, 0.12f, pad});
+      for (int n : chordOf(i))
+        pads.Add(Tone{Wave::Triangle, NoteHz(float(n)), 0, float(i) * bar, bar - 0.1f, 0.12f, pad});
   };
   auto writeBass = [&] {
     for (int i = 0; i < song.bars; ++i)
@@ -182,7 +183,8 @@ std::shared_ptr<AudioClip> Music(const Song& song) {
         const float at = t0 + float(b) * beat;
         if (song.busy || b % 2 == 0) drums.Add(Tone{Wave::Sine, 120, 45, at, 0.08f, 0.8f, Percussive(0.12f)});
         if (b % 2 == 1) {
-          drums.Add(Noise{NoiseColor::White, at, 0.05f, 0.4f, Percussive(0.1f), 0, 0, 1500, song.seed * 131u + uint32_t(i * 4 + b)});
+          drums.Add(Noise{NoiseColor::White, at, 0.05f, 0.4f, Percussive(0.1f), 0, 0, 1500,
+                          song.seed * 131u + uint32_t(i * 4 + b)});
           drums.Add(Tone{Wave::Triangle, 190, 150, at, 0.03f, 0.3f, Percussive(0.06f)});
         }
       }
@@ -213,14 +215,29 @@ const std::map<std::string, Recipe, std::less<>>& Recipes() {
       {"landing_thud", LandingThud},
       {"box_burst", BoxBurst},
       {"dust_puff", DustPuff},
-      {"explosion_near", [] { return Explosion({"explosion_near", 3.0f, 0.002f, 5000, 250, 0.6f, 1.2f, 0.95f}, 51); }},
-      {"explosion_medium", [] { return Explosion({"explosion_medium", 2.6f, 0.008f, 2500, 200, 0.25f, 1.3f, 0.75f}, 61); }},
-      {"explosion_far", [] { return Explosion({"explosion_far", 2.4f, 0.03f, 900, 120, 0, 1.5f, 0.5f}, 71); }},
+      {"explosion_near",
+       [] {
+         return Explosion({"explosion_near", 3.0f, 0.002f, 5000, 250, 0.6f, 1.2f, 0.95f}, 51);
+       }},
+      {"explosion_medium",
+       [] {
+         return Explosion({"explosion_medium", 2.6f, 0.008f, 2500, 200, 0.25f, 1.3f, 0.75f}, 61);
+       }},
+      {"explosion_far",
+       [] {
+         return Explosion({"explosion_far", 2.4f, 0.03f, 900, 120, 0, 1.5f, 0.5f}, 71);
+       }},
       {"ui_click", UiClick},
       // C, A minor, F, G at 100 beats per minute: about 19 s.
-      {"music_menu", [] { return Music({"music_menu", 100, 8, {{60, 64, 67}, {57, 60, 64}, {53, 57, 60}, {55, 59, 62}}, 81, false}); }},
+      {"music_menu",
+       [] {
+         return Music({"music_menu", 100, 8, {{60, 64, 67}, {57, 60, 64}, {53, 57, 60}, {55, 59, 62}}, 81, false});
+       }},
       // A minor, A minor, F, G at 128 beats per minute: 15 s.
-      {"music_gameplay", [] { return Music({"music_gameplay", 128, 8, {{57, 60, 64}, {57, 60, 64}, {53, 57, 60}, {55, 59, 62}}, 91, true}); }},
+      {"music_gameplay",
+       [] {
+         return Music({"music_gameplay", 128, 8, {{57, 60, 64}, {57, 60, 64}, {53, 57, 60}, {55, 59, 62}}, 91, true});
+       }},
   };
   return recipes;
 }

@@ -228,7 +228,6 @@ std::string WriteField(const Target& t, const std::string& field, const ScriptWo
 
 }  // namespace
 
-
 AutomationRunner::AutomationRunner(Engine& engine) : engine_(engine) {
   out_ = [](const std::string& s) { std::cout << s << std::endl; };
   err_ = [](const std::string& s) { std::cerr << s << std::endl; };
@@ -267,14 +266,14 @@ struct ScriptCommands {
     double d;
     if (!ParseNumber(w[1], d) || d < 0) return "wait needs a number of seconds >= 0, got " + Excerpt(w[1].text);
     if (d > AutomationRunner::kMaxWaitSeconds)
-      return "wait takes at most " + std::to_string(int(AutomationRunner::kMaxWaitSeconds)) + " seconds, got " + Excerpt(w[1].text);
+      return "wait takes at most " + std::to_string(int(AutomationRunner::kMaxWaitSeconds)) + " seconds, got " +
+             Excerpt(w[1].text);
     return "";
   }
   static std::string FrameCount(const Words& w) {
     long long n;
     // Digits beyond a long long still are a whole number: refuse them as too many, not as words.
-    bool digits = !w[1].quoted && !w[1].text.empty() &&
-                  w[1].text.find_first_not_of("0123456789") == std::string::npos;
+    bool digits = !w[1].quoted && !w[1].text.empty() && w[1].text.find_first_not_of("0123456789") == std::string::npos;
     if ((!ParseInt(w[1], n) && !digits) || (!digits && n < 0))
       return "frames needs a whole number >= 0, got " + Excerpt(w[1].text);
     if (digits && (!ParseInt(w[1], n) || n > AutomationRunner::kMaxFrames))
@@ -310,12 +309,14 @@ struct ScriptCommands {
   static std::string TwoNumbers(const Words& w) {
     double d;
     for (size_t k = 1; k < 3; ++k)
-      if (!ParseNumber(w[k], d)) return "pointer needs two numbers (canvas pixels from the top left), got " + Excerpt(w[k].text);
+      if (!ParseNumber(w[k], d))
+        return "pointer needs two numbers (canvas pixels from the top left), got " + Excerpt(w[k].text);
     return "";
   }
   static std::string MouseWords(const Words& w) {
     if (w[1] != "down" && w[1] != "up") return "usage: mouse down|up left|right|middle";
-    if (MouseButtonFromWord(w[2].text) < 0) return "unknown mouse button " + Excerpt(w[2].text) + " (use left, right or middle)";
+    if (MouseButtonFromWord(w[2].text) < 0)
+      return "unknown mouse button " + Excerpt(w[2].text) + " (use left, right or middle)";
     return "";
   }
   static std::string PrefValue(const Words& w) {
@@ -445,7 +446,8 @@ struct ScriptCommands {
     const Words& w = c.words;
     long long v = 0;
     if (w[3] == "absent") PrefStore::Shared().DeleteKey(w[2].text);
-    else if (ParseInt(w[3], v)) PrefStore::Shared().SetInt(w[2].text, int(std::clamp<long long>(v, INT32_MIN, INT32_MAX)));
+    else if (ParseInt(w[3], v))
+      PrefStore::Shared().SetInt(w[2].text, int(std::clamp<long long>(v, INT32_MIN, INT32_MAX)));
     return "";
   }
   static std::string StaticField(const Words& w, size_t at, const StaticInfo*& s, const StaticInfo::Field*& f) {
@@ -481,7 +483,8 @@ struct ScriptCommands {
     std::error_code ec;
     auto st = std::filesystem::status(path, ec);
     bool existed = std::filesystem::exists(st);
-    if (existed && !std::filesystem::is_regular_file(st)) return "screenshot: " + Excerpt(path, 200) + " is not a regular file";
+    if (existed && !std::filesystem::is_regular_file(st))
+      return "screenshot: " + Excerpt(path, 200) + " is not a regular file";
     if (!std::ofstream(path, std::ios::app)) return "screenshot: cannot write " + Excerpt(path, 200);
     if (!existed) std::remove(path.c_str());
     r.Frame();
@@ -489,7 +492,8 @@ struct ScriptCommands {
   }
   static std::string PrintPref(AutomationRunner& r, const AutomationRunner::Command& c) {
     const std::string& key = c.words[2].text;
-    json j = {{"pref", key}, {"value", PrefStore::Shared().HasKey(key) ? json(PrefStore::Shared().GetInt(key)) : json()}};
+    json j = {{"pref", key},
+              {"value", PrefStore::Shared().HasKey(key) ? json(PrefStore::Shared().GetInt(key)) : json()}};
     r.out_(Dump(j));
     return "";
   }
@@ -581,7 +585,10 @@ struct ScriptCommands {
       if (!got.is_number() || !want.is_number())
         return "cannot order " + Excerpt(Dump(got), 80) + " and " + Excerpt(Dump(want), 80);
       double a = got.get<double>(), b = want.get<double>();
-      ok = op == "<" ? a < b : op == "<=" ? a <= b || NearlyEqual(a, b) : op == ">" ? a > b : a >= b || NearlyEqual(a, b);
+      ok = op == "<"    ? a < b
+           : op == "<=" ? a <= b || NearlyEqual(a, b)
+           : op == ">"  ? a > b
+                        : a >= b || NearlyEqual(a, b);
     }
     if (!ok) Fail(r, c, got);
     return "";
@@ -610,33 +617,47 @@ const std::vector<ScriptCommands::Spec>& ScriptCommands::Table() {
   // One row per form, in the order of the help text. A form with a second word ("pref") is tried
   // before the plain form of the same command.
   static const std::vector<Spec> table = {
-      {"wait", nullptr, 2, 2, "wait SECONDS", "advance that much game time (up to 3600), frame by frame", S::Seconds, S::Wait},
+      {"wait", nullptr, 2, 2, "wait SECONDS", "advance that much game time (up to 3600), frame by frame", S::Seconds,
+       S::Wait},
       {"frames", nullptr, 2, 2, "frames N", "advance N frames (up to 216000)", S::FrameCount, S::Frames},
-      {"load", nullptr, 2, 2, "load N", "load the scene with build index N; it starts on the next frame", S::BuildIndex, S::Load},
+      {"load", nullptr, 2, 2, "load N", "load the scene with build index N; it starts on the next frame", S::BuildIndex,
+       S::Load},
       {"quit", nullptr, 1, 1, "quit", "end the run here", nullptr, S::Quit},
-      {"click", nullptr, 2, 2, "click TARGET", "click a button; refused if missing, hidden or not interactable", nullptr, S::Pointer},
+      {"click", nullptr, 2, 2, "click TARGET", "click a button; refused if missing, hidden or not interactable",
+       nullptr, S::Pointer},
       {"press", nullptr, 2, 2, "press TARGET", "pointer down on a held control (pedal, nitro)", nullptr, S::Pointer},
       {"release", nullptr, 2, 2, "release TARGET", "pointer up on a held control", nullptr, S::Pointer},
-      {"call", nullptr, 3, 4, "call TARGET METHOD [INT]", "run a component's registered operation", S::CallArg, S::Call},
+      {"call", nullptr, 3, 4, "call TARGET METHOD [INT]", "run a component's registered operation", S::CallArg,
+       S::Call},
       {"key", nullptr, 3, 3, "key down|up NAME", "press or let go of a keyboard key", S::KeyWords, S::Key},
-      {"axis", nullptr, 3, 3, "axis NAME VALUE", "hold a named input axis at VALUE until changed", S::AxisValue, S::Axis},
+      {"axis", nullptr, 3, 3, "axis NAME VALUE", "hold a named input axis at VALUE until changed", S::AxisValue,
+       S::Axis},
       {"tilt", nullptr, 4, 4, "tilt X Y Z", "set the accelerometer", S::ThreeNumbers, S::Tilt},
-      {"pointer", nullptr, 3, 3, "pointer X Y", "move the mouse pointer to canvas pixels from the top left", S::TwoNumbers, S::MovePointer},
-      {"mouse", nullptr, 3, 3, "mouse down|up left|right|middle", "press or let go of a mouse button", S::MouseWords, S::Mouse},
+      {"pointer", nullptr, 3, 3, "pointer X Y", "move the mouse pointer to canvas pixels from the top left",
+       S::TwoNumbers, S::MovePointer},
+      {"mouse", nullptr, 3, 3, "mouse down|up left|right|middle", "press or let go of a mouse button", S::MouseWords,
+       S::Mouse},
       {"set", "pref", 4, 4, "set pref KEY VALUE|absent", "store a preference, or remove it", S::PrefValue, S::SetPref},
       {"set", "static", 5, 5, "set static CLASS FIELD VALUE", "set a registered static field", nullptr, S::SetStatic},
       {"set", nullptr, 4, 4, "set TARGET FIELD VALUE", "set a registered field of plain type", nullptr, S::SetField},
-      {"autopilot", nullptr, 2, 2, "autopilot on|off", "drive the spawned vehicle by its landscape's route (gameplay scene)", S::OnOff, S::Autopilot},
+      {"autopilot", nullptr, 2, 2, "autopilot on|off",
+       "drive the spawned vehicle by its landscape's route (gameplay scene)", S::OnOff, S::Autopilot},
       {"screenshot", nullptr, 2, 2, "screenshot FILE", "write the next rendered frame as PNG", nullptr, S::Screenshot},
-      {"print", "pref", 3, 3, "print pref KEY", "one JSON line: {\"pref\":KEY,\"value\":N or null}", nullptr, S::PrintPref},
-      {"print", "static", 3, 4, "print static CLASS [FIELD]", "one JSON line with the static fields (or one)", nullptr, S::PrintStatic},
-      {"print", nullptr, 2, 3, "print TARGET [FIELD]", "one JSON line with the registered fields (or one)", nullptr, S::Print},
+      {"print", "pref", 3, 3, "print pref KEY", "one JSON line: {\"pref\":KEY,\"value\":N or null}", nullptr,
+       S::PrintPref},
+      {"print", "static", 3, 4, "print static CLASS [FIELD]", "one JSON line with the static fields (or one)", nullptr,
+       S::PrintStatic},
+      {"print", nullptr, 2, 3, "print TARGET [FIELD]", "one JSON line with the registered fields (or one)", nullptr,
+       S::Print},
       {"expect", "text", 4, 4, "expect text TARGET \"TEXT\"", "the text of a text widget", nullptr, S::ExpectText},
-      {"expect", "active", 4, 4, "expect active TARGET true|false", "whether the object (or component) is active", S::TrueFalse, S::ExpectActive},
+      {"expect", "active", 4, 4, "expect active TARGET true|false", "whether the object (or component) is active",
+       S::TrueFalse, S::ExpectActive},
       {"expect", "pref", 4, 4, "expect pref KEY VALUE|absent", "a stored preference", S::PrefValue, S::ExpectPref},
       {"expect", "scene", 3, 3, "expect scene N", "the active scene's build index", S::SceneIndex, S::ExpectScene},
-      {"expect", "static", 6, 6, "expect static CLASS FIELD OP VALUE", "compare a static field; OP is == != < <= > >=", S::StaticOp, S::ExpectStatic},
-      {"expect", nullptr, 5, 5, "expect TARGET FIELD OP VALUE", "compare a field; strings in double quotes", S::TargetOp, S::Expect},
+      {"expect", "static", 6, 6, "expect static CLASS FIELD OP VALUE",
+       "compare a static field; OP is == != < <= > >=", S::StaticOp, S::ExpectStatic},
+      {"expect", nullptr, 5, 5, "expect TARGET FIELD OP VALUE", "compare a field; strings in double quotes",
+       S::TargetOp, S::Expect},
   };
   return table;
 }

@@ -36,7 +36,8 @@ nlohmann::json ValueToJson(const Value& v) {
     Object* o = h->get();
     if (!o) return nullptr;
     if (auto* so = dynamic_cast<SceneObject*>(o)) return so->path();
-    if (auto* c = dynamic_cast<Component*>(o)) return json{{"component", c->typeName()}, {"object", c->object().path()}};
+    if (auto* c = dynamic_cast<Component*>(o))
+      return json{{"component", c->typeName()}, {"object", c->object().path()}};
     return nullptr;
   }
   if (auto* b = std::get_if<Binding>(&s)) {

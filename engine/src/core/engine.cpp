@@ -20,7 +20,9 @@ constexpr double kFixedStep = 0.02;  // game seconds per physics step
 constexpr double kStepTolerance = 2e-6;
 constexpr int kMaxDestroyPasses = 16;
 
-bool Runs(Component* c, uint8_t hook) { return c && LifecycleDispatch::HasHook(*c, hook) && LifecycleDispatch::Running(c); }
+bool Runs(Component* c, uint8_t hook) {
+  return c && LifecycleDispatch::HasHook(*c, hook) && LifecycleDispatch::Running(c);
+}
 
 // Calls one hook on every running component that overrides it, in creation order. The indices
 // of those components are kept until the component list changes; a component added meanwhile
@@ -440,7 +442,8 @@ Component* Engine::FindComponentByTypeName(std::string_view type, bool includeIn
 
 SceneObject* Engine::FindWithTag(std::string_view tag) const {
   for (auto& o : impl_->objects)
-    if (o && !o->destroyed() && !LifecycleDispatch::Inert(*o) && o->tag() == tag && o->activeInHierarchy()) return o.get();
+    if (o && !o->destroyed() && !LifecycleDispatch::Inert(*o) && o->tag() == tag && o->activeInHierarchy())
+      return o.get();
   return nullptr;
 }
 

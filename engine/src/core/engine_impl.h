@@ -39,8 +39,8 @@ struct ObjectDesc {
   Vec3 position{0};
   Quat rotation{1, 0, 0, 0};
   Vec3 scale{1};
-  bool hasName = false, hasPosition = false, hasRotation = false, hasScale = false, hasActive = false,
-       hasTag = false, hasLayer = false;
+  bool hasName = false, hasPosition = false, hasRotation = false, hasScale = false, hasActive = false, hasTag = false,
+       hasLayer = false;
   std::shared_ptr<const Template> templ;  // a template instance
   std::vector<ComponentDesc> components;
   std::vector<ObjectDesc> children;

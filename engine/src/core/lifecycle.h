@@ -33,9 +33,15 @@ class LifecycleDispatch {
   }
   static bool HasHook(const Component& c, uint8_t hook) { return c.frameHooks_ & hook; }
   static bool Running(const Component* c) { return c && c->started_ && c->isActiveAndEnabled(); }
-  static void Update(Component& c) { Engine::Guarded("OnUpdate", &c, [&] { c.OnUpdate(); }); }
-  static void LateUpdate(Component& c) { Engine::Guarded("OnLateUpdate", &c, [&] { c.OnLateUpdate(); }); }
-  static void PhysicsStep(Component& c) { Engine::Guarded("OnPhysicsStep", &c, [&] { c.OnPhysicsStep(); }); }
+  static void Update(Component& c) {
+    Engine::Guarded("OnUpdate", &c, [&] { c.OnUpdate(); });
+  }
+  static void LateUpdate(Component& c) {
+    Engine::Guarded("OnLateUpdate", &c, [&] { c.OnLateUpdate(); });
+  }
+  static void PhysicsStep(Component& c) {
+    Engine::Guarded("OnPhysicsStep", &c, [&] { c.OnPhysicsStep(); });
+  }
   static void Destroyed(Component& c) {
     if (c.created_) Engine::Guarded("OnDestroy", &c, [&] { c.OnDestroy(); });
   }
@@ -57,6 +63,5 @@ class LifecycleDispatch {
   }
   static SceneObject* NewObject() { return new SceneObject(); }
 };
-
 
 }  // namespace engine

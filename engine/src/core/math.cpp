@@ -15,7 +15,7 @@ bool ParseHtmlColor(std::string_view text, Color& out) {
     int v = 0;
     for (int k = 0; k < 2; ++k) {
       char ch = text[i * 2 + k];
-      int d = (ch >= '0' && ch <= '9') ? ch - '0'
+      int d = (ch >= '0' && ch <= '9')   ? ch - '0'
               : (ch >= 'a' && ch <= 'f') ? ch - 'a' + 10
               : (ch >= 'A' && ch <= 'F') ? ch - 'A' + 10
                                          : -1;

@@ -65,11 +65,7 @@ Vec3 TerrainData::NormalAt(float x, float z) const {
   return glm::normalize(Vec3(-dx, 2 * e, -dz));
 }
 
-float TerrainData::minHeight() const {
-  return heights.empty() ? 0 : *std::min_element(heights.begin(), heights.end());
-}
-float TerrainData::maxHeight() const {
-  return heights.empty() ? 0 : *std::max_element(heights.begin(), heights.end());
-}
+float TerrainData::minHeight() const { return heights.empty() ? 0 : *std::min_element(heights.begin(), heights.end()); }
+float TerrainData::maxHeight() const { return heights.empty() ? 0 : *std::max_element(heights.begin(), heights.end()); }
 
 }  // namespace engine

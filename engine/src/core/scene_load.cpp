@@ -65,12 +65,14 @@ struct Parser {
         if (j.size() == 1 && j.contains("asset")) {
           if (!j["asset"].is_string()) Fail(ptr + "/asset", "expected an asset path");
           if (!Assets::InsideRoot(j["asset"].get<std::string>()))
-            Fail(ptr + "/asset", "\"" + Excerpt(j["asset"].get<std::string>()) + "\" is not a path inside the assets folder");
+            Fail(ptr + "/asset",
+                 "\"" + Excerpt(j["asset"].get<std::string>()) + "\" is not a path inside the assets folder");
           return Value(AssetPath{j["asset"].get<std::string>()});
         }
         if (j.contains("method")) {
           Binding b;
-          if (!j.contains("target") || !j["target"].is_number_integer()) Fail(ptr + "/target", "a binding needs a target id");
+          if (!j.contains("target") || !j["target"].is_number_integer())
+            Fail(ptr + "/target", "a binding needs a target id");
           if (!j.contains("component") || !j["component"].is_string())
             Fail(ptr + "/component", "a binding needs a component type");
           if (!j["method"].is_string()) Fail(ptr + "/method", "expected an operation name");
@@ -127,8 +129,7 @@ struct Parser {
 
   Quat ReadRotation(const json& j, const std::string& ptr) {
     if (j.is_array() && j.size() == 3) return EulerDegrees(ReadVec3(j, ptr));
-    if (j.is_array() && j.size() == 4 && j[0].is_number() && j[1].is_number() && j[2].is_number() && j[3].is_number())
-    {
+    if (j.is_array() && j.size() == 4 && j[0].is_number() && j[1].is_number() && j[2].is_number() && j[3].is_number()) {
       Quat q(Float(j[3], ptr + "/3"), Float(j[0], ptr + "/0"), Float(j[1], ptr + "/1"), Float(j[2], ptr + "/2"));
       float len = glm::length(q);
       if (!(len > 1e-6f && len < 1e30f)) Fail(ptr, "a rotation quaternion needs a length above 0");
@@ -170,8 +171,8 @@ struct Parser {
     if (!j.is_object()) Fail(ptr, "expected an object");
     o.pointer = ptr;
     AddId(j, ptr, o.id);
-    static const std::set<std::string> known = {"id", "name", "tag", "layer", "active", "position", "rotation",
-                                                "scale", "components", "children", "template", "overrides"};
+    static const std::set<std::string> known = {"id",       "name",  "tag",        "layer",    "active",   "position",
+                                                "rotation", "scale", "components", "children", "template", "overrides"};
     for (auto& [key, v] : j.items())
       if (!known.count(key)) Warn(ptr, "unknown key \"" + Excerpt(key) + "\"");
     if (j.contains("template")) {
@@ -448,7 +449,8 @@ Value Resolve(const Value& v, const BuildContext& ctx) {
 void ApplyFields(BuildContext& ctx) {
   for (auto& [c, f] : ctx.fields) {
     std::string err;
-    if (!f->field->set(*c, Resolve(f->value, ctx), err)) ctx.errors.push_back(ctx.file + ": " + f->pointer + ": " + err);
+    if (!f->field->set(*c, Resolve(f->value, ctx), err))
+      ctx.errors.push_back(ctx.file + ": " + f->pointer + ": " + err);
   }
   ctx.fields.clear();
 }
@@ -470,7 +472,8 @@ void ApplyOverrides(const ObjectDesc& d, SceneObject& root, BuildContext& ctx) {
   for (const ObjectDesc& o : d.overrides) {
     Transform* t = o.path.empty() ? &root.transform() : root.transform().Find(o.path);
     if (!t) {
-      ctx.errors.push_back(ctx.file + ": " + o.pointer + "/path: " + d.templ->path + " has no object \"" + o.path + "\"");
+      ctx.errors.push_back(ctx.file + ": " + o.pointer + "/path: " + d.templ->path + " has no object \"" + o.path +
+                           "\"");
       continue;
     }
     SceneObject& target = t->object();
@@ -725,7 +728,8 @@ std::shared_ptr<SceneLoadOperation> Engine::LoadSceneAsync(int buildIndex) {
     impl_->asyncLoad->Cancel();
   }
   impl_->pendingLoad = -1;
-  impl_->asyncLoad = std::make_shared<AsyncSceneLoad>(buildIndex, buildScenes_[buildIndex], options_.fixedFrameTime > 0);
+  impl_->asyncLoad = std::make_shared<AsyncSceneLoad>(buildIndex, buildScenes_[buildIndex],
+                                                      options_.fixedFrameTime > 0);
   return impl_->asyncLoad;
 }
 
@@ -839,14 +843,15 @@ void AsyncSceneLoad::Work() {
   std::shared_ptr<ObjectTreeDesc> desc;
   std::string error;
   bool first = true;
-  bool ok = ReadSceneDesc(path_, desc, error, [&](float p) { progress_ = std::min(p, 0.9f); },
-                          [&] {
-                            if (first) {
-                              first = false;
-                              return;
-                            }
-                            Step();
-                          });
+  bool ok = ReadSceneDesc(
+      path_, desc, error, [&](float p) { progress_ = std::min(p, 0.9f); },
+      [&] {
+        if (first) {
+          first = false;
+          return;
+        }
+        Step();
+      });
   {
     std::lock_guard lock(mutex_);
     if (ok) desc_ = desc;

@@ -8,16 +8,20 @@
 namespace engine {
 
 void Transform::Reflect(TypeBuilder<Transform>& t) {
-  t.property<Vec3>("localPosition", [](const Transform& x) { return x.localPosition(); },
-                   [](Transform& x, Vec3 v) { x.SetLocalPosition(v); });
-  t.property<Quat>("localRotation", [](const Transform& x) { return x.localRotation(); },
-                   [](Transform& x, Quat v) { x.SetLocalRotation(v); });
-  t.property<Vec3>("localScale", [](const Transform& x) { return x.localScale(); },
-                   [](Transform& x, Vec3 v) { x.SetLocalScale(v); });
-  t.property<Vec3>("position", [](const Transform& x) { return x.position(); },
-                   [](Transform& x, Vec3 v) { x.SetPosition(v); });
-  t.property<Vec3>("eulerAngles", [](const Transform& x) { return x.eulerAngles(); },
-                   [](Transform& x, Vec3 v) { x.SetEulerAngles(v); });
+  t.property<Vec3>(
+      "localPosition", [](const Transform& x) { return x.localPosition(); },
+      [](Transform& x, Vec3 v) { x.SetLocalPosition(v); });
+  t.property<Quat>(
+      "localRotation", [](const Transform& x) { return x.localRotation(); },
+      [](Transform& x, Quat v) { x.SetLocalRotation(v); });
+  t.property<Vec3>(
+      "localScale", [](const Transform& x) { return x.localScale(); },
+      [](Transform& x, Vec3 v) { x.SetLocalScale(v); });
+  t.property<Vec3>(
+      "position", [](const Transform& x) { return x.position(); }, [](Transform& x, Vec3 v) { x.SetPosition(v); });
+  t.property<Vec3>(
+      "eulerAngles", [](const Transform& x) { return x.eulerAngles(); },
+      [](Transform& x, Vec3 v) { x.SetEulerAngles(v); });
   t.readonly<int>("childCount", [](const Transform& x) { return int(x.childCount()); });
 }
 
@@ -48,7 +52,8 @@ void Transform::SetLocalScale(Vec3 s) {
 
 const Mat4& Transform::localToWorld() const {
   if (dirty_) {
-    Mat4 local = glm::translate(Mat4(1), localPosition_) * glm::mat4_cast(localRotation_) * glm::scale(Mat4(1), localScale_);
+    Mat4 local = glm::translate(Mat4(1), localPosition_) * glm::mat4_cast(localRotation_) *
+                 glm::scale(Mat4(1), localScale_);
     if (parent_) {
       world_ = parent_->localToWorld() * local;
       worldRotation_ = glm::normalize(parent_->rotation() * localRotation_);

@@ -86,8 +86,8 @@ class Window {
           if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) Resized();
           break;
         case SDL_KEYDOWN:
-          if (!e.key.repeat && (e.key.keysym.sym == SDLK_F11 ||
-                                (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT))))
+          if (!e.key.repeat &&
+              (e.key.keysym.sym == SDLK_F11 || (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT))))
             ToggleFullscreen();
           break;
         default: break;
@@ -113,7 +113,9 @@ class Window {
   void ToggleFullscreen() { SetFullscreen(!fullscreen()); }
 
  public:
-  bool fullscreen() const { return window_ && !offscreen_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP); }
+  bool fullscreen() const {
+    return window_ && !offscreen_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+  }
   void SetFullscreen(bool on) {
     if (offscreen_ || !window_ || on == fullscreen()) return;
     SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
@@ -121,7 +123,6 @@ class Window {
   }
 
  private:
-
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
   RenderSystem* render_ = nullptr;

@@ -49,12 +49,9 @@ struct ButtonMap {
 };
 
 const ButtonMap kButtons[] = {
-    {"Jump", {KeyId::Space, KeyId::GamepadSouth}, -1},
-    {"Fire1", {KeyId::LeftCtrl, KeyId::GamepadWest}, 0},
-    {"Fire2", {KeyId::LeftAlt, KeyId::GamepadEast}, 1},
-    {"Fire3", {KeyId::LeftShift, KeyId::GamepadNorth}, 2},
-    {"Submit", {KeyId::Return, KeyId::GamepadSouth}, -1},
-    {"Cancel", {KeyId::Escape, KeyId::GamepadEast}, -1},
+    {"Jump", {KeyId::Space, KeyId::GamepadSouth}, -1},    {"Fire1", {KeyId::LeftCtrl, KeyId::GamepadWest}, 0},
+    {"Fire2", {KeyId::LeftAlt, KeyId::GamepadEast}, 1},   {"Fire3", {KeyId::LeftShift, KeyId::GamepadNorth}, 2},
+    {"Submit", {KeyId::Return, KeyId::GamepadSouth}, -1}, {"Cancel", {KeyId::Escape, KeyId::GamepadEast}, -1},
 };
 
 // Lets the name maps be searched with a string_view without building a std::string.
@@ -108,7 +105,8 @@ InputState& S() {
 
 void WarnOnce(std::string_view what, std::string_view name) {
   std::string key = std::string(what) + ":" + std::string(name);
-  if (S().warned.insert(key).second) Log::Line("Input: unknown " + std::string(what) + " \"" + std::string(name) + "\"");
+  if (S().warned.insert(key).second)
+    Log::Line("Input: unknown " + std::string(what) + " \"" + std::string(name) + "\"");
 }
 
 float Finite(float v) { return std::isfinite(v) ? v : 0.0f; }
@@ -405,9 +403,7 @@ void Input::EndFrame() {
   for (Touch& t : s.touches) t.phase = Touch::Phase::Stationary;
 }
 
-void Input::Reset() {
-  S() = InputState{};
-}
+void Input::Reset() { S() = InputState{}; }
 
 bool IsKnownKeyName(std::string_view key) { return KeyFromName(key).has_value(); }
 

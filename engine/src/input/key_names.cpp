@@ -11,7 +11,16 @@ constexpr std::array<std::string_view, kKeyCount> kNames = {
 #define OFFROAD_KEY_NAME(n) #n,
     OFFROAD_KEYS(OFFROAD_KEY_NAME)
 #undef OFFROAD_KEY_NAME
-    "0", "1", "2", "3", "4", "5", "6", "7", "8", "9",
+        "0",
+    "1",
+    "2",
+    "3",
+    "4",
+    "5",
+    "6",
+    "7",
+    "8",
+    "9",
 };
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }

@@ -7,6 +7,7 @@
 
 namespace engine {
 
+// clang-format off
 #define OFFROAD_KEYS(X)                                                                         \
   X(A) X(B) X(C) X(D) X(E) X(F) X(G) X(H) X(I) X(J) X(K) X(L) X(M) X(N) X(O) X(P) X(Q) X(R)     \
   X(S) X(T) X(U) X(V) X(W) X(X) X(Y) X(Z)                                                       \
@@ -22,13 +23,23 @@ namespace engine {
   X(GamepadSouth) X(GamepadEast) X(GamepadWest) X(GamepadNorth) X(GamepadBack) X(GamepadStart)  \
   X(GamepadGuide) X(GamepadLeftShoulder) X(GamepadRightShoulder) X(GamepadLeftStick)            \
   X(GamepadRightStick) X(GamepadDpadUp) X(GamepadDpadDown) X(GamepadDpadLeft) X(GamepadDpadRight)
+// clang-format on
 
 enum class KeyId : int {
 #define OFFROAD_KEY_ENUM(n) n,
   OFFROAD_KEYS(OFFROAD_KEY_ENUM)
 #undef OFFROAD_KEY_ENUM
   // The digit row, named "0".."9".
-  Digit0, Digit1, Digit2, Digit3, Digit4, Digit5, Digit6, Digit7, Digit8, Digit9,
+  Digit0,
+  Digit1,
+  Digit2,
+  Digit3,
+  Digit4,
+  Digit5,
+  Digit6,
+  Digit7,
+  Digit8,
+  Digit9,
   Count
 };
 

@@ -280,22 +280,15 @@ void HandleSdlInputEvent(const void* sdlEvent) {
     }
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
-    case SDL_FINGERUP:
-      HandleFinger(e.tfinger);
-      return;
-    case SDL_CONTROLLERDEVICEADDED:
-      OpenController(e.cdevice.which);
-      return;
-    case SDL_CONTROLLERDEVICEREMOVED:
-      CloseController(e.cdevice.which);
-      return;
+    case SDL_FINGERUP: HandleFinger(e.tfinger); return;
+    case SDL_CONTROLLERDEVICEADDED: OpenController(e.cdevice.which); return;
+    case SDL_CONTROLLERDEVICEREMOVED: CloseController(e.cdevice.which); return;
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP:
       if (auto id = FromControllerButton(e.cbutton.button))
         Input::InjectKey(KeyName(*id), e.type == SDL_CONTROLLERBUTTONDOWN);
       return;
-    default:
-      return;
+    default: return;
   }
 }
 

@@ -139,7 +139,8 @@ void PhysicsWorldImpl::Deliver(const std::vector<PendingEvent>& events) {
       continue;
     }
     auto tell = [](const Handle<Collider>& self, const Handle<RigidBody>& body, const Handle<Collider>& other,
-                   const Handle<RigidBody>& otherBody, Vec3 selfVel, Vec3 otherVel, std::vector<ContactPoint> contacts) {
+                   const Handle<RigidBody>& otherBody, Vec3 selfVel, Vec3 otherVel,
+                   std::vector<ContactPoint> contacts) {
       Collider* s = self.get();
       Collider* o = other.get();
       if (!s || !o) return;

@@ -102,7 +102,8 @@ struct SweepCallback : btCollisionWorld::ConvexResultCallback {
   btScalar fraction = 1;
   RaycastHit hit;
 
-  SweepCallback(PhysicsWorldImpl* w, uint32_t m, bool t, const BodyEntry* i) : world(w), mask(m), triggers(t), ignore(i) {
+  SweepCallback(PhysicsWorldImpl* w, uint32_t m, bool t, const BodyEntry* i)
+      : world(w), mask(m), triggers(t), ignore(i) {
     m_collisionFilterGroup = kGroupQuery;
     m_collisionFilterMask = -1;
   }
@@ -240,7 +241,8 @@ std::vector<Collider*> Physics::OverlapSphere(Vec3 center, float radius, uint32_
   probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(center)));
   OverlapCallback cb(w, &probe, layerMask, WantTriggers(triggers));
   w->world.contactTest(&probe, cb);
-  std::sort(cb.found.begin(), cb.found.end(), [](const ColliderEntry* a, const ColliderEntry* b) { return a->id < b->id; });
+  std::sort(cb.found.begin(), cb.found.end(),
+            [](const ColliderEntry* a, const ColliderEntry* b) { return a->id < b->id; });
   for (ColliderEntry* e : cb.found)
     if (Collider* c = e->collider.get()) out.push_back(c);
   return out;

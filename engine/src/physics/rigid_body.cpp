@@ -269,9 +269,7 @@ void RigidBody::MoveRotation(Quat worldRotation) {
   entry_->targetRot = worldRotation;
 }
 
-bool RigidBody::IsTouching() const {
-  return entry_ && entry_->world && entry_->touchingContacts > 0;
-}
+bool RigidBody::IsTouching() const { return entry_ && entry_->world && entry_->touchingContacts > 0; }
 
 bool RigidBody::IsSleeping() const {
   BodyEntry* e = LiveEntry();

@@ -36,7 +36,8 @@ bool SnapToGround::Snap() {
   }
   Vec3 p = transform().position();
   Vec3 origin(p.x, p.y + kProbeMetres, p.z);
-  for (const RaycastHit& hit : Physics::RaycastAll(origin, Vec3(0, -1, 0), 2 * kProbeMetres, mask, QueryTriggers::Ignore)) {
+  for (const RaycastHit& hit :
+       Physics::RaycastAll(origin, Vec3(0, -1, 0), 2 * kProbeMetres, mask, QueryTriggers::Ignore)) {
     const Collider* c = hit.collider.get();
     if (!c || IsWithin(c->object(), object())) continue;
     transform().SetPosition(Vec3(p.x, hit.point.y + offset, p.z));

@@ -236,10 +236,8 @@ void PhysicsWorldImpl::SimulateWheels(float dt) {
     active.emplace_back(w, b);
     if (!b) continue;
     auto it = std::find_if(counts.begin(), counts.end(), [b](const auto& p) { return p.first == b; });
-    if (it == counts.end())
-      counts.emplace_back(b, 1);
-    else
-      ++it->second;
+    if (it == counts.end()) counts.emplace_back(b, 1);
+    else ++it->second;
   }
   for (auto& bp : bodies) {
     int n = 0;

@@ -187,7 +187,8 @@ void PhysicsWorldImpl::RemoveBodyFromWorld(BodyEntry& b) {
 void PhysicsWorldImpl::AddBodyToWorld(BodyEntry& b) {
   if (b.inWorld || !b.rb) return;
   bool kinematic = b.body && b.body->isKinematic();
-  world.addRigidBody(b.rb.get(), kinematic ? kGroupKinematic : kGroupDynamic, kinematic ? kKinematicMask : kDynamicMask);
+  world.addRigidBody(b.rb.get(), kinematic ? kGroupKinematic : kGroupDynamic,
+                     kinematic ? kKinematicMask : kDynamicMask);
   b.inWorld = true;
 }
 
@@ -222,10 +223,8 @@ void PhysicsWorldImpl::PlaceColliderObject(ColliderEntry& e) {
     // Static ground counts as asleep, so bodies resting on it cost nothing until they wake;
     // triggers stay awake to notice anything that enters.
     e.object->forceActivationState(c->isTrigger() ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
-    if (c->isTrigger())
-      world.addCollisionObject(e.object.get(), kGroupTrigger, kTriggerMask);
-    else
-      world.addCollisionObject(e.object.get(), kGroupStatic, kStaticMask);
+    if (c->isTrigger()) world.addCollisionObject(e.object.get(), kGroupTrigger, kTriggerMask);
+    else world.addCollisionObject(e.object.get(), kGroupStatic, kStaticMask);
     return;
   }
   e.object->setWorldTransform(pose);
@@ -249,7 +248,8 @@ void PhysicsWorldImpl::ApplyBodyFlags(BodyEntry& b) {
   }
   r.setFlags(r.getFlags() | BT_DISABLE_WORLD_GRAVITY);
   r.setGravity(rb->useGravity() ? ToBt(gravity) : btVector3(0, 0, 0));
-  r.setAngularFactor(btVector3(rb->freezeRotationX() ? 0 : 1, rb->freezeRotationY() ? 0 : 1, rb->freezeRotationZ() ? 0 : 1));
+  r.setAngularFactor(
+      btVector3(rb->freezeRotationX() ? 0 : 1, rb->freezeRotationY() ? 0 : 1, rb->freezeRotationZ() ? 0 : 1));
 }
 
 void PhysicsWorldImpl::RebuildBody(BodyEntry& b) {
@@ -281,10 +281,8 @@ void PhysicsWorldImpl::RebuildBody(BodyEntry& b) {
     totalVolume += c->volume;
     weighted += centre * c->volume;
   }
-  if (rb->comSet_)
-    b.com = rb->com_;
-  else
-    b.com = totalVolume > 0 ? weighted / totalVolume : Vec3(0);
+  if (rb->comSet_) b.com = rb->com_;
+  else b.com = totalVolume > 0 ? weighted / totalVolume : Vec3(0);
 
   auto compound = std::make_unique<btCompoundShape>(true, int(b.children.size()));
   btScalar mass = rb->isKinematic() ? 0 : btScalar(rb->mass());
@@ -497,10 +495,8 @@ bool PhysicsWorld::OnSceneSection(const std::string& key, const Value& section) 
   if (g.isNull()) return true;
   float v[3];
   std::string error;
-  if (ValueToFloats(g, v, 3, error))
-    SetGravity(Vec3(v[0], v[1], v[2]));
-  else
-    Log::Line("physics: gravity " + error + "; kept the current gravity");
+  if (ValueToFloats(g, v, 3, error)) SetGravity(Vec3(v[0], v[1], v[2]));
+  else Log::Line("physics: gravity " + error + "; kept the current gravity");
   return true;
 }
 

@@ -118,7 +118,7 @@ struct PhysicsWorldImpl {
   int64_t steps = 0;
   uint64_t nextId = 1;
 
-  std::vector<std::shared_ptr<BodyEntry>> bodies;        // registration order
+  std::vector<std::shared_ptr<BodyEntry>> bodies;         // registration order
   std::vector<std::shared_ptr<ColliderEntry>> colliders;  // registration order
   bool structureDirty = true;
 

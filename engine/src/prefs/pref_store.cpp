@@ -26,7 +26,7 @@ struct PrefStore::Db {
   PrefStoreOptions options;
   std::map<std::string, int, std::less<>> values;                  // what the game reads
   std::map<std::string, std::optional<int>, std::less<>> pending;  // not yet in the file; empty = delete
-  bool loaded = false;     // `values` hold what the file held
+  bool loaded = false;                                             // `values` hold what the file held
   bool memoryOnly = false;  // ":memory:", or a damaged file that could not be moved
   bool failing = false;     // the last write did not reach the file
   bool closing = false;     // the last attempt, at close: worth the full wait for a lock
@@ -81,7 +81,8 @@ void CannotSave(PrefStore::Db& d, const std::string& path, int rc, const std::st
   std::string reason = Reason(rc);
   std::string line = "Progress cannot be saved: " + reason;
   if (d.told.count(line) == 0)
-    Log::Line("Cannot write the preference store " + path + " (" + detail + "); changes are kept in memory and retried");
+    Log::Line("Cannot write the preference store " + path + " (" + detail +
+              "); changes are kept in memory and retried");
   Tell(d, line);
 }
 
@@ -214,9 +215,9 @@ int Connect(PrefStore::Db& d, const std::string& path, int busyMs, std::string& 
   note(Exec(d.db, "PRAGMA synchronous=FULL"));
   note(Exec(d.db, "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL)"));
   if (first == SQLITE_OK) {
-    note(sqlite3_prepare_v2(d.db,
-                            "INSERT INTO prefs(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value",
-                            -1, &d.set, nullptr));
+    note(sqlite3_prepare_v2(
+        d.db, "INSERT INTO prefs(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value", -1,
+        &d.set, nullptr));
     note(sqlite3_prepare_v2(d.db, "DELETE FROM prefs WHERE key = ?1", -1, &d.del, nullptr));
   }
   return first;
@@ -297,10 +298,8 @@ std::string MoveAside(const std::string& path, const SideFile& wal, const SideFi
     for (auto [side, before] : {std::pair{"-wal", &wal}, std::pair{"-shm", &shm}}) {
       std::string from = path + side;
       if (before->present) {
-        if (WriteNew(name + side, before->bytes))
-          ::unlink(from.c_str());
-        else
-          Log::Line("Could not keep " + from + " beside " + name);
+        if (WriteNew(name + side, before->bytes)) ::unlink(from.c_str());
+        else Log::Line("Could not keep " + from + " beside " + name);
       } else if (FileExists(from)) {
         ::unlink(from.c_str());  // made by this open: nothing of the player's
       }
@@ -352,8 +351,7 @@ PrefStore::PrefStore(const std::string& filePath, PrefStoreOptions options)
 PrefStore::~PrefStore() {
   db_->closing = true;
   if (db_->db) sqlite3_busy_timeout(db_->db, db_->options.busyTimeoutMs);
-  if (!db_->pending.empty() && !Flush())
-    Log::Line("Preference changes of this run could not be written to " + path_);
+  if (!db_->pending.empty() && !Flush()) Log::Line("Preference changes of this run could not be written to " + path_);
 }
 
 bool PrefStore::persistent() const { return db_->pending.empty() && !db_->memoryOnly; }
@@ -459,7 +457,7 @@ int GetClamped(std::string_view key, int lo, int hi, int fallback, bool useFallb
   static std::set<std::string, std::less<>> logged;  // one line per key and run
   if (logged.insert(std::string(key)).second)
     Log::Line("Saved \"" + std::string(key) + "\" = " + std::to_string(v) + " is outside " + std::to_string(lo) + ".." +
-            std::to_string(hi) + "; using " + std::to_string(used));
+              std::to_string(hi) + "; using " + std::to_string(used));
   return used;
 }
 }  // namespace Prefs

@@ -34,7 +34,8 @@ class RenderBackend {
   virtual void DrawShadowMap(const ShadowView& view, const std::vector<DrawItem>& casters, RenderStats& stats) {
     (void)view, (void)casters, (void)stats;
   }
-  virtual void DrawCamera(const Camera& camera, std::vector<DrawItem>& items, const LightSet& lights, RenderStats& stats) {
+  virtual void DrawCamera(const Camera& camera, std::vector<DrawItem>& items, const LightSet& lights,
+                          RenderStats& stats) {
     (void)camera, (void)items, (void)lights, (void)stats;
   }
   /// Puts the 3-D image on the output and draws the UI over it.

@@ -44,7 +44,8 @@ bool Frustum::Intersects(const Bounds& b) const {
 static Bounds TransformBounds(const Bounds& b, const Mat4& m) {
   Vec3 c(m * Vec4(b.center, 1));
   Vec3 e;
-  for (int r = 0; r < 3; ++r) e[r] = std::abs(m[0][r]) * b.extents.x + std::abs(m[1][r]) * b.extents.y + std::abs(m[2][r]) * b.extents.z;
+  for (int r = 0; r < 3; ++r)
+    e[r] = std::abs(m[0][r]) * b.extents.x + std::abs(m[1][r]) * b.extents.y + std::abs(m[2][r]) * b.extents.z;
   return {c, e};
 }
 
@@ -76,9 +77,7 @@ Mat4 Camera::projectionMatrix(float aspectRatio) const {
   return glm::perspectiveLH_NO(fov, std::max(0.01f, aspectRatio), n, f);
 }
 
-float Camera::aspect() const {
-  return pixelHeight > 0 ? float(pixelWidth) / float(pixelHeight) : 16.0f / 9.0f;
-}
+float Camera::aspect() const { return pixelHeight > 0 ? float(pixelWidth) / float(pixelHeight) : 16.0f / 9.0f; }
 
 Frustum Camera::frustum(float aspectRatio) const {
   return Frustum::FromMatrix(projectionMatrix(aspectRatio) * viewMatrix());
@@ -99,7 +98,10 @@ Camera* Camera::main() {
 }
 
 void Light::Reflect(TypeBuilder<Light>& t) {
-  t.field("type", &Light::type).field("color", &Light::color).field("intensity", &Light::intensity).field("range", &Light::range);
+  t.field("type", &Light::type)
+      .field("color", &Light::color)
+      .field("intensity", &Light::intensity)
+      .field("range", &Light::range);
 }
 
 // ---- mesh renderer ----
@@ -183,7 +185,8 @@ void TerrainRenderer::Build() {
   // One normal per sample, shared by every chunk and level of detail that uses the sample.
   std::vector<Vec3> sampleNormals(size_t(t.samplesX) * t.samplesZ);
   for (int j = 0; j < t.samplesZ; ++j)
-    for (int i = 0; i < t.samplesX; ++i) sampleNormals[size_t(j) * t.samplesX + i] = t.NormalAt(i * t.cellSize, j * t.cellSize);
+    for (int i = 0; i < t.samplesX; ++i)
+      sampleNormals[size_t(j) * t.samplesX + i] = t.NormalAt(i * t.cellSize, j * t.cellSize);
   for (int cz = 0; cz < t.samplesZ - 1; cz += cc)
     for (int cx = 0; cx < t.samplesX - 1; cx += cc) {
       Chunk ch;
@@ -192,7 +195,8 @@ void TerrainRenderer::Build() {
       for (int j = cz; j <= z1; ++j)
         for (int i = cx; i <= x1; ++i) lo = std::min(lo, t.sample(i, j)), hi = std::max(hi, t.sample(i, j));
       float skirt = t.cellSize * 4;
-      ch.localBounds = Bounds::FromMinMax({cx * t.cellSize, lo - skirt, cz * t.cellSize}, {x1 * t.cellSize, hi, z1 * t.cellSize});
+      ch.localBounds = Bounds::FromMinMax({cx * t.cellSize, lo - skirt, cz * t.cellSize},
+                                          {x1 * t.cellSize, hi, z1 * t.cellSize});
       for (int lod = 0; lod < kLods; ++lod) {
         int step = 1 << lod;
         auto m = std::make_shared<Mesh>();

@@ -122,8 +122,9 @@ void ParticleSystem::Simulate(float dt) {
     p.velocity += g * dt;
     p.position += p.velocity * dt;
   }
-  particles_.erase(std::remove_if(particles_.begin(), particles_.end(), [](const Particle& p) { return p.age >= p.lifetime; }),
-                   particles_.end());
+  particles_.erase(
+      std::remove_if(particles_.begin(), particles_.end(), [](const Particle& p) { return p.age >= p.lifetime; }),
+      particles_.end());
   if (!playing_) return;
   float cycle = std::max(0.01f, duration);
   float t0 = cycleTime_, t1 = cycleTime_ + dt;
@@ -270,7 +271,8 @@ void SkidStrip::Clear() {
 int SkidStrip::segmentCount() const {
   int n = 0;
   for (const auto& p : points_)
-    if (p.previous >= 0 && size_t(p.previous) < points_.size() && points_[size_t(p.previous)].stamp == p.previousStamp) ++n;
+    if (p.previous >= 0 && size_t(p.previous) < points_.size() && points_[size_t(p.previous)].stamp == p.previousStamp)
+      ++n;
   return n;
 }
 

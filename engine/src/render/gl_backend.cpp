@@ -59,7 +59,7 @@ struct Target {
   GLuint fbo = 0, color = 0, depth = 0;
   int w = 0, h = 0;
   bool depthIsTexture = false;
-  bool hdr = false;  // floating-point colour
+  bool hdr = false;          // floating-point colour
   GLuint colourOnlyFbo = 0;  // the same colour without the depth, for passes that sample it
 };
 
@@ -69,15 +69,15 @@ constexpr int kShadowUnit = 13, kDepthUnit = 14, kGrabUnit = 15;
 // What the shaders of one pass see of the scene behind them.
 struct PassInputs {
   GLuint depth = 0, grab = 0;
-  Vec4 screen{1, 1, 1, 1};     // width, height of the pass in its pixels, and their reciprocals
-  Vec4 zBuffer{0, 0, 0, 0};    // eye depth = 1 / (z * d + w) for a depth-buffer value d
+  Vec4 screen{1, 1, 1, 1};   // width, height of the pass in its pixels, and their reciprocals
+  Vec4 zBuffer{0, 0, 0, 0};  // eye depth = 1 / (z * d + w) for a depth-buffer value d
 };
 
 // The copies one size of target needs; kept between frames.
 struct SceneCopies {
-  Target depth;   // depth texture only
-  Target grab;    // colour only
-  Target reduced; // colour and depth textures at 1/factor
+  Target depth;    // depth texture only
+  Target grab;     // colour only
+  Target reduced;  // colour and depth textures at 1/factor
   int factor = 0;
 };
 
@@ -164,7 +164,8 @@ class GlBackend final : public RenderBackend {
     shadowView_ = view;
   }
 
-  void DrawCamera(const Camera& cam, std::vector<DrawItem>& items, const LightSet& lights, RenderStats& stats) override {
+  void DrawCamera(const Camera& cam, std::vector<DrawItem>& items, const LightSet& lights,
+                  RenderStats& stats) override {
     Target* t;
     if (cam.targetTexture && cam.targetTexture->width() > 0) {
       t = &CameraTarget(cam.targetTexture);
@@ -273,7 +274,8 @@ class GlBackend final : public RenderBackend {
     // The reduced items go first, straight after the opaque scene: they read only its depth, and
     // their target is finished by the time the composite needs it, so the renderer waits once.
     Phase(RenderPass::Effects);
-    if (anyReduced) DrawReduced(viewRect, reducedRects, *t, *copies, items, firstReduced, factor, view, viewProj, eye, lights, stats);
+    if (anyReduced)
+      DrawReduced(viewRect, reducedRects, *t, *copies, items, firstReduced, factor, view, viewProj, eye, lights, stats);
     bool grabbed = false, reducedDone = false;
     GLuint bound = anyReduced ? 0 : t->fbo;
     auto bind = [&](GLuint fbo) {
@@ -325,7 +327,13 @@ class GlBackend final : public RenderBackend {
     if (sceneDrawn_ && postFrame_) {
       PostInputs in;
       in.scene = scene_.color, in.sceneW = scene_.w, in.sceneH = scene_.h;
-      GLuint done = post_.Run(in, [this](const std::string& n) { Program* p = GetProgram(n, {}); return p ? p->id : 0u; }, emptyVao_);
+      GLuint done = post_.Run(
+          in,
+          [this](const std::string& n) {
+            Program* p = GetProgram(n, {});
+            return p ? p->id : 0u;
+          },
+          emptyVao_);
       if (done) shown = done;
       glBindFramebuffer(GL_DRAW_FRAMEBUFFER, final_.fbo);
       glViewport(0, 0, final_.w, final_.h);
@@ -394,8 +402,7 @@ class GlBackend final : public RenderBackend {
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
     rgba.resize(raw.size());
-    for (int y = 0; y < h; ++y)
-      std::copy_n(&raw[size_t(h - 1 - y) * w * 4], size_t(w) * 4, &rgba[size_t(y) * w * 4]);
+    for (int y = 0; y < h; ++y) std::copy_n(&raw[size_t(h - 1 - y) * w * 4], size_t(w) * 4, &rgba[size_t(y) * w * 4]);
     for (size_t k = 3; k < rgba.size(); k += 4) rgba[k] = 255;  // screenshots are opaque
     return glGetError() == GL_NO_ERROR;
   }
@@ -440,7 +447,8 @@ class GlBackend final : public RenderBackend {
     if (it != programs_.end()) return it->second.id ? &it->second : nullptr;
     Program& p = programs_[key];
     std::string vs, fs, err;
-    if (!Assets::ReadText("shaders/" + name + ".vert", vs, err) || !Assets::ReadText("shaders/" + name + ".frag", fs, err)) {
+    if (!Assets::ReadText("shaders/" + name + ".vert", vs, err) ||
+        !Assets::ReadText("shaders/" + name + ".frag", fs, err)) {
       Log::Line("shader " + name + ": " + err);
       return nullptr;
     }
@@ -570,7 +578,8 @@ class GlBackend final : public RenderBackend {
       size_t vb = data.size() * sizeof(float), ib = m.indices.size() * sizeof(uint32_t);
       if (vb > g.vboBytes) glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vb), data.data(), GL_DYNAMIC_DRAW), g.vboBytes = vb;
       else if (vb) glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(vb), data.data());
-      if (ib > g.iboBytes) glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(ib), m.indices.data(), GL_DYNAMIC_DRAW), g.iboBytes = ib;
+      if (ib > g.iboBytes)
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(ib), m.indices.data(), GL_DYNAMIC_DRAW), g.iboBytes = ib;
       else if (ib) glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, GLsizeiptr(ib), m.indices.data());
       g.indexCount = valid ? GLsizei(m.indices.size()) : 0;
       if (stats_) ++stats_->meshUploads;
@@ -744,8 +753,10 @@ class GlBackend final : public RenderBackend {
     if (lights.pointCount > 0) {
       float pos[kMaxPointLights * 3], col[kMaxPointLights * 3];
       for (int i = 0; i < kMaxPointLights; ++i) {
-        pos[i * 3] = lights.pointPosition[i].x, pos[i * 3 + 1] = lights.pointPosition[i].y, pos[i * 3 + 2] = lights.pointPosition[i].z;
-        col[i * 3] = lights.pointColor[i].r, col[i * 3 + 1] = lights.pointColor[i].g, col[i * 3 + 2] = lights.pointColor[i].b;
+        pos[i * 3] = lights.pointPosition[i].x, pos[i * 3 + 1] = lights.pointPosition[i].y,
+                pos[i * 3 + 2] = lights.pointPosition[i].z;
+        col[i * 3] = lights.pointColor[i].r, col[i * 3 + 1] = lights.pointColor[i].g,
+                col[i * 3 + 2] = lights.pointColor[i].b;
       }
       glUniform3fv(p->Loc("u_pointPos"), kMaxPointLights, pos);
       glUniform3fv(p->Loc("u_pointColor"), kMaxPointLights, col);
@@ -901,8 +912,10 @@ class GlBackend final : public RenderBackend {
                   shadowView_.centre.x, shadowView_.centre.z);
       glUniform1f(p.Loc("u_shadowRadius"), shadowView_.radius);
     }
-    if ((l = p.Loc("_ZBufferParams")) >= 0) glUniform4f(l, pass_.zBuffer.x, pass_.zBuffer.y, pass_.zBuffer.z, pass_.zBuffer.w);
-    if ((l = p.Loc("_ScreenParams")) >= 0) glUniform4f(l, pass_.screen.x, pass_.screen.y, pass_.screen.z, pass_.screen.w);
+    if ((l = p.Loc("_ZBufferParams")) >= 0)
+      glUniform4f(l, pass_.zBuffer.x, pass_.zBuffer.y, pass_.zBuffer.z, pass_.zBuffer.w);
+    if ((l = p.Loc("_ScreenParams")) >= 0)
+      glUniform4f(l, pass_.screen.x, pass_.screen.y, pass_.screen.z, pass_.screen.w);
     glActiveTexture(GL_TEXTURE0);
   }
 
@@ -1000,7 +1013,8 @@ class GlBackend final : public RenderBackend {
     EnsureTextureTarget(c.reduced, rw, rh, true, true);
     auto shrink = [&](const Rect& r) {
       int x = r.x / factor, y = r.y / factor;
-      return Rect{x, y, std::max(1, (r.x + r.w + factor - 1) / factor - x), std::max(1, (r.y + r.h + factor - 1) / factor - y)};
+      return Rect{x, y, std::max(1, (r.x + r.w + factor - 1) / factor - x),
+                  std::max(1, (r.y + r.h + factor - 1) / factor - y)};
     };
     const Rect lv = shrink(viewRect);
     // Reduced texels cleared per area: the texels the area covers and one more all round, where
@@ -1073,7 +1087,8 @@ class GlBackend final : public RenderBackend {
       glBindTexture(GL_TEXTURE_2D, c.reduced.color);
       glUniform1i(comp->Loc("_ReducedColor"), 0);
       glUniform4f(comp->Loc("_ReducedSize"), float(rw), float(rh), 1.0f / float(rw), 1.0f / float(rh));
-      glUniform2f(comp->Loc("_ReducedUvScale"), float(t.w) / float(factor) / float(rw), float(t.h) / float(factor) / float(rh));
+      glUniform2f(comp->Loc("_ReducedUvScale"), float(t.w) / float(factor) / float(rw),
+                  float(t.h) / float(factor) / float(rh));
       glDisable(GL_DEPTH_TEST);
       glDepthMask(GL_FALSE);
       glDisable(GL_CULL_FACE);

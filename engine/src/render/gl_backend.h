@@ -9,9 +9,9 @@
 namespace engine {
 
 struct GlBackendOptions {
-  bool es = false;                  // the context speaks GLSL ES 3.00
-  bool presentToWindow = false;     // copy each frame to the default framebuffer
-  std::function<void()> present;    // swaps the window's buffers
+  bool es = false;                // the context speaks GLSL ES 3.00
+  bool presentToWindow = false;   // copy each frame to the default framebuffer
+  std::function<void()> present;  // swaps the window's buffers
 };
 
 /// The OpenGL 3.3 core / ES 3.0 renderer. Needs a current context; null with a message when

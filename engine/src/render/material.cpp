@@ -170,7 +170,8 @@ std::shared_ptr<Material> FromJson(const std::string& path, std::string& error) 
   m->SetColor("tint", Color::White());
   std::string blend = word("blend", "opaque");
   if (blend == "alpha") m->SetBlend(BlendMode::Alpha), m->SetRenderQueue(kQueueTransparent), m->depthWrite = false;
-  else if (blend == "additive") m->SetBlend(BlendMode::Additive), m->SetRenderQueue(kQueueTransparent), m->depthWrite = false;
+  else if (blend == "additive")
+    m->SetBlend(BlendMode::Additive), m->SetRenderQueue(kQueueTransparent), m->depthWrite = false;
   else if (blend != "opaque") Log::Line(path + ": unknown blend \"" + blend + "\", using opaque");
   if (j.contains("queue") && j["queue"].is_number_integer() && !j["queue"].is_number_unsigned() &&
       j["queue"].get<int64_t>() >= 0 && j["queue"].get<int64_t>() <= 100000)

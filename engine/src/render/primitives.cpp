@@ -167,7 +167,8 @@ std::shared_ptr<TerrainData> MakeNoiseTerrain(const NoiseTerrainSettings& s) {
       }
       t->heights[size_t(j) * n + i] = (h / norm) * s.height;
     }
-  const Color sand{0.76f, 0.66f, 0.45f}, grass{0.36f, 0.52f, 0.24f}, dirt{0.50f, 0.38f, 0.25f}, rock{0.52f, 0.50f, 0.48f};
+  const Color sand{0.76f, 0.66f, 0.45f}, grass{0.36f, 0.52f, 0.24f}, dirt{0.50f, 0.38f, 0.25f},
+      rock{0.52f, 0.50f, 0.48f};
   float lo = t->minHeight(), hi = t->maxHeight();
   for (int j = 0; j < n; ++j)
     for (int i = 0; i < n; ++i) {
@@ -194,20 +195,21 @@ void RegisterMeshLoaders() {
     if (!m) error = path + ": no such mesh";
     return m;
   });
-  Assets::RegisterLoader(typeid(TerrainData), [](const std::string& path, std::string& error) -> std::shared_ptr<Asset> {
-    if (path == "terrain:demo") {
-      NoiseTerrainSettings s;
-      s.samples = 257;
-      s.cellSize = 2;
-      s.height = 40;
-      s.featureSize = 120;
-      s.octaves = 5;
-      s.seed = 1234;
-      return MakeNoiseTerrain(s);
-    }
-    error = path + ": no such terrain";
-    return nullptr;
-  });
+  Assets::RegisterLoader(typeid(TerrainData),
+                         [](const std::string& path, std::string& error) -> std::shared_ptr<Asset> {
+                           if (path == "terrain:demo") {
+                             NoiseTerrainSettings s;
+                             s.samples = 257;
+                             s.cellSize = 2;
+                             s.height = 40;
+                             s.featureSize = 120;
+                             s.octaves = 5;
+                             s.seed = 1234;
+                             return MakeNoiseTerrain(s);
+                           }
+                           error = path + ": no such terrain";
+                           return nullptr;
+                         });
 }
 
 }  // namespace engine

@@ -124,7 +124,8 @@ void RenderSystem::OnRender() {
     if (!cam || !cam->isActiveAndEnabled()) continue;
     ++stats_.cameras;
     int tw = width_, th = height_;
-    if (cam->targetTexture && cam->targetTexture->width() > 0) tw = cam->targetTexture->width(), th = cam->targetTexture->height();
+    if (cam->targetTexture && cam->targetTexture->width() > 0)
+      tw = cam->targetTexture->width(), th = cam->targetTexture->height();
     cam->pixelWidth = std::max(1, int(tw * std::clamp(cam->viewport.z, 0.0f, 1.0f)));
     cam->pixelHeight = std::max(1, int(th * std::clamp(cam->viewport.w, 0.0f, 1.0f)));
     Frustum frustum = cam->frustum(cam->aspect());
@@ -174,7 +175,8 @@ void RenderSystem::OnRender() {
     std::vector<uint8_t> rgba;
     int w = 0, h = 0;
     if (!backend_->ReadPixels(rgba, w, h)) Log::Line("screenshot " + path + ": the frame could not be read back");
-    else if (!stbi_write_png(path.c_str(), w, h, 4, rgba.data(), w * 4)) Log::Line("screenshot " + path + ": cannot write the file");
+    else if (!stbi_write_png(path.c_str(), w, h, 4, rgba.data(), w * 4))
+      Log::Line("screenshot " + path + ": cannot write the file");
   }
   backend_->EndFrame();
   renderers.clear();
@@ -182,7 +184,8 @@ void RenderSystem::OnRender() {
 
 // The first screen camera's shadow map: what casts inside the fitted box, the ground excepted (it
 // only receives: its hills would cost more than they show).
-void RenderSystem::DrawShadows(const Camera& cam, const std::vector<Handle<Renderer>>& renderers, const LightSet& lights) {
+void RenderSystem::DrawShadows(const Camera& cam, const std::vector<Handle<Renderer>>& renderers,
+                               const LightSet& lights) {
   const QualityLevel& q = Quality::current();
   ShadowView view = FitShadowView(cam.transform().position(), cam.transform().forward(), lights.sunDirection,
                                   q.shadowDistance, q.shadowMapSize);
@@ -230,7 +233,8 @@ void RegisterRenderTypes() {
                       [](const Value& v, std::string& err) {
                         if (!v.isNumber()) return err = "expected a number", false;
                         int l = int(v.asNumber());
-                        if (l < 0 || l >= int(Quality::levels().size())) return err = "no quality level " + std::to_string(l), false;
+                        if (l < 0 || l >= int(Quality::levels().size()))
+                          return err = "no quality level " + std::to_string(l), false;
                         Quality::SetLevel(l);
                         return true;
                       }});

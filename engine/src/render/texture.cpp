@@ -111,7 +111,8 @@ float TiledNoise(float x, float y, int period, uint32_t seed) {
   float fx = x - float(x0), fy = y - float(y0);
   fx = fx * fx * (3 - 2 * fx), fy = fy * fy * (3 - 2 * fy);
   auto at = [&](int i, int j) {
-    return float(Hash3(((i % period) + period) % period, ((j % period) + period) % period, 0, seed) & 0xFFFF) / 65535.0f;
+    return float(Hash3(((i % period) + period) % period, ((j % period) + period) % period, 0, seed) & 0xFFFF) /
+           65535.0f;
   };
   float a = at(x0, y0), b = at(x0 + 1, y0), c = at(x0, y0 + 1), d = at(x0 + 1, y0 + 1);
   return (a + (b - a) * fx) * (1 - fy) + (c + (d - c) * fx) * fy;
@@ -146,8 +147,9 @@ std::shared_ptr<Texture2D> GroundDetail() {
       float f = fine[size_t(y) * n + x];
       float dx = fine[size_t(y) * n + (x + 1) % n] - fine[size_t(y) * n + (x + n - 1) % n];
       float dy = fine[size_t((y + 1) % n) * n + x] - fine[size_t((y + n - 1) % n) * n + x];
-      t->SetPixel(x, y, {f, std::clamp(0.5f + dx * 4, 0.0f, 1.0f), std::clamp(0.5f + dy * 4, 0.0f, 1.0f),
-                         coarse[size_t(y) * n + x]});
+      t->SetPixel(
+          x, y,
+          {f, std::clamp(0.5f + dx * 4, 0.0f, 1.0f), std::clamp(0.5f + dy * 4, 0.0f, 1.0f), coarse[size_t(y) * n + x]});
     }
   return t;
 }

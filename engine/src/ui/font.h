@@ -10,7 +10,7 @@
 namespace engine {
 
 struct PlacedGlyph {
-  Vec2 min, max;      // pixels, relative to the pen start of its line (baseline at y = 0)
+  Vec2 min, max;  // pixels, relative to the pen start of its line (baseline at y = 0)
   Vec2 uvMin, uvMax;
   int line = 0;
 };

@@ -107,7 +107,9 @@ void Text::Reflect(TypeBuilder<Text>& t) {
       .field("effectDistance", &Text::effectDistance);
 }
 
-void Text::SetFontFiles(std::string regular, std::string bold) { FontAtlas::SetFontFiles(std::move(regular), std::move(bold)); }
+void Text::SetFontFiles(std::string regular, std::string bold) {
+  FontAtlas::SetFontFiles(std::move(regular), std::move(bold));
+}
 
 // ---- selectable ----
 
@@ -191,12 +193,13 @@ void Slider::Reflect(TypeBuilder<Slider>& t) {
   t.field("minValue", &Slider::minValue)
       .field("maxValue", &Slider::maxValue)
       .field("wholeNumbers", &Slider::wholeNumbers)
-      .property<float>("value", [](const Slider& s) { return s.value(); },
-                       [](Slider& s, float v) {
-                         // Scene data may list the value before the range: keep it raw until enabled.
-                         if (!s.ready_) s.value_ = v;
-                         else s.SetValue(v);
-                       })
+      .property<float>(
+          "value", [](const Slider& s) { return s.value(); },
+          [](Slider& s, float v) {
+            // Scene data may list the value before the range: keep it raw until enabled.
+            if (!s.ready_) s.value_ = v;
+            else s.SetValue(v);
+          })
       .field("fillRect", &Slider::fillRect)
       .field("handleRect", &Slider::handleRect)
       .field("onValueChanged", &Slider::onValueChanged)
@@ -543,13 +546,16 @@ void UiSystem::BuildDrawList(std::vector<UiQuad>& out) {
           int px = int(std::round(std::clamp(txt->fontSize * s, 1.0f, 512.0f)));
           TextLayout L = font->Layout(txt->text, px);
           float total = L.lineHeight * float(L.lineWidths.size());
-          float baseline = txt->verticalAlign == TextVAlign::Top      ? hi.y - L.ascender
-                           : txt->verticalAlign == TextVAlign::Bottom ? lo.y + total - L.ascender
-                                                                      : (lo.y + hi.y) * 0.5f + total * 0.5f - L.ascender;
+          float baseline = txt->verticalAlign == TextVAlign::Top ? hi.y - L.ascender
+                           : txt->verticalAlign == TextVAlign::Bottom
+                               ? lo.y + total - L.ascender
+                               : (lo.y + hi.y) * 0.5f + total * 0.5f - L.ascender;
           auto emit = [&](Vec2 offset, Color color) {
             for (const PlacedGlyph& pg : L.glyphs) {
               float w = L.lineWidths[size_t(pg.line)];
-              float x = txt->align == TextAlign::Left ? lo.x : txt->align == TextAlign::Right ? hi.x - w : (lo.x + hi.x - w) * 0.5f;
+              float x = txt->align == TextAlign::Left    ? lo.x
+                        : txt->align == TextAlign::Right ? hi.x - w
+                                                         : (lo.x + hi.x - w) * 0.5f;
               Vec2 origin(std::round(x), std::round(baseline - L.lineHeight * float(pg.line)));
               UiQuad q;
               q.min = origin + pg.min + offset, q.max = origin + pg.max + offset;
@@ -564,10 +570,10 @@ void UiSystem::BuildDrawList(std::vector<UiQuad>& out) {
           Color ec = txt->effectColor;
           ec.a *= txt->drawColor().a;
           if (txt->outline)
-            for (Vec2 o2 : {Vec2(-d, 0), Vec2(d, 0), Vec2(0, -d), Vec2(0, d), Vec2(-d, -d), Vec2(d, d), Vec2(-d, d), Vec2(d, -d)})
+            for (Vec2 o2 :
+                 {Vec2(-d, 0), Vec2(d, 0), Vec2(0, -d), Vec2(0, d), Vec2(-d, -d), Vec2(d, d), Vec2(-d, d), Vec2(d, -d)})
               emit(o2, ec);
-          else if (txt->shadow)
-            emit(Vec2(d, -d), ec);
+          else if (txt->shadow) emit(Vec2(d, -d), ec);
           emit(Vec2(0), txt->drawColor());
         }
       }

@@ -50,10 +50,10 @@ class AdNetwork {
 };
 
 struct AdSettings {
-  bool noAds = false;               // the player bought "no ads", or a build without them
+  bool noAds = false;                        // the player bought "no ads", or a build without them
   float minSecondsBetweenInterstitials = 5;  // real seconds after an interstitial closed
-  float loadSeconds = 1.5f;         // game seconds until a network has its first/next ad
-  float rewardedSeconds = 6;        // real seconds a rewarded video runs
+  float loadSeconds = 1.5f;                  // game seconds until a network has its first/next ad
+  float rewardedSeconds = 6;                 // real seconds a rewarded video runs
   bool debug = false;
   std::vector<std::string> interstitial{"AdMob", "Quarro", "ironSource", "Facebook", "AppLovin"};
   std::vector<std::string> banner{"AdMob", "AppLovin", "ironSource"};

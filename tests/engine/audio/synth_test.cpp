@@ -53,11 +53,10 @@ TEST(Synth, ClipsHaveTheirLengthAndLevel) {
     float minRms;
   };
   const Case cases[] = {
-      {"engine_loop", 0.5f, 2, 0.1f},       {"landing_thud", 0.2f, 1, 0.05f},  {"box_burst", 0.3f, 1.2f, 0.05f},
-      {"dust_puff", 0.3f, 1, 0.03f},
-      {"explosion_near", 2, 4, 0.1f},       {"explosion_medium", 1.5f, 4, 0.08f},
-      {"explosion_far", 1.5f, 4, 0.05f},    {"ui_click", 0.02f, 0.15f, 0.03f},
-      {"music_menu", 8, 20.5f, 0.05f},      {"music_gameplay", 8, 20.5f, 0.05f},
+      {"engine_loop", 0.5f, 2, 0.1f},      {"landing_thud", 0.2f, 1, 0.05f},  {"box_burst", 0.3f, 1.2f, 0.05f},
+      {"dust_puff", 0.3f, 1, 0.03f},       {"explosion_near", 2, 4, 0.1f},    {"explosion_medium", 1.5f, 4, 0.08f},
+      {"explosion_far", 1.5f, 4, 0.05f},   {"ui_click", 0.02f, 0.15f, 0.03f}, {"music_menu", 8, 20.5f, 0.05f},
+      {"music_gameplay", 8, 20.5f, 0.05f},
   };
   ASSERT_EQ(synth::ClipNames().size(), std::size(cases)) << "every recipe has a row here";
   for (const Case& c : cases) {
@@ -90,7 +89,8 @@ TEST(Synth, LoopsJoinWithoutAClickAndOneShotsEndSilent) {
     const int seam = std::abs(c->samples.front() - c->samples.back());
     EXPECT_LE(seam, MaxStep(*c)) << name << ": the loop point jumps more than any step inside";
   }
-  for (const char* name : {"landing_thud", "box_burst", "explosion_near", "explosion_medium", "explosion_far", "ui_click"}) {
+  for (const char* name :
+       {"landing_thud", "box_burst", "explosion_near", "explosion_medium", "explosion_far", "ui_click"}) {
     auto c = Build(name);
     const size_t tail = 44100 / 500;  // the last 2 ms
     int m = 0;
@@ -135,8 +135,8 @@ TEST(Synth, EnvelopeSegments) {
   struct Row {
     float t, level;
   };
-  const Row rows[] = {{-0.1f, 0}, {0, 0}, {0.05f, 0.5f}, {0.1f, 1}, {0.2f, 0.75f}, {0.3f, 0.5f},
-                      {0.9f, 0.5f}, {1.2f, 0.25f}, {1.4f, 0}, {5, 0}};
+  const Row rows[] = {{-0.1f, 0},   {0, 0},       {0.05f, 0.5f}, {0.1f, 1}, {0.2f, 0.75f},
+                      {0.3f, 0.5f}, {0.9f, 0.5f}, {1.2f, 0.25f}, {1.4f, 0}, {5, 0}};
   for (const Row& r : rows) EXPECT_NEAR(e.Level(r.t, duration), r.level, 1e-5f) << "t=" << r.t;
   // Released during the attack: the release starts from where the attack got to.
   EXPECT_NEAR(e.Level(0.25f, 0.05f), 0.5f * (1 - 0.2f / 0.4f), 1e-5f);
@@ -179,7 +179,8 @@ TEST(AudioClipFiles, WavRoundTripAndBadData) {
   // A file under the assets folder, loaded by path.
   const auto dir = std::filesystem::temp_directory_path() / ("offroad_audio_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir / "audio");
-  std::ofstream(dir / "audio" / "beep.wav", std::ios::binary).write(reinterpret_cast<const char*>(wav.data()), std::streamsize(wav.size()));
+  std::ofstream(dir / "audio" / "beep.wav", std::ios::binary)
+      .write(reinterpret_cast<const char*>(wav.data()), std::streamsize(wav.size()));
   const std::string root = Assets::Root();
   Assets::SetRoot(dir.string());
   auto loaded = LoadAudioClip("audio/beep.wav", error);

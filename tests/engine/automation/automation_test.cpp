@@ -64,35 +64,36 @@ TEST_P(ScriptSyntax, IsCheckedBeforeAnythingRuns) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ScriptSyntax,
-    ::testing::Values(SyntaxCase{"frames 1\nfly away\n", "ERROR line 2: unknown command fly"},
-                      SyntaxCase{"# comment\n\nwait soon\n", "ERROR line 3: wait needs a number of seconds >= 0, got soon"},
-                      SyntaxCase{"wait -1", "ERROR line 1: wait needs a number of seconds >= 0, got -1"},
-                      SyntaxCase{"frames 2.5", "ERROR line 1: frames needs a whole number >= 0, got 2.5"},
-                      SyntaxCase{"key down Hyperspace", "ERROR line 1: unknown key Hyperspace"},
-                      SyntaxCase{"key sideways W", "ERROR line 1: usage: key down|up NAME"},
-                      SyntaxCase{"expect @Recorder count ~ 3", "ERROR line 1: unknown comparison ~ (use == != < <= > >=)"},
-                      SyntaxCase{"expect text Canvas \"unterminated", "ERROR line 1: unterminated quoted string"},
-                      SyntaxCase{"set pref Level lots", "ERROR line 1: a preference is a whole number or absent, got lots"},
-                      SyntaxCase{"call @Recorder Add one", "ERROR line 1: call takes an integer argument, got one"},
-                      SyntaxCase{"autopilot maybe", "ERROR line 1: usage: autopilot on|off"},
-                      SyntaxCase{"expect active Canvas yes", "ERROR line 1: usage: expect active TARGET true|false"},
-                      SyntaxCase{"pointer 10", "ERROR line 1: usage: pointer X Y"},
-                      SyntaxCase{"pointer 1 2 3", "ERROR line 1: usage: pointer X Y"},
-                      SyntaxCase{"pointer left 3",
-                                 "ERROR line 1: pointer needs two numbers (canvas pixels from the top left), got left"},
-                      SyntaxCase{"pointer 3 \"4\"",
-                                 "ERROR line 1: pointer needs two numbers (canvas pixels from the top left), got 4"},
-                      SyntaxCase{"mouse press left", "ERROR line 1: usage: mouse down|up left|right|middle"},
-                      SyntaxCase{"mouse down", "ERROR line 1: usage: mouse down|up left|right|middle"},
-                      SyntaxCase{"frames 1\nmouse up thumb",
-                                 "ERROR line 2: unknown mouse button thumb (use left, right or middle)"},
-                      // Reproducers of runs that never ended or crashed.
-                      SyntaxCase{"wait 1e308", "ERROR line 1: wait takes at most 3600 seconds, got 1e308"},
-                      SyntaxCase{"frames 9223372036854775807", "ERROR line 1: frames takes at most 216000, got 9223372036854775807"},
-                      SyntaxCase{"frames 99999999999999999999999", "ERROR line 1: frames takes at most 216000, got 99999999999999999999999"},
-                      SyntaxCase{"\v\n\f\n\r\r\n \t\v\f\r\nfly", "ERROR line 5: unknown command fly"},
-                      SyntaxCase{"\x01\x02zap\xff", "ERROR line 1: unknown command \\x01\\x02zap\\xff"},
-                      SyntaxCase{"frames 1\nexpect \"pref\" Level 3", "ERROR line 2: usage: expect TARGET FIELD OP VALUE"}));
+    ::testing::Values(
+        SyntaxCase{"frames 1\nfly away\n", "ERROR line 2: unknown command fly"},
+        SyntaxCase{"# comment\n\nwait soon\n", "ERROR line 3: wait needs a number of seconds >= 0, got soon"},
+        SyntaxCase{"wait -1", "ERROR line 1: wait needs a number of seconds >= 0, got -1"},
+        SyntaxCase{"frames 2.5", "ERROR line 1: frames needs a whole number >= 0, got 2.5"},
+        SyntaxCase{"key down Hyperspace", "ERROR line 1: unknown key Hyperspace"},
+        SyntaxCase{"key sideways W", "ERROR line 1: usage: key down|up NAME"},
+        SyntaxCase{"expect @Recorder count ~ 3", "ERROR line 1: unknown comparison ~ (use == != < <= > >=)"},
+        SyntaxCase{"expect text Canvas \"unterminated", "ERROR line 1: unterminated quoted string"},
+        SyntaxCase{"set pref Level lots", "ERROR line 1: a preference is a whole number or absent, got lots"},
+        SyntaxCase{"call @Recorder Add one", "ERROR line 1: call takes an integer argument, got one"},
+        SyntaxCase{"autopilot maybe", "ERROR line 1: usage: autopilot on|off"},
+        SyntaxCase{"expect active Canvas yes", "ERROR line 1: usage: expect active TARGET true|false"},
+        SyntaxCase{"pointer 10", "ERROR line 1: usage: pointer X Y"},
+        SyntaxCase{"pointer 1 2 3", "ERROR line 1: usage: pointer X Y"},
+        SyntaxCase{"pointer left 3",
+                   "ERROR line 1: pointer needs two numbers (canvas pixels from the top left), got left"},
+        SyntaxCase{"pointer 3 \"4\"",
+                   "ERROR line 1: pointer needs two numbers (canvas pixels from the top left), got 4"},
+        SyntaxCase{"mouse press left", "ERROR line 1: usage: mouse down|up left|right|middle"},
+        SyntaxCase{"mouse down", "ERROR line 1: usage: mouse down|up left|right|middle"},
+        SyntaxCase{"frames 1\nmouse up thumb", "ERROR line 2: unknown mouse button thumb (use left, right or middle)"},
+        // Reproducers of runs that never ended or crashed.
+        SyntaxCase{"wait 1e308", "ERROR line 1: wait takes at most 3600 seconds, got 1e308"},
+        SyntaxCase{"frames 9223372036854775807", "ERROR line 1: frames takes at most 216000, got 9223372036854775807"},
+        SyntaxCase{"frames 99999999999999999999999",
+                   "ERROR line 1: frames takes at most 216000, got 99999999999999999999999"},
+        SyntaxCase{"\v\n\f\n\r\r\n \t\v\f\r\nfly", "ERROR line 5: unknown command fly"},
+        SyntaxCase{"\x01\x02zap\xff", "ERROR line 1: unknown command \\x01\\x02zap\\xff"},
+        SyntaxCase{"frames 1\nexpect \"pref\" Level 3", "ERROR line 2: usage: expect TARGET FIELD OP VALUE"}));
 
 TEST_F(ScriptTest, EchoedInputIsShortAndPrintable) {
   std::string huge(10'000'000, 'x');
@@ -107,14 +108,16 @@ TEST_F(ScriptTest, EchoedInputIsShortAndPrintable) {
 }
 
 TEST_F(ScriptTest, WindowsLineEndsAndOddBlanksRun) {
-  EXPECT_EQ(Run("frames 2\r\n\r\r\n\v\n# note\r\n\fexpect @Recorder label == menu\r\r\n"), 0) << (err.empty() ? "" : err[0]);
+  EXPECT_EQ(Run("frames 2\r\n\r\r\n\v\n# note\r\n\fexpect @Recorder label == menu\r\r\n"), 0)
+      << (err.empty() ? "" : err[0]);
   EXPECT_EQ(Time::frameCount(), 2);
 }
 
 TEST_F(ScriptTest, InvalidUtf8PrintsAndFailsInsteadOfAborting) {
   PrefStore::Open(":memory:");
-  int status = Run("print pref \xff\xfeLevel\nexpect @Recorder label == \"\xc3\x28\"\nset @Recorder label \"\xff\"\n"
-                   "print @Recorder label\nexpect @Recorder label == x\n");
+  int status = Run(
+      "print pref \xff\xfeLevel\nexpect @Recorder label == \"\xc3\x28\"\nset @Recorder label \"\xff\"\n"
+      "print @Recorder label\nexpect @Recorder label == x\n");
   PrefStore::Close();
   EXPECT_EQ(status, 1);
   ASSERT_EQ(out.size(), 2u);
@@ -146,8 +149,11 @@ struct PointerScript : ScriptTest {
     ScriptTest::SetUp();
     Input::Reset();
     engine.FindObjectOfType<Recorder>()->onUpdate = [this] {
-      frames.push_back({Input::mousePosition(), {Input::GetAxis("Mouse X"), Input::GetAxis("Mouse Y")},
-                        Input::GetMouseButton(1), Input::GetMouseButtonDown(1), Input::GetMouseButtonUp(1),
+      frames.push_back({Input::mousePosition(),
+                        {Input::GetAxis("Mouse X"), Input::GetAxis("Mouse Y")},
+                        Input::GetMouseButton(1),
+                        Input::GetMouseButtonDown(1),
+                        Input::GetMouseButtonUp(1),
                         Input::GetMouseButton(0)});
     };
   }

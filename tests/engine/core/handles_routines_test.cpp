@@ -105,7 +105,8 @@ TEST_P(RoutineScales, WaitForSecondsCountsScaledGameTime) {
   EXPECT_EQ(w->resumedAt[1], w->resumedAt[0] + 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, RoutineScales, ::testing::Values(ScaleCase{1, 60}, ScaleCase{0.2f, 300}, ScaleCase{0.1f, 600}));
+INSTANTIATE_TEST_SUITE_P(Scales, RoutineScales,
+                         ::testing::Values(ScaleCase{1, 60}, ScaleCase{0.2f, 300}, ScaleCase{0.1f, 600}));
 
 TEST_F(EngineTest, RoutinesEndWithTheirObjectAndStopByName) {
   Registry::Add<Waiter>("Waiter");

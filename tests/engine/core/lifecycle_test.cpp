@@ -78,7 +78,9 @@ TEST_F(LifecycleTest, ObjectClonedDuringAFrameStartsNextFrame) {
   std::string path = ::testing::TempDir() + "/lifecycle_clone.json";
   {
     FILE* f = std::fopen(path.c_str(), "w");
-    std::fputs(R"({"format":1,"objects":[{"id":1,"name":"clone","components":[{"type":"Recorder","fields":{"label":"b"}}]}]})", f);
+    std::fputs(
+        R"({"format":1,"objects":[{"id":1,"name":"clone","components":[{"type":"Recorder","fields":{"label":"b"}}]}]})",
+        f);
     std::fclose(f);
   }
   auto tmpl = Assets::Load<Template>(path);

@@ -216,50 +216,74 @@ TEST_P(SceneErrors, NameTheFilePositionAndProblem) {
 INSTANTIATE_TEST_SUITE_P(
     Table, SceneErrors,
     ::testing::Values(
-        BadFile{"syntax", "{\"format\": 1,\n \"objects\": [ }", "line 2, column 15: syntax error while parsing value - unexpected '}'; expected '[', '{', or a literal"},
+        BadFile{
+            "syntax", "{\"format\": 1,\n \"objects\": [ }",
+            "line 2, column 15: syntax error while parsing value - unexpected '}'; expected '[', '{', or a literal"},
         BadFile{"no_objects", "{\"format\": 1}", "/objects: expected an array of objects"},
         BadFile{"newer", "{\"format\": 9, \"objects\": []}", "/format: format 9 is newer than this game reads (1)"},
-        BadFile{"type", "{\"objects\": [{\"components\": [{\"type\": \"Nope\"}]}]}", "/objects/0/components/0/type: unknown component type \"Nope\""},
-        BadFile{"ref", "{\"objects\": [{\"id\": 1, \"components\": [{\"type\": \"Recorder\", \"fields\": {\"other\": {\"ref\": 9}}}]}]}",
+        BadFile{"type", "{\"objects\": [{\"components\": [{\"type\": \"Nope\"}]}]}",
+                "/objects/0/components/0/type: unknown component type \"Nope\""},
+        BadFile{"ref",
+                "{\"objects\": [{\"id\": 1, \"components\": [{\"type\": \"Recorder\", \"fields\": {\"other\": "
+                "{\"ref\": 9}}}]}]}",
                 "/objects/0/components/0/fields/other: no object or component has id 9"},
         BadFile{"dup", "{\"objects\": [{\"id\": 1}, {\"id\": 1}]}", "/objects/1/id: id 1 is used twice"},
         BadFile{"layer", "{\"objects\": [{\"layer\": \"Lava\"}]}", "/objects/0/layer: unknown layer \"Lava\""},
         BadFile{"position", "{\"objects\": [{\"position\": [1, 2]}]}", "/objects/0/position: expected [x, y, z]"},
         BadFile{"template", "{\"objects\": [{\"template\": \"templates/missing.json\"}]}",
                 "/objects/0/template: templates/missing.json: cannot open file"},
-        BadFile{"binding", "{\"objects\": [{\"id\": 1, \"components\": [{\"type\": \"Recorder\", \"fields\": {\"label\": {\"target\": 1, \"component\": \"Recorder\", \"method\": \"Fly\"}}}]}]}",
+        BadFile{"binding",
+                "{\"objects\": [{\"id\": 1, \"components\": [{\"type\": \"Recorder\", \"fields\": {\"label\": "
+                "{\"target\": 1, \"component\": \"Recorder\", \"method\": \"Fly\"}}}]}]}",
                 "/objects/0/components/0/fields/label/method: Recorder has no operation \"Fly\""},
-        BadFile{"override_path", R"({"objects": [{"template": "templates/pair.json", "overrides": [{"path": "Inner/Nope", "active": false}]}]})",
-                "/objects/0/overrides/0/path: templates/pair.json has no object \"Inner/Nope\""},
-        BadFile{"override_component", R"({"objects": [{"template": "templates/pair.json", "overrides": [{"path": "Inner", "components": [{"type": "Marker"}]}]}]})",
-                "/objects/0/overrides/0/components/0/type: \"Inner\" in templates/pair.json has no Marker"},
-        BadFile{"override_field", R"({"objects": [{"template": "templates/pair.json", "overrides": [{"components": [{"type": "Recorder", "fields": {"count": "x"}}]}]}]})",
-                "/objects/0/overrides/0/components/0/fields/count: expected a number"},
-        BadFile{"override_plain", R"({"objects": [{"overrides": []}]})", "/objects/0/overrides: only a template instance has overrides"},
+        BadFile{
+            "override_path",
+            R"({"objects": [{"template": "templates/pair.json", "overrides": [{"path": "Inner/Nope", "active": false}]}]})",
+            "/objects/0/overrides/0/path: templates/pair.json has no object \"Inner/Nope\""},
+        BadFile{
+            "override_component",
+            R"({"objects": [{"template": "templates/pair.json", "overrides": [{"path": "Inner", "components": [{"type": "Marker"}]}]}]})",
+            "/objects/0/overrides/0/components/0/type: \"Inner\" in templates/pair.json has no Marker"},
+        BadFile{
+            "override_field",
+            R"({"objects": [{"template": "templates/pair.json", "overrides": [{"components": [{"type": "Recorder", "fields": {"count": "x"}}]}]}]})",
+            "/objects/0/overrides/0/components/0/fields/count: expected a number"},
+        BadFile{"override_plain", R"({"objects": [{"overrides": []}]})",
+                "/objects/0/overrides: only a template instance has overrides"},
         BadFile{"override_id", R"({"objects": [{"template": "templates/pair.json", "overrides": [{"id": 4}]}]})",
                 "/objects/0/overrides/0/id: an override cannot have \"id\""},
-        BadFile{"vector", "{\"objects\": [{\"id\": 1, \"components\": [{\"type\": \"Transform\", \"fields\": {\"localScale\": [1, \"x\", 1]}}]}]}",
+        BadFile{"vector",
+                "{\"objects\": [{\"id\": 1, \"components\": [{\"type\": \"Transform\", \"fields\": {\"localScale\": "
+                "[1, \"x\", 1]}}]}]}",
                 "/objects/0/components/0/fields/localScale: expected an array of 3 numbers"},
         // Hostile files: each once crashed or hung the game.
-        BadFile{"number_overflow", "{\"objects\": [{\"position\": [1e309, 0, 0]}]}",
-                "number overflow parsing '1e309'"},
-        BadFile{"float_overflow", "{\"objects\": [{\"position\": [0, 1e300, 0]}]}", "/objects/0/position/1: number out of range"},
-        BadFile{"field_float_overflow", "{\"objects\": [{\"components\": [{\"type\": \"Transform\", \"fields\": {\"localScale\": [1, -1e300, 1]}}]}]}",
+        BadFile{"number_overflow", "{\"objects\": [{\"position\": [1e309, 0, 0]}]}", "number overflow parsing '1e309'"},
+        BadFile{"float_overflow", "{\"objects\": [{\"position\": [0, 1e300, 0]}]}",
+                "/objects/0/position/1: number out of range"},
+        BadFile{"field_float_overflow",
+                "{\"objects\": [{\"components\": [{\"type\": \"Transform\", \"fields\": {\"localScale\": [1, -1e300, "
+                "1]}}]}]}",
                 "/objects/0/components/0/fields/localScale: number out of range"},
         BadFile{"zero_quaternion", "{\"objects\": [{\"rotation\": [0, 0, 0, 0]}]}",
                 "/objects/0/rotation: a rotation quaternion needs a length above 0"},
         BadFile{"id_overflow", "{\"objects\": [{\"id\": 4294967297}]}", "/objects/0/id: number out of range"},
-        BadFile{"layer_wrap", "{\"objects\": [{\"layer\": 4294967297}]}", "/objects/0/layer: expected a layer name or a number 0..31"},
+        BadFile{"layer_wrap", "{\"objects\": [{\"layer\": 4294967297}]}",
+                "/objects/0/layer: expected a layer name or a number 0..31"},
         BadFile{"absolute_template", "{\"objects\": [{\"template\": \"/dev/zero\"}]}",
                 "/objects/0/template: \"/dev/zero\" is not a path inside the assets folder"},
         BadFile{"template_leaves", "{\"objects\": [{\"template\": \"templates/../../../etc/passwd\"}]}",
                 "/objects/0/template: \"templates/../../../etc/passwd\" is not a path inside the assets folder"},
         BadFile{"template_is_folder", "{\"objects\": [{\"template\": \"templates\"}]}",
                 "/objects/0/template: templates: not a regular file"},
-        BadFile{"absolute_asset", "{\"objects\": [{\"components\": [{\"type\": \"Recorder\", \"fields\": {\"label\": {\"asset\": \"/etc/passwd\"}}}]}]}",
+        BadFile{"absolute_asset",
+                "{\"objects\": [{\"components\": [{\"type\": \"Recorder\", \"fields\": {\"label\": {\"asset\": "
+                "\"/etc/passwd\"}}}]}]}",
                 "/objects/0/components/0/fields/label/asset: \"/etc/passwd\" is not a path inside the assets folder"},
-        BadFile{"binary_type", "{\"objects\": [{\"components\": [{\"type\": \"\\u0001\\u001bAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\"}]}]}",
-                "/objects/0/components/0/type: unknown component type \"\\x01\\x1bAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA... (61 bytes)\""}),
+        BadFile{"binary_type",
+                "{\"objects\": [{\"components\": [{\"type\": "
+                "\"\\u0001\\u001bAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\"}]}]}",
+                "/objects/0/components/0/type: unknown component type \"\\x01\\x1bAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA... "
+                "(61 bytes)\""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Nesting is refused before anything recurses; the cost of a refused file is one pass over it.
@@ -306,7 +330,8 @@ TEST_F(SceneTest, DeepNestingIsRefusedWithItsPosition) {
 
 TEST_F(SceneTest, UnknownFieldWarnsAndLoads) {
   std::string path = ::testing::TempDir() + "/unknown_field.json";
-  std::ofstream(path) << R"({"objects": [{"name": "W", "components": [{"type": "Recorder", "fields": {"colour": 1, "count": 2}}]}]})";
+  std::ofstream(path)
+      << R"({"objects": [{"name": "W", "components": [{"type": "Recorder", "fields": {"colour": 1, "count": 2}}]}]})";
   Log::SetCapture(true);
   std::string err;
   EXPECT_TRUE(engine->LoadSceneFile(path, 3, &err)) << err;

@@ -42,9 +42,9 @@ TEST_F(InputTest, KeyEdgesLastOneFrame) {
 }
 
 TEST_F(InputTest, KeyNames) {
-  for (const char* k : {"W", "A", "S", "D", "Up", "Down", "Left", "Right", "Space", "LeftShift", "LeftCtrl",
-                        "Return", "Escape", "Tab", "Backspace", "C", "P", "N", "R", "M", "F1", "F12", "0", "9",
-                        "Z", "GamepadSouth"})
+  for (const char* k : {"W",         "A",        "S",      "D",      "Up",  "Down",      "Left", "Right",       "Space",
+                        "LeftShift", "LeftCtrl", "Return", "Escape", "Tab", "Backspace", "C",    "P",           "N",
+                        "R",         "M",        "F1",     "F12",    "0",   "9",         "Z",    "GamepadSouth"})
     EXPECT_TRUE(IsKnownKeyName(k)) << k;
   for (const char* k : {"", "F13", "Shift", "10", "Spacebar", "AVeryLongNameThatIsNoKeyAtAll"})
     EXPECT_FALSE(IsKnownKeyName(k)) << k;
@@ -78,8 +78,11 @@ TEST_F(InputTest, ButtonsMapKeysPadAndMouse) {
     const char* key;  // nullptr: the mouse button below
     int mouse;
   };
-  const Case cases[] = {{"Jump", "Space", -1}, {"Jump", "GamepadSouth", -1}, {"Fire1", "LeftCtrl", -1},
-                        {"Fire1", nullptr, 0}, {"Fire2", nullptr, 1}};
+  const Case cases[] = {{"Jump", "Space", -1},
+                        {"Jump", "GamepadSouth", -1},
+                        {"Fire1", "LeftCtrl", -1},
+                        {"Fire1", nullptr, 0},
+                        {"Fire2", nullptr, 1}};
   for (const Case& c : cases) {
     Input::Reset();
     EXPECT_FALSE(Input::GetButton(c.button));
@@ -176,7 +179,7 @@ TEST_F(InputTest, LastDeviceWins) {
   Input::InjectKey("A", true);  // a key press takes it back
   EXPECT_EQ(Input::lastDevice(), "keyboard");
   for (int i = 0; i < 25; ++i) {
-    Input::SetDeviceAxis("Horizontal", -0.6f);  // a stick held still every frame does not fight
+    Input::SetDeviceAxis("Horizontal", -0.6f);   // a stick held still every frame does not fight
     Input::SetDeviceAxis("Horizontal", -0.62f);  // nor does a little drift
     engine.RunFrame();
   }

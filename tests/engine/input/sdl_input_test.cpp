@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include "engine/input/input.h"
 
-
 namespace engine {
 namespace {
 
@@ -54,9 +53,7 @@ class SdlInputTest : public ::testing::Test {
     SetTrigger(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0);
     Pump();
   }
-  void SetTrigger(int axis, float pressed) {
-    SDL_JoystickSetVirtualAxis(pad_, axis, Sint16(-32768 + pressed * 65535));
-  }
+  void SetTrigger(int axis, float pressed) { SDL_JoystickSetVirtualAxis(pad_, axis, Sint16(-32768 + pressed * 65535)); }
   void Stick(float x, float y) {
     SDL_JoystickSetVirtualAxis(pad_, SDL_CONTROLLER_AXIS_LEFTX, Sint16(x * 32767));
     SDL_JoystickSetVirtualAxis(pad_, SDL_CONTROLLER_AXIS_LEFTY, Sint16(y * 32767));
@@ -82,17 +79,15 @@ class SdlInputTest : public ::testing::Test {
 TEST_F(SdlInputTest, GamepadStickThroughRadialDeadZone) {
   AttachPad();
   struct Case {
-    float x, y;   // raw stick, SDL's y grows downwards
-    float h, v;   // axes the game reads
+    float x, y;  // raw stick, SDL's y grows downwards
+    float h, v;  // axes the game reads
   };
   const float half = (0.5f - kStickDeadZone) / (1 - kStickDeadZone);
   const Case cases[] = {
-      {0.5f, 0, half, 0},
-      {0.1f, 0, 0, 0},        // inside the dead zone
-      {0.1f, -0.1f, 0, 0},    // radial: the diagonal is inside too
-      {0, -1, 0, 1},          // pushed forward: throttle
-      {-1, 0, -1, 0},
-      {0.3f, 0, (0.3f - kStickDeadZone) / (1 - kStickDeadZone), 0},
+      {0.5f, 0, half, 0},  {0.1f, 0, 0, 0},  // inside the dead zone
+      {0.1f, -0.1f, 0, 0},                   // radial: the diagonal is inside too
+      {0, -1, 0, 1},                         // pushed forward: throttle
+      {-1, 0, -1, 0},      {0.3f, 0, (0.3f - kStickDeadZone) / (1 - kStickDeadZone), 0},
   };
   for (const Case& c : cases) {
     Stick(c.x, c.y);
@@ -178,7 +173,7 @@ TEST_F(SdlInputTest, TwoFingersDownMoveAndLift) {
   ASSERT_EQ(Input::touches().size(), 2u);
   EXPECT_EQ(Input::touches()[0].id, 1);
 
-  PushFinger(SDL_FINGERDOWN, 404, 0.9f, 0.9f);  // id 0 is free again
+  PushFinger(SDL_FINGERDOWN, 404, 0.9f, 0.9f);    // id 0 is free again
   PushFinger(SDL_FINGERMOTION, 999, 0.5f, 0.5f);  // never went down: ignored
   Pump();
   ASSERT_EQ(Input::touches().size(), 3u);
@@ -223,10 +218,10 @@ TEST(Accelerometer, ReadingsFollowTheScreen) {
     Vec3 g;
   };
   const Case cases[] = {
-      {{0, 0, G}, SDL_ORIENTATION_PORTRAIT, {0, 0, -1}},        // flat on a table
+      {{0, 0, G}, SDL_ORIENTATION_PORTRAIT, {0, 0, -1}},  // flat on a table
       {{0, 0, G}, SDL_ORIENTATION_LANDSCAPE, {0, 0, -1}},
-      {{-G, 0, 0}, SDL_ORIENTATION_PORTRAIT, {1, 0, 0}},        // right edge down
-      {{0, G, 0}, SDL_ORIENTATION_LANDSCAPE, {1, 0, 0}},        // landscape: the device's top is the screen's left
+      {{-G, 0, 0}, SDL_ORIENTATION_PORTRAIT, {1, 0, 0}},  // right edge down
+      {{0, G, 0}, SDL_ORIENTATION_LANDSCAPE, {1, 0, 0}},  // landscape: the device's top is the screen's left
       {{0, -G, 0}, SDL_ORIENTATION_LANDSCAPE_FLIPPED, {1, 0, 0}},
       {{G, 0, 0}, SDL_ORIENTATION_PORTRAIT_FLIPPED, {1, 0, 0}},
   };
@@ -243,7 +238,10 @@ TEST(RadialDeadZone, Table) {
     float x, y, ox, oy;
   };
   const Case cases[] = {
-      {0, 0, 0, 0}, {0.15f, 0, 0, 0}, {1, 0, 1, 0}, {0, -1, 0, -1},
+      {0, 0, 0, 0},
+      {0.15f, 0, 0, 0},
+      {1, 0, 1, 0},
+      {0, -1, 0, -1},
       {1, 1, 0.70710678f, 0.70710678f},  // the corner of a square gate is clamped to the circle
       {NAN, 0, 0, 0},
   };

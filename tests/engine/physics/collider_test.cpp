@@ -31,8 +31,8 @@ TEST_F(ColliderTest, BoxDroppedOnTerrainRestsOnItsSurface) {
   std::vector<RigidBody*> boxes;
   for (const Drop& d : drops) {
     float h = data->HeightAt(d.x, d.z) + origin.y;
-    boxes.push_back(Box("Box", origin + Vec3(d.x, 0, d.z) + Vec3(0, h - origin.y + 3, 0), Vec3(1), 10)
-                        ->GetComponent<RigidBody>());
+    boxes.push_back(
+        Box("Box", origin + Vec3(d.x, 0, d.z) + Vec3(0, h - origin.y + 3, 0), Vec3(1), 10)->GetComponent<RigidBody>());
   }
   Steps(300);
   for (size_t i = 0; i < boxes.size(); ++i) {
@@ -53,7 +53,8 @@ TEST_F(ColliderTest, RayDownFindsTheTerrainHeight) {
   SceneObject* t = Terrain(data, origin);
   struct Probe {
     float x, z, tolerance;  // sample points are exact; inside cells the two triangles differ
-  } probes[] = {{0, 0, 1e-3f}, {2, 4, 1e-3f}, {30, 50, 1e-3f}, {62, 62, 1e-3f}, {13.3f, 41.7f, 0.03f}, {47.1f, 5.5f, 0.03f}};
+  } probes[] = {{0, 0, 1e-3f},   {2, 4, 1e-3f},         {30, 50, 1e-3f},
+                {62, 62, 1e-3f}, {13.3f, 41.7f, 0.03f}, {47.1f, 5.5f, 0.03f}};
   for (const Probe& p : probes) {
     SCOPED_TRACE(testing::Message() << p.x << ", " << p.z);
     RaycastHit hit;

@@ -25,8 +25,8 @@ inline std::shared_ptr<TerrainData> Hills(int samples, float cell, float amplitu
   t->heights.resize(size_t(samples) * samples);
   for (int j = 0; j < samples; ++j)
     for (int i = 0; i < samples; ++i)
-      t->heights[size_t(j) * samples + i] =
-          amplitude * std::sin(i * cell * 0.05f) * std::cos(j * cell * 0.04f) + 0.02f * i * cell;
+      t->heights[size_t(j) * samples + i] = amplitude * std::sin(i * cell * 0.05f) * std::cos(j * cell * 0.04f) +
+                                            0.02f * i * cell;
   return t;
 }
 

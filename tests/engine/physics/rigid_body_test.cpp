@@ -24,8 +24,8 @@ TEST_F(RigidBodyTest, ForceModesChangeVelocityByWhatTheyShould) {
   struct Case {
     ForceMode mode;
     float push;
-    float instant;     // change visible before the step
-    float afterStep;   // total change after it
+    float instant;    // change visible before the step
+    float afterStep;  // total change after it
   } cases[] = {
       {ForceMode::Force, 10, 0, 10.0f / 2 * kStep},
       {ForceMode::Acceleration, 3, 0, 3 * kStep},

@@ -167,8 +167,9 @@ TEST_F(WheelTest, SteeringTurnsTheCar) {
   car.wheels[0]->GetWorldPose(pos, rot);
   // The visual wheel's axle is the car's right turned by the steer (spin turns about the axle).
   Vec3 wheelRight = rot * Vec3(1, 0, 0);
-  EXPECT_NEAR(glm::dot(wheelRight, glm::angleAxis(20 * kDegToRad, car.root->transform().up()) * car.root->transform().right()),
-              1, 1e-3);
+  EXPECT_NEAR(
+      glm::dot(wheelRight, glm::angleAxis(20 * kDegToRad, car.root->transform().up()) * car.root->transform().right()),
+      1, 1e-3);
 }
 
 TEST_F(WheelTest, KnownGroundThroughTheSeam) {

@@ -8,9 +8,9 @@
 namespace faulty_vfs {
 
 struct Faults {
-  int writeError = 0;         // returned by every write (SQLITE_FULL for a full disk)
-  int readError = 0;          // returned by reads of the main file
-  bool readOnlyFile = false;  // the main file opens read-only
+  int writeError = 0;           // returned by every write (SQLITE_FULL for a full disk)
+  int readError = 0;            // returned by reads of the main file
+  bool readOnlyFile = false;    // the main file opens read-only
   bool readOnlyFolder = false;  // no file can be created or deleted
 };
 
@@ -63,13 +63,15 @@ inline int ShmMap(sqlite3_file* f, int p, int s, int e, void volatile** out) {
 inline int ShmLock(sqlite3_file* f, int o, int n, int fl) { return Real(f)->pMethods->xShmLock(Real(f), o, n, fl); }
 inline void ShmBarrier(sqlite3_file* f) { Real(f)->pMethods->xShmBarrier(Real(f)); }
 inline int ShmUnmap(sqlite3_file* f, int d) { return Real(f)->pMethods->xShmUnmap(Real(f), d); }
-inline int Fetch(sqlite3_file* f, sqlite3_int64 o, int n, void** p) { return Real(f)->pMethods->xFetch(Real(f), o, n, p); }
+inline int Fetch(sqlite3_file* f, sqlite3_int64 o, int n, void** p) {
+  return Real(f)->pMethods->xFetch(Real(f), o, n, p);
+}
 inline int Unfetch(sqlite3_file* f, sqlite3_int64 o, void* p) { return Real(f)->pMethods->xUnfetch(Real(f), o, p); }
 
 inline const sqlite3_io_methods* Methods() {
-  static const sqlite3_io_methods m = {3,      Close,      Read,    Write,    Truncate,   Sync,     FileSize,
-                                       Lock,   Unlock,     CheckLock, Control, SectorSize, Device, ShmMap,
-                                       ShmLock, ShmBarrier, ShmUnmap, Fetch,   Unfetch};
+  static const sqlite3_io_methods m = {3,       Close,      Read,      Write,   Truncate,   Sync,   FileSize,
+                                       Lock,    Unlock,     CheckLock, Control, SectorSize, Device, ShmMap,
+                                       ShmLock, ShmBarrier, ShmUnmap,  Fetch,   Unfetch};
   return &m;
 }
 
@@ -80,9 +82,11 @@ inline int Open(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int*
   sqlite3_vfs* real = RealVfs();
   if (faults().readOnlyFolder && (flags & SQLITE_OPEN_CREATE)) {
     int exists = 0;
-    if (!name || real->xAccess(real, name, SQLITE_ACCESS_EXISTS, &exists) != SQLITE_OK || !exists) return SQLITE_CANTOPEN;
+    if (!name || real->xAccess(real, name, SQLITE_ACCESS_EXISTS, &exists) != SQLITE_OK || !exists)
+      return SQLITE_CANTOPEN;
   }
-  if (faults().readOnlyFile && w->main) flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
+  if (faults().readOnlyFile && w->main)
+    flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
   w->real = static_cast<sqlite3_file*>(sqlite3_malloc(real->szOsFile));
   std::memset(w->real, 0, size_t(real->szOsFile));
   int rc = real->xOpen(real, name, w->real, flags, outFlags);

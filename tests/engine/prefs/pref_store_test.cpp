@@ -22,7 +22,8 @@ struct PrefTest : ::testing::Test {
   fs::path dir;
   std::string file;
   void SetUp() override {
-    dir = fs::path(::testing::TempDir()) / ("prefs_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    dir = fs::path(::testing::TempDir()) /
+          ("prefs_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     file = (dir / "prefs.db").string();
@@ -133,7 +134,8 @@ void MakeSave(const std::string& file, bool wal) {
   std::string sql = std::string("PRAGMA journal_mode=") + (wal ? "WAL" : "DELETE") +
                     "; CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL);"
                     "BEGIN; INSERT INTO prefs VALUES('Level', 7), ('Earning', 1200);";
-  for (int i = 0; i < 400; ++i) sql += "INSERT INTO prefs VALUES('filler" + std::to_string(i) + "', " + std::to_string(i) + ");";
+  for (int i = 0; i < 400; ++i)
+    sql += "INSERT INTO prefs VALUES('filler" + std::to_string(i) + "', " + std::to_string(i) + ");";
   sql += "COMMIT;";
   ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
   sqlite3_close(db);
@@ -143,7 +145,8 @@ int AsideCount(const fs::path& dir) {
   int n = 0;
   for (auto& e : fs::directory_iterator(dir)) {
     std::string name = e.path().filename().string();
-    n += name.find("prefs.db.damaged-") == 0 && name.find("-wal") == std::string::npos && name.find("-shm") == std::string::npos;
+    n += name.find("prefs.db.damaged-") == 0 && name.find("-wal") == std::string::npos &&
+         name.find("-shm") == std::string::npos;
   }
   return n;
 }
@@ -152,11 +155,11 @@ struct StartCase {
   const char* name;
   std::function<void(const std::string& file)> prepare;
   faulty_vfs::Faults faults;
-  bool readAtStart;     // Level 7 is read at once
-  bool inFile;          // Level 7 is still in the file afterwards
+  bool readAtStart;  // Level 7 is read at once
+  bool inFile;       // Level 7 is still in the file afterwards
   bool movedAside;
-  const char* notice;   // part of what the player is told; "" for nothing
-  bool savesNow;        // a new value reaches the file at once
+  const char* notice;  // part of what the player is told; "" for nothing
+  bool savesNow;       // a new value reaches the file at once
 };
 
 struct StartUp : PrefTest, ::testing::WithParamInterface<StartCase> {};
@@ -212,30 +215,76 @@ const StartCase kStartCases[] = {
     {"NewFolder", [](const std::string&) {}, {}, false, false, false, "", true},
     {"ZeroLength", [](const std::string& f) { WriteBytes(f, ""); }, {}, false, false, false, "", true},
     {"Healthy", [](const std::string& f) { MakeSave(f, true); }, {}, true, true, false, "", true},
-    {"Garbage", [](const std::string& f) { WriteBytes(f, Garbage(4096, 1)); }, {}, false, false, true,
-     "Your saved progress was damaged and has been set aside as prefs.db.damaged-", true},
+    {"Garbage",
+     [](const std::string& f) { WriteBytes(f, Garbage(4096, 1)); },
+     {},
+     false,
+     false,
+     true,
+     "Your saved progress was damaged and has been set aside as prefs.db.damaged-",
+     true},
     {"Truncated",
      [](const std::string& f) {
        MakeSave(f, false);
        fs::resize_file(f, fs::file_size(f) / 2);
      },
-     {}, false, false, true, "has been set aside as", true},
+     {},
+     false,
+     false,
+     true,
+     "has been set aside as",
+     true},
     {"HealthyWithGarbageWal",
      [](const std::string& f) {
        MakeSave(f, true);
        WriteBytes(f + "-wal", Garbage(8192, 2));
      },
-     {}, true, true, false, "", true},
-    {"DiskFull", [](const std::string& f) { MakeSave(f, true); }, {SQLITE_FULL, 0, false, false}, true, true, false,
-     "Progress cannot be saved: the disk is full", false},
-    {"DiskFullOnFirstStart", [](const std::string&) {}, {SQLITE_FULL, 0, false, false}, false, false, false,
-     "Progress cannot be saved: the disk is full", false},
-    {"ReadOnlyFile", [](const std::string& f) { MakeSave(f, false); }, {0, 0, true, false}, true, true, false,
-     "Progress cannot be saved: the save file is read-only", false},
-    {"ReadOnlyFolder", [](const std::string& f) { MakeSave(f, false); }, {0, 0, false, true}, true, true, false,
-     "Progress cannot be saved: the save folder cannot be written", false},
-    {"ReadError", [](const std::string& f) { MakeSave(f, true); }, {0, SQLITE_IOERR_READ, false, false}, false, true, false,
-     "Progress cannot be saved: the disk reported an error", false},
+     {},
+     true,
+     true,
+     false,
+     "",
+     true},
+    {"DiskFull",
+     [](const std::string& f) { MakeSave(f, true); },
+     {SQLITE_FULL, 0, false, false},
+     true,
+     true,
+     false,
+     "Progress cannot be saved: the disk is full",
+     false},
+    {"DiskFullOnFirstStart",
+     [](const std::string&) {},
+     {SQLITE_FULL, 0, false, false},
+     false,
+     false,
+     false,
+     "Progress cannot be saved: the disk is full",
+     false},
+    {"ReadOnlyFile",
+     [](const std::string& f) { MakeSave(f, false); },
+     {0, 0, true, false},
+     true,
+     true,
+     false,
+     "Progress cannot be saved: the save file is read-only",
+     false},
+    {"ReadOnlyFolder",
+     [](const std::string& f) { MakeSave(f, false); },
+     {0, 0, false, true},
+     true,
+     true,
+     false,
+     "Progress cannot be saved: the save folder cannot be written",
+     false},
+    {"ReadError",
+     [](const std::string& f) { MakeSave(f, true); },
+     {0, SQLITE_IOERR_READ, false, false},
+     false,
+     true,
+     false,
+     "Progress cannot be saved: the disk reported an error",
+     false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, StartUp, ::testing::ValuesIn(kStartCases),
@@ -245,8 +294,8 @@ TEST_F(PrefTest, ALockHeldByAnotherProgramKeepsTheSaveAndWritesWhenReleased) {
   MakeSave(file, true);
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; UPDATE prefs SET value = 8 WHERE key = 'Level'", nullptr,
-                         nullptr, nullptr),
+  ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; UPDATE prefs SET value = 8 WHERE key = 'Level'",
+                         nullptr, nullptr, nullptr),
             SQLITE_OK);
   Log::SetCapture(true);
   {
@@ -363,8 +412,8 @@ TEST_F(PrefTest, OutOfRangeValuesAreClampedWhereRead) {
     bool useFallback;
     int read;
   } rows[] = {
-      {0, 1, 25, 1, false, 1},  {-5, 1, 25, 1, false, 1}, {26, 1, 25, 1, false, 25}, {12, 1, 25, 1, false, 12},
-      {7, 0, 3, 0, true, 0},    {-1, 0, 3, 0, true, 0},   {-9, 0, INT32_MAX, 0, false, 0},
+      {0, 1, 25, 1, false, 1}, {-5, 1, 25, 1, false, 1}, {26, 1, 25, 1, false, 25},       {12, 1, 25, 1, false, 12},
+      {7, 0, 3, 0, true, 0},   {-1, 0, 3, 0, true, 0},   {-9, 0, INT32_MAX, 0, false, 0},
   };
   Log::SetCapture(true);
   for (const Row& r : rows) {

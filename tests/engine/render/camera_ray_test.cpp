@@ -62,7 +62,8 @@ TEST(CameraRay, CentreAndEdgesOfAPlainView) {
   struct Case {
     Vec2 pixel;
     Vec3 direction;
-  } cases[] = {{{640, 360}, {0, 0, 1}}, {{640, 720}, {0, 1, 1}}, {{0, 360}, {-aspect, 0, 1}}, {{1280, 0}, {aspect, -1, 1}}};
+  } cases[] = {
+      {{640, 360}, {0, 0, 1}}, {{640, 720}, {0, 1, 1}}, {{0, 360}, {-aspect, 0, 1}}, {{1280, 0}, {aspect, -1, 1}}};
   for (const Case& c : cases) {
     Vec3 d = cam->ScreenPointToRay(c.pixel).direction, want = glm::normalize(c.direction);
     EXPECT_NEAR(d.x, want.x, 1e-5f) << c.pixel.x << "," << c.pixel.y;

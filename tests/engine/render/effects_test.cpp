@@ -99,13 +99,13 @@ TEST_F(ParticleFixture, GravityAndSimulationSpace) {
   EXPECT_NEAR(ps->particles()[0].position.y, -9.81f, 1e-3f);
   EXPECT_NEAR(ps->particles()[0].position.x, 10, 1e-4f);  // world space: born where the object was
   ps->object().transform().SetPosition({50, 0, 0});
-  EXPECT_NEAR(ps->worldBounds().center.x, 10, 1.0f);     // and stays there when it moves
+  EXPECT_NEAR(ps->worldBounds().center.x, 10, 1.0f);  // and stays there when it moves
 
   ps->Clear();
   ps->simulationSpace = SimulationSpace::Local;
   ps->Emit(1);
   ps->object().transform().SetPosition({80, 0, 0});
-  EXPECT_NEAR(ps->worldBounds().center.x, 80, 1.0f);     // local particles follow the object
+  EXPECT_NEAR(ps->worldBounds().center.x, 80, 1.0f);  // local particles follow the object
 }
 
 TEST(SkidStrip, AppendsJoinedQuadsAndReusesTheOldest) {
@@ -117,7 +117,7 @@ TEST(SkidStrip, AppendsJoinedQuadsAndReusesTheOldest) {
   for (int i = 0; i < 5; ++i) last = s->AddSkidMark({float(i), 0, 0}, {0, 1, 0}, 1, last);
   EXPECT_EQ(s->segmentCount(), 4);
   EXPECT_EQ(s->AddSkidMark({4, 0, 0}, {0, 1, 0}, 1, last), last);  // no movement, no new point
-  int other = s->AddSkidMark({0, 0, 5}, {0, 1, 0}, 1, -1);          // a second wheel starts
+  int other = s->AddSkidMark({0, 0, 5}, {0, 1, 0}, 1, -1);         // a second wheel starts
   EXPECT_EQ(s->segmentCount(), 4);
   s->AddSkidMark({1, 0, 5}, {0, 1, 0}, 1, other);
   EXPECT_EQ(s->segmentCount(), 5);

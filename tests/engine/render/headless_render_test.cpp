@@ -55,9 +55,9 @@ TEST(HeadlessRender, BeforeRenderRunsOncePerCameraPerFrameForVisibleRenderers) {
   EXPECT_FALSE(s.render->hasGpu());
   s.AddCamera("Back", {0, 0, 0}, 1);
   Camera* front = s.AddCamera("Front", {0, 0, 0}, 0);
-  RenderProbe* ahead = s.AddBox("Ahead", {0, 0, 10});    // +Z is forward
+  RenderProbe* ahead = s.AddBox("Ahead", {0, 0, 10});  // +Z is forward
   RenderProbe* behind = s.AddBox("Behind", {0, 0, -10});
-  RenderProbe* far = s.AddBox("Far", {0, 0, 5000});      // beyond the far clip
+  RenderProbe* far = s.AddBox("Far", {0, 0, 5000});  // beyond the far clip
 
   s.engine.RunFrame();
   s.engine.RunFrame();
@@ -155,7 +155,8 @@ TEST(Primitives, WindingIsClockwiseFromOutside) {
     Vec3 c = mesh->bounds().center;
     int outward = 0, total = 0;
     for (size_t i = 0; i < mesh->indices.size(); i += 3) {
-      Vec3 a = mesh->vertices[mesh->indices[i]], b = mesh->vertices[mesh->indices[i + 1]], d = mesh->vertices[mesh->indices[i + 2]];
+      Vec3 a = mesh->vertices[mesh->indices[i]], b = mesh->vertices[mesh->indices[i + 1]],
+           d = mesh->vertices[mesh->indices[i + 2]];
       Vec3 n = glm::cross(b - a, d - a);
       Vec3 mid = (a + b + d) / 3.0f;
       Vec3 away = mesh->name == "Plane" ? Vec3(0, 1, 0) : mid - c;

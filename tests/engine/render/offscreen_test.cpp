@@ -85,8 +85,7 @@ TEST_F(OffscreenDemo, FogOwnsTheDistanceAndTheCanvasTextShows) {
   Image8 without = Shot("demo_offscreen_notext.png");
   int changed = 0;
   for (int y = 0; y < int(0.12f * with.h); ++y)
-    for (int x = 0; x < int(0.6f * with.w); ++x)
-      changed += Distance(with.At(x, y), without.At(x, y)) > 0.3f;
+    for (int x = 0; x < int(0.6f * with.w); ++x) changed += Distance(with.At(x, y), without.At(x, y)) > 0.3f;
   EXPECT_GT(changed, 800);
   // Outside the title nothing moved (fixed frame time, but particles do move: stay in the sky band).
   int elsewhere = 0;

@@ -66,7 +66,8 @@ TEST(Quality, BadFilesNameThePlaceAndKeepTheLevels) {
     EXPECT_EQ(Quality::level(), 4);
   }
   // Out-of-range numbers are held to their range, not refused.
-  std::ofstream(dir / "settings/quality.json") << R"({"default": 1e300, "levels": [{"renderScale": -1e300, "particleBudget": 1e300}]})";
+  std::ofstream(dir / "settings/quality.json")
+      << R"({"default": 1e300, "levels": [{"renderScale": -1e300, "particleBudget": 1e300}]})";
   std::string err;
   EXPECT_TRUE(Quality::Load(err)) << err;
   EXPECT_EQ(Quality::level(), 0);

@@ -15,7 +15,8 @@ namespace {
 using support::ValidateShader;
 
 // Keywords the materials turn on; every variant must compile too.
-const std::vector<std::vector<std::string>> kVariants = {{}, {"TEXTURED"}, {"SMOOTH"}, {"TEXTURED", "SMOOTH"}, {"SHADOWS"}, {"SHADOWS", "SOFT_SHADOWS", "TEXTURED"}};
+const std::vector<std::vector<std::string>> kVariants = {
+    {}, {"TEXTURED"}, {"SMOOTH"}, {"TEXTURED", "SMOOTH"}, {"SHADOWS"}, {"SHADOWS", "SOFT_SHADOWS", "TEXTURED"}};
 
 TEST(Shaders, AllValidForGl33CoreAndEs300) {
   std::string dir = engine::Assets::FilePath("shaders");

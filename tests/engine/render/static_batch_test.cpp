@@ -42,7 +42,8 @@ double DifferentShare(const Picture& a, const Picture& b) {
 // Pixels off the backdrop.
 int Covered(const Picture& p) {
   int n = 0;
-  for (size_t i = 0; i + 3 < p.px.size(); i += 4) n += std::abs(int(p.px[i]) - 51) + std::abs(int(p.px[i + 2]) - 77) > 40;
+  for (size_t i = 0; i + 3 < p.px.size(); i += 4)
+    n += std::abs(int(p.px[i]) - 51) + std::abs(int(p.px[i + 2]) - 77) > 40;
   return n;
 }
 

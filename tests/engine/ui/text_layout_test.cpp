@@ -110,8 +110,8 @@ TEST(NineSlice, CornersKeepTheirSizeWhileTheMiddleStretches) {
   std::vector<UiQuad> quads;
   UiSystem::BuildDrawList(quads);
   ASSERT_EQ(quads.size(), 9u);
-  EXPECT_EQ(quads[0].max - quads[0].min, Vec2(8, 8));       // bottom-left corner
-  EXPECT_EQ(quads[4].max - quads[4].min, Vec2(284, 84));    // middle
+  EXPECT_EQ(quads[0].max - quads[0].min, Vec2(8, 8));     // bottom-left corner
+  EXPECT_EQ(quads[4].max - quads[4].min, Vec2(284, 84));  // middle
   EXPECT_FLOAT_EQ(quads[4].uvMin.x, 0.25f);
   r->size = {10, 10};  // smaller than two borders: corners shrink to fit, no middle
   quads.clear();

@@ -166,9 +166,9 @@ TEST_F(UiTest, SliderListenersRunOnChangeOnly) {
   engine.RunFrame();
 
   s->SetValue(4);
-  s->SetValue(4);    // unchanged
-  s->SetValue(4.2f); // rounds to 4: unchanged
-  s->SetValue(99);   // clamps to 10
+  s->SetValue(4);     // unchanged
+  s->SetValue(4.2f);  // rounds to 4: unchanged
+  s->SetValue(99);    // clamps to 10
   s->SetValue(10);
   s->SetValueSilently(2);
   EXPECT_EQ(seen, (std::vector<float>{4, 10}));
@@ -221,8 +221,8 @@ TEST(CanvasScale, FitsPhonesAndTablets) {
     int w, h;
     float match, scale;
   } rows[] = {
-      {1280, 720, 0.5f, 1.0f},  {2560, 1440, 0.5f, 2.0f}, {2400, 1080, 1.0f, 1.5f},
-      {2400, 1080, 0.0f, 1.875f}, {1024, 768, 0.0f, 0.8f}, {640, 1440, 0.5f, 1.0f},
+      {1280, 720, 0.5f, 1.0f},    {2560, 1440, 0.5f, 2.0f}, {2400, 1080, 1.0f, 1.5f},
+      {2400, 1080, 0.0f, 1.875f}, {1024, 768, 0.0f, 0.8f},  {640, 1440, 0.5f, 1.0f},
   };
   for (const Row& r : rows) {
     Canvas::SetScreenSize(r.w, r.h);

@@ -95,16 +95,14 @@ TEST(ZoomCameraClampAngle, WrapsOnceThenClamps) {
   struct Case {
     float angle, min, max, want;
   } cases[] = {
-      {-400, -20, 80, -20},    // -400 + 360 = -40, then clamped
-      {350, -20, 80, 80},      // a slight upward pitch as reported: the highest pitch
-      {800, -1000, 1000, 440}, // one wrap only
-      {-800, -1000, 1000, -440},
-      {30, -20, 80, 30},
-      {370, -20, 80, 10},
-      {-370, -20, 80, -10},
+      {-400, -20, 80, -20},     // -400 + 360 = -40, then clamped
+      {350, -20, 80, 80},       // a slight upward pitch as reported: the highest pitch
+      {800, -1000, 1000, 440},  // one wrap only
+      {-800, -1000, 1000, -440}, {30, -20, 80, 30}, {370, -20, 80, 10}, {-370, -20, 80, -10},
   };
   for (const Case& c : cases)
-    EXPECT_FLOAT_EQ(ZoomCamera::ClampAngle(c.angle, c.min, c.max), c.want) << c.angle << " in [" << c.min << ", " << c.max << "]";
+    EXPECT_FLOAT_EQ(ZoomCamera::ClampAngle(c.angle, c.min, c.max), c.want)
+        << c.angle << " in [" << c.min << ", " << c.max << "]";
 }
 
 TEST_F(ZoomTest, DefaultLimitsMakeTheFirstFrameZoom100) {

@@ -63,9 +63,9 @@ TEST_F(ProgressTest, DamagedValuesReadInsideTheirRange) {
     int (*read)();
     int expected;
   } cases[] = {
-      {kLevel, 0, UnlockedLevels, 1},  {kLevel, -5, UnlockedLevels, 1}, {kLevel, 26, UnlockedLevels, 25},
-      {kLevel, 25, UnlockedLevels, 25}, {kEarning, -40, Earning, 0},    {kQuality, 3, Quality, 0},
-      {kQuality, -1, Quality, 0},      {kQuality, 2, Quality, 2},
+      {kLevel, 0, UnlockedLevels, 1},   {kLevel, -5, UnlockedLevels, 1}, {kLevel, 26, UnlockedLevels, 25},
+      {kLevel, 25, UnlockedLevels, 25}, {kEarning, -40, Earning, 0},     {kQuality, 3, Quality, 0},
+      {kQuality, -1, Quality, 0},       {kQuality, 2, Quality, 2},
   };
   for (const auto& c : cases) {
     SetInt(c.key, c.stored);

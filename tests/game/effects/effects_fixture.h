@@ -38,8 +38,7 @@ struct EffectsFixture : ::testing::Test {
   engine::Camera* AddCamera(engine::Vec3 position, engine::Vec3 target, const char* name = "Camera") {
     engine::SceneObject* o = engine->CreateObject(name);
     o->transform().SetPosition(position);
-    if (glm::length(target - position) > 1e-4f)
-      o->transform().SetRotation(Fulmina::LookRotation(target - position));
+    if (glm::length(target - position) > 1e-4f) o->transform().SetRotation(Fulmina::LookRotation(target - position));
     return o->AddComponent<engine::Camera>();
   }
   void Frames(int n) {

@@ -129,7 +129,8 @@ TEST_F(ExplosionForceTest, LayerMaskFromSceneData) {
     Value value;
     uint32_t mask;
   };
-  for (const Case& c : {Case{Value(5), 5u}, Case{Value(-1), 0xFFFFFFFFu}, Case{Value(ValueArray{Value("UI"), Value("Props")}), (1u << ui) | (1u << props)},
+  for (const Case& c : {Case{Value(5), 5u}, Case{Value(-1), 0xFFFFFFFFu},
+                        Case{Value(ValueArray{Value("UI"), Value("Props")}), (1u << ui) | (1u << props)},
                         Case{Value(ValueObject{{"except", Value(ValueArray{Value("UI")})}}), ~(1u << ui)}}) {
     LayerMask m;
     std::string err;
@@ -304,7 +305,8 @@ TEST(ShakeCurve, EvaluatesBetweenKeysAndHoldsAtTheEnds) {
   struct Case {
     float t, v;
   };
-  for (Case k : {Case{-1, 0}, Case{0, 0}, Case{0.05f, 0.5f}, Case{0.1f, 1}, Case{0.3f, 0.6f}, Case{0.5f, 0.2f}, Case{2, 0.2f}})
+  for (Case k :
+       {Case{-1, 0}, Case{0, 0}, Case{0.05f, 0.5f}, Case{0.1f, 1}, Case{0.3f, 0.6f}, Case{0.5f, 0.2f}, Case{2, 0.2f}})
     EXPECT_NEAR(c.Evaluate(k.t), k.v, 1e-5f) << k.t;
   EXPECT_EQ(Curve().Evaluate(0.3f), 1.0f) << "no keys: flat";
   Curve parsed;

@@ -55,7 +55,8 @@ TEST_F(ExplosionSystemTest, WithoutModulesItLivesARandomLifeAndClonesItsFireball
   std::vector<Handle<SceneObject>> objects;
   std::vector<ExplosionSystem*> systems;
   for (int i = 0; i < 20; ++i) {
-    ExplosionSystem* s = Detonate({float(i) * 3, 1, 0}, [&](SceneObject&, ExplosionSystem& sys) { sys.explosionTemplate = fireball; });
+    ExplosionSystem* s = Detonate({float(i) * 3, 1, 0},
+                                  [&](SceneObject&, ExplosionSystem& sys) { sys.explosionTemplate = fireball; });
     EXPECT_GE(s->lifeExpectancy, 1.0f);
     EXPECT_LE(s->lifeExpectancy, 4.0f);
     EXPECT_EQ(s->NormalizedLife(), 0.0f) << "at detonation";
@@ -68,7 +69,8 @@ TEST_F(ExplosionSystemTest, WithoutModulesItLivesARandomLifeAndClonesItsFireball
     systems.push_back(s);
   }
   float longest = 0, shortest = 10;
-  for (auto* s : systems) longest = std::max(longest, s->lifeExpectancy), shortest = std::min(shortest, s->lifeExpectancy);
+  for (auto* s : systems)
+    longest = std::max(longest, s->lifeExpectancy), shortest = std::min(shortest, s->lifeExpectancy);
   EXPECT_GT(longest - shortest, 0.5f) << "lifetimes are drawn, not fixed";
   // Each ends with its own lifetime, taking its fireball along.
   const float dt = engine->fixedFrameTime();
@@ -127,8 +129,8 @@ TEST_F(ExplosionSystemTest, DebrisCounts) {
     int min, max;
     int expected;  // -1: anything in [min, max)
   };
-  for (Case c : {Case{0, 1, 0}, Case{2, 3, 2}, Case{3, 3, 3}, Case{5, 2, 5}, Case{-2, -1, 0}, Case{0, 0, 0},
-                 Case{1, 10, -1}}) {
+  for (Case c :
+       {Case{0, 1, 0}, Case{2, 3, 2}, Case{3, 3, 3}, Case{5, 2, 5}, Case{-2, -1, 0}, Case{0, 0, 0}, Case{1, 10, -1}}) {
     Detonate(Vec3(0, 5, 0), [&](SceneObject& o, ExplosionSystem&) {
       auto* d = o.AddComponent<ExplosionDebris>();
       d->debrisList = {piece};
@@ -172,9 +174,7 @@ TEST_F(ExplosionSystemTest, DebrisIsThrownOutAndEndsWithinItsLifetime) {
 
 TEST_F(ExplosionSystemTest, DebrisWithAnEmptyListSpawnsNothing) {
   Log::TakeCaptured();
-  Detonate(Vec3(0), [](SceneObject& o, ExplosionSystem&) {
-    o.AddComponent<ExplosionDebris>()->minDebrisToSpawn = 3;
-  });
+  Detonate(Vec3(0), [](SceneObject& o, ExplosionSystem&) { o.AddComponent<ExplosionDebris>()->minDebrisToSpawn = 3; });
   EXPECT_TRUE(engine->FindAllWithTag("Debris").empty());
   EXPECT_NE(Log::TakeCaptured().find("debrisList is empty"), std::string::npos);
 }
@@ -188,9 +188,9 @@ TEST_F(ExplosionSystemTest, SoundBandsAreStrictAndDoNotFallThrough) {
     float distance;
     const std::vector<std::shared_ptr<AudioClip>>* band;
   };
-  for (Case c : {Case{0, &s.nearSounds}, Case{9.99f, &s.nearSounds}, Case{10, &s.mediumSounds},
-                 Case{29.99f, &s.mediumSounds}, Case{30, &s.farSounds}, Case{59.9f, &s.farSounds}, Case{60, nullptr},
-                 Case{500, nullptr}})
+  for (Case c :
+       {Case{0, &s.nearSounds}, Case{9.99f, &s.nearSounds}, Case{10, &s.mediumSounds}, Case{29.99f, &s.mediumSounds},
+        Case{30, &s.farSounds}, Case{59.9f, &s.farSounds}, Case{60, nullptr}, Case{500, nullptr}})
     EXPECT_EQ(s.BandFor(c.distance * c.distance), c.band) << c.distance << " m";
 
   // Played on the object's source: a camera exactly at the near threshold hears the medium band;

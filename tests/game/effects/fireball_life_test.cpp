@@ -30,7 +30,9 @@ TEST_F(FireballLifeTest, SwellsThenFadesOverTheExplosionsLife) {
   EXPECT_NEAR(t.localScale().x, 1.0f, 1e-5f) << "half size at detonation";
   EXPECT_FLOAT_EQ(f->opacity, 0.8f);
 
-  struct Row { float at, scale, opacity; };
+  struct Row {
+    float at, scale, opacity;
+  };
   // Life fractions after 0.25 s, 0.5 s, 1.5 s and 1.9 s of a 2 s life.
   for (Row r : {Row{0.125f, 2.5f, 0.8f}, Row{0.25f, 3.0f, 0.8f}, Row{0.75f, 3.0f, 0.4f}, Row{0.95f, 3.0f, 0.08f}}) {
     f->GetComponent<FireballLife>()->Apply(r.at);
@@ -79,11 +81,14 @@ TEST_F(FireballLifeTest, FireCoolsIntoSmokeOverTheEndOfTheLife) {
   ASSERT_TRUE(o);
   auto* f = o->GetComponent<FulminaExplosion>();
   auto* life = o->GetComponent<FireballLife>();
-  struct Row { float at, red0, green1; };
+  struct Row {
+    float at, red0, green1;
+  };
   // Eased: a quarter of the way is 0.156 cooled; at the end the start key is 0.95 and the end
   // key 0.6 of the way to the smoke.
-  for (Row r : {Row{0.0f, 1.0f, 1.0f}, Row{0.5f, 1.0f, 1.0f}, Row{0.625f, 1 - 0.95f * 0.156f * 0.9f, 1 - 0.6f * 0.156f * 0.9f},
-                Row{1.0f, 1 - 0.95f * 0.9f, 1 - 0.6f * 0.9f}}) {
+  for (Row r :
+       {Row{0.0f, 1.0f, 1.0f}, Row{0.5f, 1.0f, 1.0f}, Row{0.625f, 1 - 0.95f * 0.156f * 0.9f, 1 - 0.6f * 0.156f * 0.9f},
+        Row{1.0f, 1 - 0.95f * 0.9f, 1 - 0.6f * 0.9f}}) {
     life->Apply(r.at);
     const auto& keys = f->colourGradient.keys();
     ASSERT_EQ(keys.size(), 2u);

@@ -84,10 +84,10 @@ TEST_F(Fireball, FrontOrBackByTheCameraPosition) {
     bool back;
   };
   const Case cases[] = {
-      {{0, 2, 0}, false, true},     // at the centre
-      {{0, 2, -3}, false, false},   // exactly R away: outside (strict)
-      {{0, 2, -2.9f}, false, true}, // just inside
-      {{0, 2, -20}, true, true},    // forced
+      {{0, 2, 0}, false, true},      // at the centre
+      {{0, 2, -3}, false, false},    // exactly R away: outside (strict)
+      {{0, 2, -2.9f}, false, true},  // just inside
+      {{0, 2, -20}, true, true},     // forced
   };
   for (const Case& c : cases) {
     camera->transform().SetPosition(c.eye);

@@ -77,7 +77,8 @@ TEST(NoiseUtility, GradientTableIsUnitAndSpreadEvenly) {
   float closest = 10;
   for (int i = 0; i < 256; ++i) {
     float len2 = 0;
-    for (int k = 0; k < 6; ++k) len2 += NoiseUtility::grad6[i][k] * NoiseUtility::grad6[i][k], mean[k] += NoiseUtility::grad6[i][k];
+    for (int k = 0; k < 6; ++k)
+      len2 += NoiseUtility::grad6[i][k] * NoiseUtility::grad6[i][k], mean[k] += NoiseUtility::grad6[i][k];
     EXPECT_NEAR(std::sqrt(len2), 1.0f, 2e-6f) << "row " << i;
     for (int j = i + 1; j < 256; ++j) {
       float d2 = 0;
@@ -191,7 +192,8 @@ TEST(NoiseVolume, TexelsHoldTheNoiseWithMoreThanEightBits) {
         auto ang = [&](int i) { return kTwoPi * (float(i) * 0.03125f); };
         float raw = NoiseUtility::Simplex6D(r * std::cos(ang(z)), r * std::sin(ang(z)), r * std::cos(ang(y)),
                                             r * std::sin(ang(y)), r * std::cos(ang(x)), r * std::sin(ang(x)), 0);
-        float n = FulminaExplosion::NormaliseNoise(raw, FulminaExplosion::MinNoiseValue, FulminaExplosion::MaxNoiseValue);
+        float n = FulminaExplosion::NormaliseNoise(raw, FulminaExplosion::MinNoiseValue,
+                                                   FulminaExplosion::MaxNoiseValue);
         worst = std::max(worst, std::abs(Decode(vol, x, y, z) - double(n)));
       }
   EXPECT_LT(worst, 0.02 / 255.0) << "x varies fastest and the four channels carry more than one byte";

@@ -101,7 +101,8 @@ struct EffectsRender : ::testing::Test {
     o->transform().SetLocalScale(Vec3(radius));
     auto* f = o->AddComponent<Fulmina::FulminaExplosion>();
     Fulmina::Gradient g;
-    g.SetKeys({{0, Color(0.15f, 0.12f, 0.1f, 1)}, {0.5f, Color(0.95f, 0.35f, 0.05f, 1)}, {1, Color(1, 0.95f, 0.7f, 1)}});
+    g.SetKeys(
+        {{0, Color(0.15f, 0.12f, 0.1f, 1)}, {0.5f, Color(0.95f, 0.35f, 0.05f, 1)}, {1, Color(1, 0.95f, 0.7f, 1)}});
     f->SetColourGradient(g);
     return f;
   }
@@ -235,7 +236,7 @@ TEST_F(EffectsRender, FireballFadesIntoTheSceneDepthBehindIt) {
   Vec2 c = Pixel({0, 2, 0});
   Color open = Shot("fulmina_depth_open.png").At(int(c.x), int(c.y));
   SceneObject* box = Box({0, 2, 0.5f}, {12, 12, 1}, wall);  // front face at z = 0
-  box->transform().SetPosition({0, 2, -1.6f + 0.5f});     // front face 1.6 m before the centre
+  box->transform().SetPosition({0, 2, -1.6f + 0.5f});       // front face 1.6 m before the centre
   engine.RunFrame();
   Color sliced = Shot("fulmina_depth_sliced.png").At(int(c.x), int(c.y));
   box->transform().SetPosition({0, 2, -2.5f + 0.5f});  // in front of the whole ball

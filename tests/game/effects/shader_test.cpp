@@ -41,7 +41,8 @@ TEST(FulminaShaders, ValidInEveryVariant) {
     std::string name;
     std::vector<std::vector<std::string>> variants;
   };
-  const Shader shaders[] = {{"fulmina_render", RenderVariants()}, {"fulmina_decal", {{}}}, {"fulmina_shockwave", {{}, {"SHOCKWAVE_HAZE"}}}};
+  const Shader shaders[] = {
+      {"fulmina_render", RenderVariants()}, {"fulmina_decal", {{}}}, {"fulmina_shockwave", {{}, {"SHOCKWAVE_HAZE"}}}};
   for (const Shader& s : shaders)
     for (const char* stage : {"vert", "frag"}) {
       std::string body = Read(s.name + "." + stage);
@@ -52,7 +53,8 @@ TEST(FulminaShaders, ValidInEveryVariant) {
           std::string defines;
           for (const auto& k : keys) defines += "#define " + k + "\n";
           std::string out;
-          int rc = ValidateShader(engine::ShaderPreamble(es, std::string(stage) == "frag") + defines + "#line 1\n" + body, stage, out);
+          int rc = ValidateShader(
+              engine::ShaderPreamble(es, std::string(stage) == "frag") + defines + "#line 1\n" + body, stage, out);
           ASSERT_NE(rc, 127) << "glslangValidator is not installed";
           EXPECT_EQ(rc, 0) << s.name << "." << stage << (es ? " ES 3.00 " : " GL 3.3 ") << defines << out;
         }

@@ -84,7 +84,8 @@ void Walk(const SceneObject& o, std::vector<Item>& items) {
 std::vector<Item> VisibleItems() {
   std::vector<std::pair<int, SceneObject*>> canvases;
   for (SceneObject* root : Engine::Current().roots())
-    if (auto* c = root->GetComponent<Canvas>(); c && root->activeInHierarchy()) canvases.push_back({c->sortOrder, root});
+    if (auto* c = root->GetComponent<Canvas>(); c && root->activeInHierarchy())
+      canvases.push_back({c->sortOrder, root});
   std::stable_sort(canvases.begin(), canvases.end(), [](auto& a, auto& b) { return a.first < b.first; });
   std::vector<Item> items;
   for (auto& [order, root] : canvases) Walk(*root, items);
@@ -162,7 +163,8 @@ struct LayoutTest : ::testing::Test {
         Canvas::SetScreenSize(s.w, s.h);
         std::string faults = LayoutFaults(s);
         EXPECT_EQ(faults, "") << state << " at " << s.w << "x" << s.h << (banner ? " with" : " without")
-                              << " the banner:\n" << faults;
+                              << " the banner:\n"
+                              << faults;
       }
     }
     Canvas::SetScreenSize(1280, 720);

@@ -113,7 +113,7 @@ TEST_F(MenuTest, SelectModeWritesTheLandscapeAndOpensTheLevels) {
 
 TEST_F(MenuTest, UnlockLevelsFromTheStoredLevel) {
   struct Case {
-    int stored;  // -1: absent
+    int stored;    // -1: absent
     int unlocked;  // buttons
     int count;     // "Level" as read: a damaged value is held to 1..25
   } cases[] = {{-1, 1, 1}, {3, 3, 3}, {40, 16, 25}, {0, 1, 1}, {-5, 1, 1}};
@@ -125,7 +125,8 @@ TEST_F(MenuTest, UnlockLevelsFromTheStoredLevel) {
     std::vector<std::string> labels = Labels();
     ASSERT_EQ(labels.size(), 16u);
     for (int i = 0; i < 16; ++i)
-      EXPECT_EQ(labels[size_t(i)], i < c.unlocked ? std::to_string(i + 1) : "") << "stored " << c.stored << " button " << i;
+      EXPECT_EQ(labels[size_t(i)], i < c.unlocked ? std::to_string(i + 1) : "")
+          << "stored " << c.stored << " button " << i;
     EXPECT_EQ(menu->unlockedLevelCount(), c.count);
   }
 }

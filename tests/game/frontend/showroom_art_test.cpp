@@ -15,15 +15,9 @@ TEST(SpecBars, ParsesThreeNumbersAndRejectsTheRest) {
     bool ok;
     float speed, power, grip;
   } cases[] = {
-      {"50,80,100", true, 0.5f, 0.8f, 1},
-      {"0,0,0", true, 0, 0, 0},
-      {"50,80", false, 0, 0, 0},
-      {"50,80,90,10", false, 0, 0, 0},
-      {"50,,90", false, 0, 0, 0},
-      {"50,101,90", false, 0, 0, 0},
-      {"-1,5,5", false, 0, 0, 0},
-      {"fast,5,5", false, 0, 0, 0},
-      {"", false, 0, 0, 0},
+      {"50,80,100", true, 0.5f, 0.8f, 1}, {"0,0,0", true, 0, 0, 0},     {"50,80", false, 0, 0, 0},
+      {"50,80,90,10", false, 0, 0, 0},    {"50,,90", false, 0, 0, 0},   {"50,101,90", false, 0, 0, 0},
+      {"-1,5,5", false, 0, 0, 0},         {"fast,5,5", false, 0, 0, 0}, {"", false, 0, 0, 0},
   };
   for (const auto& c : cases) {
     showroom_art::SpecBars bars;

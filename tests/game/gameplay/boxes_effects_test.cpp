@@ -228,7 +228,8 @@ TEST_F(BoxTest, LandingPlaysDustAheadAndBelowThenImpactInTheLandscapeColour) {
     Vec3 wantDust = pos + t.forward() - Vec3(0, 0.5f, 0);
     EXPECT_LT(glm::length(dust->transform().position() - wantDust), 0.1f) << env;
     EXPECT_LT(glm::length(impact->transform().position() - pos), 0.1f) << env;
-    EXPECT_EQ(fx->source()->clip, fx->effectClips.at(EffectsManager::LandingImpact)) << "the impact cut the dust's sound";
+    EXPECT_EQ(fx->source()->clip, fx->effectClips.at(EffectsManager::LandingImpact))
+        << "the impact cut the dust's sound";
   }
 }
 

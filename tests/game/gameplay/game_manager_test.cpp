@@ -158,8 +158,10 @@ TEST_F(LevelTest, MissionProgressFollowsTheStatistic) {
   auto* s = car->AddComponent<SUVStatePattern>();
   SetField(*gm, "suvState", Value(Handle<Object>(s)));
   const ProgressCase cases[] = {
-      {GameManager::MissionType::Travel, "distanceTraveled", Value(599.7), &LevelInfo::distanceToTravel, 600, "599/600", false},
-      {GameManager::MissionType::Travel, "distanceTraveled", Value(600.0), &LevelInfo::distanceToTravel, 600, "600/600", true},
+      {GameManager::MissionType::Travel, "distanceTraveled", Value(599.7), &LevelInfo::distanceToTravel, 600, "599/600",
+       false},
+      {GameManager::MissionType::Travel, "distanceTraveled", Value(600.0), &LevelInfo::distanceToTravel, 600, "600/600",
+       true},
       {GameManager::MissionType::Air, "airTime", Value(9.99), &LevelInfo::airTime, 10, "9/10", false},
       {GameManager::MissionType::Drift, "driftCount", Value(2), &LevelInfo::driftCount, 2, "2/2", true},
       {GameManager::MissionType::Speed, "speedTime", Value(2.5), &LevelInfo::speedTime, 3, "2/3", false},

@@ -62,8 +62,8 @@ TEST_F(Guards, EachLandscapeSetsItsFogAndLight) {
     float density;
     const char* light;
   };
-  const Row rows[] = {{"#DCECF7FF", 0.005f, "#DFB97EFF"}, {"#99AEBDFF", 0.002f, "#DFB97EFF"},
-                      {"#FFBB7DFF", 0.003f, "#FFCF9BFF"}};
+  const Row rows[] = {
+      {"#DCECF7FF", 0.005f, "#DFB97EFF"}, {"#99AEBDFF", 0.002f, "#DFB97EFF"}, {"#FFBB7DFF", 0.003f, "#FFCF9BFF"}};
   for (int env = 0; env < 3; ++env) {
     SCOPED_TRACE(env);
     Start(env, GameManager::MissionType::Travel, 1);
@@ -161,7 +161,8 @@ TEST_F(Guards, MenuAsksForOneInterstitialAndEasesTheBar) {
   EXPECT_FLOAT_EQ(Time::timeScale(), 1);
   EXPECT_TRUE(loading->activeSelf());
   size_t asked = 0;
-  for (size_t at = log.find("ShowQuarro_Admob"); at != std::string::npos; at = log.find("ShowQuarro_Admob", at + 1)) ++asked;
+  for (size_t at = log.find("ShowQuarro_Admob"); at != std::string::npos; at = log.find("ShowQuarro_Admob", at + 1))
+    ++asked;
   EXPECT_EQ(asked, 1u) << "one interstitial request: " << log;
 
   auto op = engine->LoadSceneAsync(1);  // the load under way

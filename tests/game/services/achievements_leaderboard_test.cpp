@@ -96,7 +96,7 @@ TEST_F(AchievementsTest, TheMenuReportsTheLevelOneAndLevelFiveAchievements) {
   auto* menu = engine->CreateObject("Menu")->AddComponent<MainMenu>();
   Frames(1);
   struct Row {
-    int button;  // 0-based, as the scene's buttons pass it
+    int button;           // 0-based, as the scene's buttons pass it
     const char* unlocks;  // "" for none
   };
   for (Row r : {Row{3, ""}, Row{4, "Level5"}, Row{0, "Level1"}, Row{15, ""}}) {

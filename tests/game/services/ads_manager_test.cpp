@@ -92,10 +92,7 @@ TEST_F(AdsManagerTest, TwoNetworkInterstitialsTryTheFirstThenTheFallback) {
           // Every other network ready too: it must never be picked.
           int mask = 0b11111 & ~(1 << p.first) & ~(1 << p.fallback);
           mask |= firstReady << p.first | fallbackReady << p.fallback;
-          std::string expected = !permitted      ? ""
-                                 : firstReady    ? names[p.first]
-                                 : fallbackReady ? names[p.fallback]
-                                                 : "";
+          std::string expected = !permitted ? "" : firstReady ? names[p.first] : fallbackReady ? names[p.fallback] : "";
           EXPECT_EQ(ShowWith(p.op, mask, permitted), expected)
               << p.name << " first " << firstReady << " fallback " << fallbackReady << " permitted " << permitted;
         }
@@ -137,8 +134,10 @@ TEST_F(AdsManagerTest, BannersHaveNoFallbackAndGoToTheTop) {
     Op op;
     int readyMask;
     const char* expected;
-  } cases[] = {{&AdsManager::ShowBannerAdmob, 0b001, "AdMob"},      {&AdsManager::ShowBannerAdmob, 0b110, ""},
-               {&AdsManager::ShowBannerApplovin, 0b010, "AppLovin"}, {&AdsManager::ShowBannerApplovin, 0b101, ""},
+  } cases[] = {{&AdsManager::ShowBannerAdmob, 0b001, "AdMob"},
+               {&AdsManager::ShowBannerAdmob, 0b110, ""},
+               {&AdsManager::ShowBannerApplovin, 0b010, "AppLovin"},
+               {&AdsManager::ShowBannerApplovin, 0b101, ""},
                {&AdsManager::ShowBannerIronSource, 0b100, "ironSource"}};
   for (const Case& c : cases) {
     NothingReady(true);

@@ -191,7 +191,8 @@ TEST_F(JumpTest, EveryRampGivesOneFlightAndOneLandingReward) {
         Vec3 foot = slab->transform().position();
         Vec3 start = foot - fwd * 25.0f;
         RaycastHit ground;
-        ASSERT_TRUE(Physics::Raycast(Vec3(start.x, 80, start.z), Vec3(0, -1, 0), ground, 100, Layers::Mask({"Ground"})));
+        ASSERT_TRUE(
+            Physics::Raycast(Vec3(start.x, 80, start.z), Vec3(0, -1, 0), ground, 100, Layers::Mask({"Ground"})));
         Quat facing = glm::angleAxis(std::atan2(fwd.x, fwd.z), Vec3(0, 1, 0));
         body->transform().SetPositionAndRotation(Vec3(start.x, ground.point.y + 0.7f, start.z), facing);
         body->SetVelocity(fwd * (kmh / 3.6f));

@@ -13,8 +13,8 @@ class VantorMobileButtons : public engine::Component {
 
   /// The touch controls, set in the scene. Pedals and buttons are hold controls (HoldButton);
   /// the steering wheel carries a VantorSteeringWheel. The car controller wires itself to them.
-  engine::Handle<engine::SceneObject> gasButton, brakeButton, leftButton, rightButton, steeringWheel,
-      handbrakeButton, boostButton;
+  engine::Handle<engine::SceneObject> gasButton, brakeButton, leftButton, rightButton, steeringWheel, handbrakeButton,
+      boostButton;
 
   /// Boost flag for the whole program: not tied to an instance, survives scene changes. Read by
   /// the car controller in every frame and physics step; only ns_true and ns_false change it.

@@ -22,7 +22,7 @@ class AudioSource : public Component {
   enum class Rolloff { Logarithmic = 0, Linear = 1 };
 
   std::shared_ptr<AudioClip> clip;
-  float volume = 1;          // 0..1
+  float volume = 1;  // 0..1
   /// Playback rate: 2 is an octave up and twice as fast. Clamped to 0..4.
   float pitch = 1;
   bool loop = false;

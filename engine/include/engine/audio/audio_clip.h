@@ -14,7 +14,7 @@ namespace engine {
 class AudioClip : public Asset {
  public:
   std::string name;
-  int channels = 1;       // 1 or 2
+  int channels = 1;        // 1 or 2
   int sampleRate = 44100;  // frames per second
   std::vector<int16_t> samples;
 

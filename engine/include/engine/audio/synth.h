@@ -32,9 +32,9 @@ struct Envelope {
 struct Tone {
   Wave wave = Wave::Sine;
   float startHz = 440;
-  float endHz = 0;         // 0: no sweep
-  float start = 0;         // seconds into the buffer
-  float duration = 0.5f;   // before the release
+  float endHz = 0;        // 0: no sweep
+  float start = 0;        // seconds into the buffer
+  float duration = 0.5f;  // before the release
   float gain = 0.5f;
   Envelope envelope;
   bool exponentialSweep = true;  // glide in pitch (musical) rather than in Hz
@@ -49,7 +49,7 @@ struct Noise {
   Envelope envelope;
   float lowpassStartHz = 0;  // 0: unfiltered; otherwise sweeps to lowpassEndHz
   float lowpassEndHz = 0;
-  float highpassHz = 0;      // 0: none
+  float highpassHz = 0;  // 0: none
   uint32_t seed = 1;
 };
 

@@ -73,14 +73,14 @@ class Component : public Object {
   friend class SceneObject;
   friend class LifecycleDispatch;
   friend class PhysicsDispatch;  // collision and trigger notifications
-  friend class RenderDispatch;  // the renderer calls OnBeforeRender
+  friend class RenderDispatch;   // the renderer calls OnBeforeRender
   SceneObject* object_ = nullptr;
   bool enabled_ = true;
   bool created_ = false;
   bool started_ = false;
   bool enabledCalled_ = false;  // OnEnable ran without a matching OnDisable
   bool destroyPending_ = false;
-  int liveIndex_ = -1;          // position in the engine's component list
+  int liveIndex_ = -1;  // position in the engine's component list
   // Which per-frame hooks the type overrides; the frame loop and the renderer skip the rest
   // (Transforms, renderers and colliders are most components and override none). All set when
   // unknown.

@@ -224,6 +224,7 @@ class Engine {
   std::string lastLoadError_;
   bool quit_ = false;
   std::unique_ptr<Impl> impl_;
+
  public:
   Impl& impl() { return *impl_; }
 };

@@ -98,9 +98,12 @@ struct VectorTraits {
   static bool FromValue(const Value& v, V& out, std::string& err) { return ValueToFloats(v, &out[0], N, err); }
   static Value ToValue(const V& in) { return FloatsToValue(&in[0], N); }
 };
-template <> struct FieldTraits<Vec2> : VectorTraits<2, Vec2> {};
-template <> struct FieldTraits<Vec3> : VectorTraits<3, Vec3> {};
-template <> struct FieldTraits<Vec4> : VectorTraits<4, Vec4> {};
+template <>
+struct FieldTraits<Vec2> : VectorTraits<2, Vec2> {};
+template <>
+struct FieldTraits<Vec3> : VectorTraits<3, Vec3> {};
+template <>
+struct FieldTraits<Vec4> : VectorTraits<4, Vec4> {};
 
 /// Colours read from [r, g, b, a] (0..1) or "#RRGGBBAA".
 template <>
@@ -257,8 +260,7 @@ class TypeBuilder {
 
   /// A data member of C or of one of its bases.
   template <class F, class B>
-    requires std::is_base_of_v<B, C>
-  TypeBuilder& field(std::string name, F B::*member) {
+  requires std::is_base_of_v<B, C> TypeBuilder& field(std::string name, F B::*member) {
     FieldInfo f;
     f.name = std::move(name);
     f.plain = FieldTraits<F>::plain;
@@ -308,28 +310,24 @@ class TypeBuilder {
 
   /// A public operation that scene controls call: no argument, or one int.
   template <class B>
-    requires std::is_base_of_v<B, C>
-  TypeBuilder& operation(std::string name, void (B::*fn)()) {
+  requires std::is_base_of_v<B, C> TypeBuilder& operation(std::string name, void (B::*fn)()) {
     info_.operations.push_back({std::move(name), false, [fn](Component& c, int) { (static_cast<C&>(c).*fn)(); }});
     return *this;
   }
   template <class B>
-    requires std::is_base_of_v<B, C>
-  TypeBuilder& operation(std::string name, void (B::*fn)(int)) {
+  requires std::is_base_of_v<B, C> TypeBuilder& operation(std::string name, void (B::*fn)(int)) {
     info_.operations.push_back({std::move(name), true, [fn](Component& c, int a) { (static_cast<C&>(c).*fn)(a); }});
     return *this;
   }
 
   /// A handler for SendMessage under `name`.
   template <class B>
-    requires std::is_base_of_v<B, C>
-  TypeBuilder& message(std::string name, void (B::*fn)()) {
+  requires std::is_base_of_v<B, C> TypeBuilder& message(std::string name, void (B::*fn)()) {
     info_.messages.push_back({std::move(name), [fn](Component& c, const Value&) { (static_cast<C&>(c).*fn)(); }});
     return *this;
   }
   template <class B>
-    requires std::is_base_of_v<B, C>
-  TypeBuilder& message(std::string name, void (B::*fn)(const Value&)) {
+  requires std::is_base_of_v<B, C> TypeBuilder& message(std::string name, void (B::*fn)(const Value&)) {
     info_.messages.push_back({std::move(name), [fn](Component& c, const Value& v) { (static_cast<C&>(c).*fn)(v); }});
     return *this;
   }
@@ -353,8 +351,9 @@ class Registry {
   static StaticInfo& AddStatic(std::string name);
   template <class F>
   static void StaticField(StaticInfo& s, std::string name, F* variable) {
-    s.fields.push_back({std::move(name), [variable] { return FieldTraits<F>::ToValue(*variable); },
-                        [variable](const Value& v, std::string& err) { return FieldTraits<F>::FromValue(v, *variable, err); }});
+    s.fields.push_back(
+        {std::move(name), [variable] { return FieldTraits<F>::ToValue(*variable); },
+         [variable](const Value& v, std::string& err) { return FieldTraits<F>::FromValue(v, *variable, err); }});
   }
 
   static const TypeInfo* Find(std::string_view name);

@@ -43,8 +43,8 @@ struct Binding {
 /// write through the component registry. Numbers are kept as int64 or double.
 class Value {
  public:
-  using Storage = std::variant<std::monostate, bool, int64_t, double, std::string, LocalRef, AssetPath,
-                               Handle<Object>, Binding, std::shared_ptr<ValueArray>, std::shared_ptr<ValueObject>>;
+  using Storage = std::variant<std::monostate, bool, int64_t, double, std::string, LocalRef, AssetPath, Handle<Object>,
+                               Binding, std::shared_ptr<ValueArray>, std::shared_ptr<ValueObject>>;
 
   Value() = default;
   Value(bool b) : v_(b) {}

@@ -132,9 +132,9 @@ class WheelCollider final : public Component {
   std::shared_ptr<WheelGroundQuery> query_;
   bool grounded_ = false;
   WheelHit hit_;
-  float omega_ = 0;       // spin, rad/s
-  float spinAngle_ = 0;   // radians, kept in 0..2pi
-  float travel_ = -1;     // centre's distance below full compression; < 0 before the first step
+  float omega_ = 0;      // spin, rad/s
+  float spinAngle_ = 0;  // radians, kept in 0..2pi
+  float travel_ = -1;    // centre's distance below full compression; < 0 before the first step
   float lastTravel_ = -1;
 };
 

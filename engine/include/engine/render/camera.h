@@ -39,8 +39,8 @@ class Camera : public Component {
   ClearFlags clearFlags = ClearFlags::Sky;
   Color clearColor{0.19f, 0.30f, 0.47f, 1};
   bool hdr = false;
-  bool depthTexture = false;  // asks the backend to keep a depth texture of this camera
-  Vec4 viewport{0, 0, 1, 1};  // x, y, width, height in 0..1 of the target
+  bool depthTexture = false;                 // asks the backend to keep a depth texture of this camera
+  Vec4 viewport{0, 0, 1, 1};                 // x, y, width, height in 0..1 of the target
   std::shared_ptr<Texture2D> targetTexture;  // null: the screen
   uint32_t layerMask = 0xFFFFFFFFu;
 

@@ -17,23 +17,23 @@ class ParticleSystem : public Renderer {
 
   bool playOnAwake = true;
   bool loop = true;
-  float duration = 5;          // seconds of one emission cycle
-  float emissionRate = 10;     // particles per second
-  std::vector<Vec2> bursts;    // (time in the cycle, count)
-  float startLifetime = 2;     // seconds
-  float startSpeed = 5;        // metres per second
-  float startSize = 0.5f;      // metres
-  float endSizeFactor = 1;     // size at the end of life relative to the start
+  float duration = 5;        // seconds of one emission cycle
+  float emissionRate = 10;   // particles per second
+  std::vector<Vec2> bursts;  // (time in the cycle, count)
+  float startLifetime = 2;   // seconds
+  float startSpeed = 5;      // metres per second
+  float startSize = 0.5f;    // metres
+  float endSizeFactor = 1;   // size at the end of life relative to the start
   Color startColor = Color::White();
-  float endAlpha = 0;          // alpha multiplier at the end of life
-  float gravityModifier = 0;   // times the world gravity (9.81 m/s^2 down)
+  float endAlpha = 0;         // alpha multiplier at the end of life
+  float gravityModifier = 0;  // times the world gravity (9.81 m/s^2 down)
   ParticleShape shape = ParticleShape::Cone;
-  float shapeAngle = 25;       // cone half-angle, degrees
-  float shapeRadius = 0.5f;    // cone base or sphere radius, metres
-  Vec3 shapeBox{1, 1, 1};      // box size, metres
+  float shapeAngle = 25;     // cone half-angle, degrees
+  float shapeRadius = 0.5f;  // cone base or sphere radius, metres
+  Vec3 shapeBox{1, 1, 1};    // box size, metres
   SimulationSpace simulationSpace = SimulationSpace::World;
-  int maxParticles = 1000;     // also clamped by the quality level's particle budget
-  bool additive = true;        // additive blending, else alpha
+  int maxParticles = 1000;  // also clamped by the quality level's particle budget
+  bool additive = true;     // additive blending, else alpha
   uint32_t seed = 1;
 
   void Play();
@@ -83,8 +83,8 @@ class SkidStrip : public Renderer {
   static void Reflect(TypeBuilder<SkidStrip>& t);
 
   int maxSegments = 1024;
-  float width = 0.35f;       // metres
-  float lifeSeconds = 30;    // a mark fades out over its last third
+  float width = 0.35f;     // metres
+  float lifeSeconds = 30;  // a mark fades out over its last third
   float groundOffset = 0.02f;
   Color color{0.12f, 0.10f, 0.08f, 0.8f};
   std::vector<Vec3> presetPath;  // world points laid down as one mark on start (tyre marks placed in a level)

@@ -15,10 +15,10 @@ std::shared_ptr<Mesh> MakeCylinder(int segments = 16, float radius = 0.5f, float
 std::shared_ptr<Mesh> MakeQuad();
 
 struct NoiseTerrainSettings {
-  int samples = 129;        // per side
-  float cellSize = 2;       // metres
-  float height = 30;        // metres peak to valley
-  float featureSize = 80;   // metres of the coarsest octave
+  int samples = 129;       // per side
+  float cellSize = 2;      // metres
+  float height = 30;       // metres peak to valley
+  float featureSize = 80;  // metres of the coarsest octave
   int octaves = 4;
   uint32_t seed = 1;
 };

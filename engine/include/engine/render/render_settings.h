@@ -28,25 +28,25 @@ struct RenderSettings {
 
 struct QualityLevel {
   std::string name;
-  float renderScale = 1;       // 3-D resolution factor
-  float drawDistance = 1000;   // metres, far clip cap
-  int particleBudget = 1000;   // max particles per system
-  float terrainLodBias = 1;    // multiplies the terrain's LOD distance
+  float renderScale = 1;      // 3-D resolution factor
+  float drawDistance = 1000;  // metres, far clip cap
+  int particleBudget = 1000;  // max particles per system
+  float terrainLodBias = 1;   // multiplies the terrain's LOD distance
   bool softParticles = true;
   bool shadows = false;
   // Transparent effects whose material asks for it are drawn at 1/N of the 3-D resolution
   // (1 to 4) and composited over the full image.
   int effectsDownsample = 2;
-  int volumeSteps = 50;        // cap on the steps of ray-marched volumes
-  bool volumeShadows = true;   // volumes probe towards the sun for self-shadowing
-  bool distortion = true;      // heat haze from a copy of the colour buffer
-  int volumeOctaves = 4;       // noise octaves a volume samples per step (2 to 4)
-  int shadowMapSize = 1024;    // texels per side of the sun's shadow map
-  float shadowDistance = 50;   // metres ahead of the eye the shadow map covers
+  int volumeSteps = 50;       // cap on the steps of ray-marched volumes
+  bool volumeShadows = true;  // volumes probe towards the sun for self-shadowing
+  bool distortion = true;     // heat haze from a copy of the colour buffer
+  int volumeOctaves = 4;      // noise octaves a volume samples per step (2 to 4)
+  int shadowMapSize = 1024;   // texels per side of the sun's shadow map
+  float shadowDistance = 50;  // metres ahead of the eye the shadow map covers
   // Cameras that ask for high range get a floating-point image, bloom, edge smoothing and tone
   // mapping.
   bool postProcess = false;
-  bool softShadows = true;     // four shadow lookups a pixel instead of one
+  bool softShadows = true;  // four shadow lookups a pixel instead of one
 };
 
 /// Presets 0..6 from assets/settings/quality.json, switchable at run time.

@@ -76,7 +76,7 @@ class TerrainRenderer : public Renderer {
   static void Reflect(TypeBuilder<TerrainRenderer>& t);
   std::shared_ptr<TerrainData> terrain;
   std::shared_ptr<Material> material;
-  int chunkCells = 32;        // cells per chunk side
+  int chunkCells = 32;  // cells per chunk side
   // Metres: within half of it a chunk has the full grid; each doubling of the distance beyond
   // halves the grid again, down to a sixteenth.
   float lodDistance = 120;

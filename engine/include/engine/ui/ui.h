@@ -49,7 +49,7 @@ class UiRect : public Component {
   Vec2 anchorMin{0.5f, 0.5f}, anchorMax{0.5f, 0.5f};  // fractions of the parent rectangle
   Vec2 pivot{0.5f, 0.5f};
   Vec2 anchoredPosition{0};  // canvas units from the anchor to the pivot
-  Vec2 size{100, 100};  // canvas units added to the anchors' span
+  Vec2 size{100, 100};       // canvas units added to the anchors' span
 
   /// The rectangle in canvas units (a canvas object's own rect is the whole canvas).
   UiArea area() const;
@@ -71,7 +71,7 @@ class Image : public UiGraphic {
  public:
   static void Reflect(TypeBuilder<Image>& t);
   std::shared_ptr<Texture2D> texture;  // null: plain colour
-  float cornerRadius = 0;  // canvas units; rounded panels
+  float cornerRadius = 0;              // canvas units; rounded panels
   /// Nine-slice borders in texture pixels (left, bottom, right, top): the corners keep their size,
   /// edges and middle stretch. Zero: the texture stretches whole.
   Vec4 border{0};
