@@ -60,12 +60,7 @@ void RegisterAll() {
   static bool done = false;
   if (done) return;
   done = true;
-  engine::RegisterPhysicsTypes();
-  engine::RegisterRenderTypes();
-  engine::RegisterUiTypes();
-  engine::RegisterAudioTypes();
-  vantor::RegisterVantorTypes();
-  RegisterGameTypes();
+  RegisterAllTypes();
 }
 
 bool MakeEngine(engine::Engine& eng, bool headless, std::string& err) {
