@@ -48,6 +48,17 @@ struct GpuMesh {
   GLsizei indexCount = 0;
 };
 
+// Draws the item's index range of `g`, clamped to what the mesh holds (a batch names a range; a
+// stale range must never read past the index buffer), and counts it.
+void DrawRange(const GpuMesh& g, const DrawItem& item, RenderStats& stats) {
+  glBindVertexArray(g.vao);
+  uint32_t first = std::min<uint32_t>(item.firstIndex, uint32_t(g.indexCount));
+  GLsizei count = item.indexCount ? GLsizei(std::min<uint32_t>(item.indexCount, uint32_t(g.indexCount) - first))
+                                  : g.indexCount - GLsizei(first);
+  glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, (void*)(uintptr_t(first) * sizeof(uint32_t)));
+  ++stats.drawCalls;
+  stats.triangles += size_t(count) / 3;
+}
 struct GpuTexture {
   std::weak_ptr<const Texture> source;
   GLuint id = 0;
@@ -151,13 +162,7 @@ class GlBackend final : public RenderBackend {
       GpuMesh* g = item.mesh ? MeshFor(item.mesh) : nullptr;
       if (!g || g->indexCount == 0) continue;
       glUniformMatrix4fv(p->Loc("u_model"), 1, GL_FALSE, glm::value_ptr(item.model));
-      glBindVertexArray(g->vao);
-      uint32_t first = std::min<uint32_t>(item.firstIndex, uint32_t(g->indexCount));
-      GLsizei count = item.indexCount ? GLsizei(std::min<uint32_t>(item.indexCount, uint32_t(g->indexCount) - first))
-                                      : g->indexCount - GLsizei(first);
-      glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, (void*)(uintptr_t(first) * sizeof(uint32_t)));
-      ++stats.drawCalls;
-      stats.triangles += size_t(count) / 3;
+      DrawRange(*g, item, stats);
     }
     shadow_.End();
     glBindVertexArray(0);
@@ -812,13 +817,7 @@ class GlBackend final : public RenderBackend {
     else glDisable(GL_CULL_FACE);
     // A mirroring model matrix turns the triangles' winding over.
     glFrontFace(glm::determinant(glm::mat3(item.model)) < 0 ? GL_CCW : GL_CW);
-    glBindVertexArray(g->vao);
-    uint32_t first = std::min<uint32_t>(item.firstIndex, uint32_t(g->indexCount));
-    GLsizei count = item.indexCount ? GLsizei(std::min<uint32_t>(item.indexCount, uint32_t(g->indexCount) - first))
-                                    : g->indexCount - GLsizei(first);
-    glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, (void*)(uintptr_t(first) * sizeof(uint32_t)));
-    ++stats.drawCalls;
-    stats.triangles += size_t(count) / 3;
+    DrawRange(*g, item, stats);
   }
 
   // ---- the scene behind the later queues ----
