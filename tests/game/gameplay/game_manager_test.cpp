@@ -229,7 +229,9 @@ TEST_F(LevelTest, TheLaterOfRestartAndMenuWins) {
     int scene = -2;
     for (int frame = 0; frame < 400 && scene < 0; ++frame) {
       for (const auto& [at, op] : c.presses) {
-        if (at == frame) ASSERT_TRUE(engine->CallOperation(*gm, op, {}));
+        if (at == frame) {
+          ASSERT_TRUE(engine->CallOperation(*gm, op, {}));
+        }
       }
       engine->RunFrame();
       if (engine->activeScene().buildIndex >= 0) scene = engine->activeScene().buildIndex;
