@@ -104,7 +104,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   engine::Log::OpenFile(data + "/offroad.log");
-  engine::PrefStore::Open(data + "/prefs.db");
 
   if (!engine::Layers::Load(error)) engine::Log::Line(error);
 
@@ -115,6 +114,7 @@ int main(int argc, char** argv) {
   int status = 0;
   {
     engine::Engine engine(eo);
+    engine.OpenPrefs(data + "/prefs.db");
     RegisterAllTypes();
     if (!AddSystems(engine, opt, error)) {
       std::fprintf(stderr, "offroad: %s\n", error.c_str());
@@ -207,7 +207,6 @@ int main(int argc, char** argv) {
       }
     }
   }
-  engine::PrefStore::Close();
   engine::Log::CloseFile();
   return status;
 }
