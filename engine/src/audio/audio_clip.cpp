@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "engine/audio/synth.h"
+#include "engine/core/startup_trace.h"
 
 namespace engine {
 
@@ -95,6 +96,7 @@ std::shared_ptr<AudioClip> LoadAudioClip(const std::string& path, std::string& e
   constexpr std::string_view kSynth = "synth:";
   std::shared_ptr<AudioClip> clip;
   if (path.rfind(kSynth, 0) == 0) {
+    startup::Phase phase("synthesized " + path);
     clip = synth::BuildClip(std::string_view(path).substr(kSynth.size()), error);
   } else {
     std::ifstream in(Assets::FilePath(path), std::ios::binary);

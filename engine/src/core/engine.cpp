@@ -104,6 +104,7 @@ void Engine::RegisterTimeStatics() {
 
 Engine::~Engine() {
   if (impl_->asyncLoad) impl_->asyncLoad->Abandon();
+  if (impl_->prefetch) impl_->prefetch->Abandon();
   g_current = this;
   for (SceneObject* root : roots()) DestroyImmediate(root);
   for (auto& r : impl_->routines)
