@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <future>
 #include <map>
 #include <unordered_map>
 
@@ -130,6 +131,8 @@ class GlBackend final : public RenderBackend {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, 1, 1, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, &far);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    // The sky's cloud texture is made on the processor while the first scene is built.
+    cloudsReady_ = std::async(std::launch::async, [] { return Assets::Load<Texture2D>("texture:ground_detail"); });
     if (!GetProgram("ui", {}) || !GetProgram("sky", {}) || !GetProgram("lit", {})) {
       error = "the basic shaders did not compile (see the log)";
       return false;
@@ -750,7 +753,8 @@ class GlBackend final : public RenderBackend {
     glUniform3f(p->Loc("u_sunDir"), sd.x, sd.y, sd.z);
     glUniform3f(p->Loc("u_sunColor"), sc.r, sc.g, sc.b);
     glUniform1f(p->Loc("u_time"), float(frameCount_ % 1000000) / 60.0f);
-    if (!clouds_) clouds_ = Assets::Load<Texture2D>("texture:ground_detail");
+    if (!clouds_)
+      clouds_ = cloudsReady_.valid() ? cloudsReady_.get() : Assets::Load<Texture2D>("texture:ground_detail");
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, TextureId(clouds_));
     glUniform1i(p->Loc("u_clouds"), 0);
@@ -1171,6 +1175,7 @@ class GlBackend final : public RenderBackend {
   ShadowPass shadow_;
   ShadowView shadowView_;
   std::shared_ptr<Texture2D> clouds_;
+  std::future<std::shared_ptr<Texture2D>> cloudsReady_;
   uint64_t frameCount_ = 0;
   GLuint uiVao_ = 0, uiVbo_ = 0, emptyVao_ = 0, farDepth_ = 0;
   int outW_ = 1, outH_ = 1, sceneW_ = 1, sceneH_ = 1;
