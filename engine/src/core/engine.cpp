@@ -103,6 +103,7 @@ void Engine::RegisterTimeStatics() {
 
 Engine::~Engine() {
   if (impl_->asyncLoad) impl_->asyncLoad->Abandon();
+  if (impl_->prefetch) impl_->prefetch->Abandon();
   Engine* before = g_current;
   g_current = this;  // the teardown's callbacks reach this engine's objects, clock and store
   for (SceneObject* root : roots()) DestroyImmediate(root);
