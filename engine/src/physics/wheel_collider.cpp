@@ -108,13 +108,7 @@ void WheelCollider::GetWorldPose(Vec3& position, Quat& rotation) const {
 }
 
 void WheelCollider::Simulate(float dt, int wheelsOnBody) {
-  BeginStep(dt, wheelsOnBody);
-  EndStep();
-}
-
-bool WheelCollider::BeginStep(float dt, int wheelsOnBody) {
-  step_ = {};
-  if (!(dt > 0)) return false;
+  if (!(dt > 0)) return;
   RigidBody* body = attachedRigidbody();
   const Transform& t = transform();
   Quat carRot = body ? body->transform().rotation() : t.rotation();
@@ -147,20 +141,24 @@ bool WheelCollider::BeginStep(float dt, int wheelsOnBody) {
   // ground edge-on, and a spring pushing along it would fling the car about.
   if (hitGround && glm::dot(glm::normalize(g.normal), up) < kMinGroundFacing) hitGround = false;
 
-  // Spin under motor and rolling damping; the tyre's reaction and then the brake come later.
+  // Spin under motor and rolling damping; the tyre's reaction and then the brake come below.
   omega_ += motorTorque * dt / inertia;
   omega_ -= omega_ * std::min(1.0f, std::max(0.0f, wheelDampingRate) * dt / inertia);
+  // The brake slows the spin towards zero, never past it. Applied after the tyre, it reaches the
+  // ground through the slip of the next step.
+  auto applyBrake = [&] {
+    float brake = std::max(0.0f, brakeTorque) * dt / inertia;
+    omega_ = std::abs(omega_) <= brake ? 0.0f : omega_ - SafeSign(omega_) * brake;
+  };
 
   topAtStep_ = top;
-  step_.dt = dt;
-  step_.up = up;
-  step_.carRot = carRot;
-  step_.inertia = inertia;
   if (!hitGround) {
+    applyBrake();
     grounded_ = false;
     hit_ = {};
     travel_ = lastTravel_ = travelMax;
-    return false;
+    spinAngle_ = std::fmod(spinAngle_ + omega_ * dt, kTwoPi);
+    return;
   }
 
   float rawTravel = g.distance - r;
@@ -198,37 +196,7 @@ bool WheelCollider::BeginStep(float dt, int wheelsOnBody) {
     extra = std::min(extra, std::max(0.0f, stopMass / dt - c));
     load += extra * closing;
   }
-  step_.grounded = true;
-  step_.ground = g;
-  step_.load = std::max(0.0f, load);
-  step_.sprungMass = sprungMass;
-  step_.share = float(std::max(1, wheelsOnBody));
-  if (RigidBody* ground = g.rigidbody.get()) step_.groundVelocity = ground->GetPointVelocity(contact);
-  return true;
-}
-
-void WheelCollider::EndStep() {
-  const float dt = step_.dt;
-  if (!(dt > 0)) return;
-  const float inertia = step_.inertia;
-  // The brake slows the spin towards zero, never past it. Applied after the tyre, it reaches the
-  // ground through the slip of the next step.
-  auto applyBrake = [&] {
-    float brake = std::max(0.0f, brakeTorque) * dt / inertia;
-    omega_ = std::abs(omega_) <= brake ? 0.0f : omega_ - SafeSign(omega_) * brake;
-  };
-  if (!step_.grounded) {
-    applyBrake();
-    spinAngle_ = std::fmod(spinAngle_ + omega_ * dt, kTwoPi);
-    return;
-  }
-  RigidBody* body = attachedRigidbody();
-  const WheelGround& g = step_.ground;
-  const Vec3 up = step_.up;
-  const Quat carRot = step_.carRot;
-  const float r = std::max(0.01f, radius);
-  const float sprungMass = step_.sprungMass;
-  float load = step_.load;
+  load = std::max(0.0f, load);
 
   // Contact frame: forward along the steered wheel, projected onto the ground.
   Vec3 n = glm::normalize(g.normal);
@@ -238,16 +206,12 @@ void WheelCollider::EndStep() {
   fwd = glm::normalize(fwd);
   Vec3 side = glm::normalize(glm::cross(n, fwd));  // to the right in our left-handed world
 
-  Vec3 contact = g.point;
-  Vec3 v(0);
-  if (body) v = body->GetPointVelocity(contact);
-  v -= step_.groundVelocity;
   float vf = glm::dot(v, fwd);
   float vs = glm::dot(v, side);
 
   // The mass each direction meets at the contact, rotation included (a push below the centre of
   // mass also rolls the body), shared between the wheels that push at the same time.
-  const float share = step_.share;
+  const float share = float(std::max(1, wheelsOnBody));
   float mFwd = body ? PhysicsWorldImpl::EffectiveMass(*body, contact, fwd) / share : 0;
   float mSide = body ? PhysicsWorldImpl::EffectiveMass(*body, contact, side) / share : 0;
   if (!(mFwd > 0)) mFwd = std::max(1.0f, sprungMass);

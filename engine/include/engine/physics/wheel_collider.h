@@ -133,26 +133,6 @@ class WheelCollider final : public Component {
   void OnEnable() override;
 
  private:
-  // A step in two halves: the suspension cast and its load, then the tyre at that load.
-  bool BeginStep(float dt, int wheelsOnBody);
-  void EndStep();
-  /// What the first half of a physics step leaves for the second (see BeginStep).
-  struct StepState {
-    float dt = 0;
-    bool grounded = false;
-    WheelGround ground;
-    Vec3 up{0, 1, 0};
-    Quat carRot{1, 0, 0, 0};
-    Vec3 groundVelocity{0};
-    float inertia = 1;
-    float sprungMass = 1;
-    /// Wheels sharing the body's mass.
-    float share = 1;
-    /// Suspension load from spring, damper and bump rubber (newtons).
-    float load = 0;
-  };
-
-  StepState step_;
   std::shared_ptr<WheelGroundQuery> query_;
   bool grounded_ = false;
   WheelHit hit_;
