@@ -102,6 +102,7 @@ void Engine::RegisterTimeStatics() {
 
 Engine::~Engine() {
   if (impl_->asyncLoad) impl_->asyncLoad->Abandon();
+  if (impl_->prefetch) impl_->prefetch->Abandon();
   Engine* before = current_;
   current_ = this;  // the teardown's callbacks reach this engine's objects, clock and store
   for (SceneObject* root : roots()) DestroyImmediate(root);

@@ -181,6 +181,11 @@ class Engine {
   std::shared_ptr<SceneLoadOperation> LoadSceneAsync(int buildIndex);
   /// Loads at once (start-up and tests). False with a message, the current scene kept, on error.
   bool LoadSceneNow(int buildIndex, std::string* error = nullptr);
+  /// Reads, parses and prepares a scene on a worker thread so that the next LoadSceneNow of it
+  /// only waits for that work and builds the objects: start-up prepares the first scene while
+  /// the window and renderer come up. Every type and asset loader must be registered first.
+  /// Loading another scene, or another prefetch, drops the work.
+  void PrefetchScene(int buildIndex);
   bool LoadSceneFile(const std::string& path, int buildIndex, std::string* error = nullptr);
   const Scene& activeScene() const { return *scene_; }
   /// Last scene-load error ("" when the last load worked).
