@@ -81,7 +81,8 @@ Engine::Engine(EngineOptions options) : options_(options), impl_(std::make_uniqu
     t.create = [](SceneObject& o) -> Component* { return &o.transform(); };
   }
   RegisterTemplateLoader();
-  RegisterTimeStatics();
+  // Once per process: the fields are views onto whichever engine is current.
+  if (!Registry::FindStatic("Time")) RegisterTimeStatics();
 }
 
 void Engine::RegisterTimeStatics() {
