@@ -142,6 +142,7 @@ bool Quality::Load(std::string& error) {
     q.drawDistance = float(number(l, ptr, "drawDistance", 1000.0, 10.0, 1e6));
     q.particleBudget = int(number(l, ptr, "particleBudget", 1000, 0, 1e7));
     q.terrainLodBias = float(number(l, ptr, "terrainLodBias", 1.0, 0.1, 100.0));
+    q.terrainDetailDistance = float(number(l, ptr, "terrainDetailDistance", 90.0, 10.0, 1000.0));
     q.softParticles = flag(l, ptr, "softParticles", true);
     q.shadows = flag(l, ptr, "shadows", false);
     q.shadowMapSize = int(number(l, ptr, "shadowMapSize", 1024, 64, 4096));
