@@ -27,6 +27,7 @@
 #include "engine/prefs/pref_store.h"
 #include "engine/render/render_settings.h"
 #include "engine/render/render_system.h"
+#include "engine/render/renderer.h"
 #include "engine/ui/ui.h"
 #include "game/core/level_info.h"
 #include "game/core/scenes.h"
@@ -146,7 +147,8 @@ int main(int argc, char** argv) {
 
   std::printf("# %s 1280x720, chase camera on the level start, %d frames per row after 30 of warm-up\n",
               renderMode == engine::DisplayMode::Window ? "window" : "offscreen", frames);
-  std::printf("%-8s %-6s %8s %10s %10s %8s", "terrain", "level", "fps", "ms/frame", "triangles", "draws");
+  std::printf("%-8s %-6s %8s %10s %10s %10s %8s", "terrain", "level", "fps", "ms/frame", "triangles", "ground",
+              "draws");
   for (int p = 0; p < int(engine::RenderPass::Count); ++p)
     std::printf(" %11s", engine::RenderPassName(engine::RenderPass(p)));
   std::printf(" %11s\n", "rest");
@@ -175,8 +177,11 @@ int main(int argc, char** argv) {
       }
       double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
       const auto& st = rs->stats();
-      std::printf("%-8s %-6d %8.1f %10.2f %10zu %8d", kNames[env], level, frames / s, 1000.0 * s / frames, st.triangles,
-                  st.drawCalls);
+      size_t ground = 0;
+      for (engine::TerrainRenderer* t : eng.FindObjectsOfType<engine::TerrainRenderer>())
+        if (t->isVisible()) ground += t->lastTriangleCount();
+      std::printf("%-8s %-6d %8.1f %10.2f %10zu %10zu %8d", kNames[env], level, frames / s, 1000.0 * s / frames,
+                  st.triangles, ground, st.drawCalls);
       // The split: waiting between passes costs a little, so it comes from frames of its own.
       double split[int(engine::RenderPass::Count)] = {}, cpuSplit[int(engine::RenderPass::Count)] = {};
       rs->SetPassTiming(true);
@@ -193,7 +198,7 @@ int main(int argc, char** argv) {
       for (double ms : split) std::printf(" %11.2f", ms / timed), rest -= ms;
       std::printf(" %11.2f\n", rest / timed);
       // The same passes in processor time of all threads (the software renderer's workers too).
-      std::printf("%-8s %-6s %8s %10s %10s %8s", "", "cpu ms", "", "", "", "");
+      std::printf("%-8s %-6s %8s %10s %10s %10s %8s", "", "cpu ms", "", "", "", "", "");
       for (double ms : cpuSplit) std::printf(" %11.2f", ms / timed);
       std::printf("\n");
       std::fflush(stdout);
