@@ -47,6 +47,9 @@ struct QualityLevel {
   // mapping.
   bool postProcess = false;
   bool softShadows = true;  // four shadow lookups a pixel instead of one
+  // Metres over which the ground's fine detail fades out; chunks wholly beyond it draw without the
+  // detail (a cheaper shader).
+  float terrainDetailDistance = 90;
 };
 
 /// Presets 0..6 from assets/settings/quality.json, switchable at run time.
