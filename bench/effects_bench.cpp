@@ -216,6 +216,7 @@ int main(int argc, char** argv) {
       render->outputWidth(), render->outputHeight(), frames, frames, std::min(frames, 20));
   std::printf("%-8s %-12s %6s %8s %10s %10s %8s %10s\n", "quality", "name", "N", "fps", "ms/frame", "cpu-ms", "ratio",
               "cpu-ratio");
+  // Rows start with words (q3, N=20, 40m) so that bench/compare.py can tell them apart.
   // The view with and without the explosions is measured in alternating blocks, so that a
   // machine busy with something else slows both alike; each figure is the median block.
   const int block = std::max(1, std::min(frames, 20)), blocks = std::max(1, frames / block);
@@ -261,12 +262,12 @@ int main(int argc, char** argv) {
       double base = median(without), ms = median(with), cpuBase = median(cpuWithout), cpu = median(cpuWith);
       const char* name = Quality::current().name.c_str();
       if (!baseShown) {
-        std::printf("%-8d %-12s %6d %8.1f %10.2f %10.2f %8.2f %10.2f\n", level, name, 0, 1000.0 / base, base, cpuBase,
-                    1.0, 1.0);
+        std::printf("q%-7d %-12s N=%-4d %8.1f %10.2f %10.2f %8.2f %10.2f\n", level, name, 0, 1000.0 / base, base,
+                    cpuBase, 1.0, 1.0);
         baseShown = true;
       }
-      std::printf("%-8d %-12s %6d %8.1f %10.2f %10.2f %8.2f %10.2f\n", level, name, n, 1000.0 / ms, ms, cpu, base / ms,
-                  cpuBase / cpu);
+      std::printf("q%-7d %-12s N=%-4d %8.1f %10.2f %10.2f %8.2f %10.2f\n", level, name, n, 1000.0 / ms, ms, cpu,
+                  base / ms, cpuBase / cpu);
       std::fflush(stdout);
     }
   }
@@ -289,7 +290,7 @@ int main(int argc, char** argv) {
         for (int p = 0; p < int(RenderPass::Count); ++p) split[p].push_back(render->stats().passMs[p]);
       }
       render->SetPassTiming(false);
-      std::printf("%-8d %6d", level, on ? 20 : 0);
+      std::printf("q%-7d N=%-4d", level, on ? 20 : 0);
       for (auto& v : split) std::printf(" %11.2f", median(v));
       std::printf("\n");
       std::fflush(stdout);
@@ -326,7 +327,7 @@ int main(int argc, char** argv) {
         double extra = median(with) - median(without), extraCpu = median(cpuWith) - median(cpuWithout);
         double diameter = 3.0 / (distance * tanHalf) * render->outputHeight();
         double pixels = 3.14159265 * 0.25 * diameter * diameter;
-        std::printf("%-8d %10.0f %12.0f %10.2f %12.2f %12.1f\n", level, distance, diameter, extra, extraCpu,
+        std::printf("q%-7d %9.0fm %12.0f %10.2f %12.2f %12.1f\n", level, distance, diameter, extra, extraCpu,
                     1000.0 * extraCpu / (pixels / 1000.0));
         std::fflush(stdout);
       }
