@@ -2,13 +2,14 @@
 // at 1280x720 with 0, 1, 5 and 20 explosions (fireball, shockwave, scorch mark) on screen at the
 // game's low, medium and high quality levels (2, 3, 6). Usage:
 //   bench_effects [--frames N] [--size WxH] [--assets DIR] [--screenshot FILE] [--parts fds] [--steps N] [--unlit]
-//                 [--levels 2,3,6]
+//                 [--levels 2,3,6] [--steps-per-texel X] [--min-steps N] [--full-size-below PX] [--probe-from TEXELS]
 // --screenshot writes pictures per quality level: one explosion near, five and twenty
 // (FILE_q3_near.png, FILE_q3_5.png, FILE_q3_20.png, ...).
 // After the frame rates: the time of each render pass with none and with 20 explosions, and the
 // cost of one fireball alone at growing distances, against the pixels it covers.
 // --parts picks what each explosion shows: f fireball, d scorch mark, s shockwave; --steps sets the fireballs' maxNumSteps,
-// --unlit turns their sun lighting off, --levels picks the quality levels measured.
+// --unlit turns their sun lighting off, --levels picks the quality levels measured; the last four move the
+// fireballs' march budget (how their steps, pass and sun probe follow their size on screen).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -166,6 +167,12 @@ int main(int argc, char** argv) {
     else if (a == "--parts") parts = next();
     else if (a == "--steps") steps = std::atoi(next().c_str());
     else if (a == "--unlit") lighting = false;
+    else if (a == "--steps-per-texel")
+      Fulmina::FulminaExplosion::budget.stepsPerTexel = float(std::atof(next().c_str()));
+    else if (a == "--min-steps") Fulmina::FulminaExplosion::budget.minSteps = std::atoi(next().c_str());
+    else if (a == "--full-size-below")
+      Fulmina::FulminaExplosion::budget.fullSizeBelowPx = float(std::atof(next().c_str()));
+    else if (a == "--probe-from") Fulmina::FulminaExplosion::budget.probeFromTexels = float(std::atof(next().c_str()));
     else if (a == "--levels") {
       levels.clear();
       std::string v = next();
