@@ -3,7 +3,10 @@
 //     driven by the autopilot, with real physics and the null renderer;
 //  2. offscreen: rendered frames per second at 1280x720 on each landscape at quality 2, 3 and 6,
 //     then the same frames again with the GPU waited for between passes, split per pass (ms).
-// Usage: world_bench [--seconds S] [--frames N] [--no-render] [--assets DIR]
+// Usage: world_bench [--seconds S] [--frames N] [--no-render] [--render-only] [--env N] [--level N]
+//                    [--assets DIR]
+// --render-only skips the headless table; --env (0 snow, 1 green, 2 desert) and --level keep one
+// landscape or one quality level of the offscreen table.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -65,7 +68,8 @@ bool StartDistruct(engine::Engine& eng, int env, std::string& err) {
 int main(int argc, char** argv) {
   float seconds = 300;
   int frames = 120;
-  bool render = true;
+  bool render = true, headless = true;
+  int onlyEnv = -1, onlyLevel = -1;
   std::string assets = OFFROAD_ASSETS_DIR;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -79,6 +83,9 @@ int main(int argc, char** argv) {
     if (a == "--seconds") seconds = std::max(1.0f, float(std::atof(next().c_str())));
     else if (a == "--frames") frames = std::max(1, std::atoi(next().c_str()));
     else if (a == "--no-render") render = false;
+    else if (a == "--render-only") headless = false;
+    else if (a == "--env") onlyEnv = std::atoi(next().c_str());
+    else if (a == "--level") onlyLevel = std::atoi(next().c_str());
     else if (a == "--assets") assets = next();
     else {
       std::fprintf(stderr, "world_bench: unknown flag %s\n", a.c_str());
@@ -97,9 +104,12 @@ int main(int argc, char** argv) {
     RegisterAllTypes();
   };
 
-  std::printf("# headless Distruct level (8 boxes) driven by the autopilot, %.0f s of game time at 1/60 s\n", seconds);
-  std::printf("%-8s %10s %10s %10s %10s %8s\n", "terrain", "mean ms", "p99 ms", "max ms", "game/wall", "boxes");
-  for (int env = 0; env < 3; ++env) {
+  if (headless) {
+    std::printf("# headless Distruct level (8 boxes) driven by the autopilot, %.0f s of game time at 1/60 s\n",
+                seconds);
+    std::printf("%-8s %10s %10s %10s %10s %8s\n", "terrain", "mean ms", "p99 ms", "max ms", "game/wall", "boxes");
+  }
+  for (int env = 0; env < 3 && headless; ++env) {
     engine::Engine eng;
     registerAll();
     if (!MakeEngine(eng, engine::DisplayMode::Headless, err) || !StartDistruct(eng, env, err)) {
@@ -136,7 +146,9 @@ int main(int argc, char** argv) {
     std::printf(" %11s", engine::RenderPassName(engine::RenderPass(p)));
   std::printf("\n");
   for (int env = 0; env < 3; ++env) {
+    if (onlyEnv >= 0 && env != onlyEnv) continue;
     for (int level : {2, 3, 6}) {
+      if (onlyLevel >= 0 && level != onlyLevel) continue;
       engine::Engine eng;
       registerAll();
       if (!MakeEngine(eng, engine::DisplayMode::Offscreen, err)) {
