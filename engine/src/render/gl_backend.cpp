@@ -339,26 +339,32 @@ class GlBackend final : public RenderBackend {
     Phase(RenderPass::Post);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, final_.fbo);
     glViewport(0, 0, final_.w, final_.h);
-    GLuint shown = scene_.fbo;
+    bool posted = false;
     if (sceneDrawn_ && postFrame_) {
+      const QualityLevel& q = Quality::current();
       PostInputs in;
       in.scene = scene_.color, in.sceneW = scene_.w, in.sceneH = scene_.h;
-      GLuint done = post_.Run(
+      in.output = final_.fbo, in.outW = final_.w, in.outH = final_.h;
+      in.bloomDownsample = q.bloomDownsample;
+      in.edges = q.edgeSmoothing == 2   ? EdgeSmoothing::Fxaa
+                 : q.edgeSmoothing == 1 ? EdgeSmoothing::Derivative
+                                        : EdgeSmoothing::Off;
+      posted = post_.Run(
           in,
-          [this](const std::string& n) {
-            Program* p = GetProgram(n, {});
+          [this](const std::string& n, const std::set<std::string>& keys) {
+            Program* p = GetProgram(n, keys);
             return p ? p->id : 0u;
           },
           emptyVao_);
-      if (done) shown = done;
+      if (stats_) stats_->postProcessed = posted;
       glBindFramebuffer(GL_DRAW_FRAMEBUFFER, final_.fbo);
       glViewport(0, 0, final_.w, final_.h);
     }
-    if (sceneDrawn_) {
-      glBindFramebuffer(GL_READ_FRAMEBUFFER, shown);
+    if (sceneDrawn_ && !posted) {
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, scene_.fbo);
       glBlitFramebuffer(0, 0, scene_.w, scene_.h, 0, 0, final_.w, final_.h, GL_COLOR_BUFFER_BIT,
                         scene_.w == final_.w && scene_.h == final_.h ? GL_NEAREST : GL_LINEAR);
-    } else {
+    } else if (!sceneDrawn_) {
       glClearColor(0, 0, 0, 1);
       glClear(GL_COLOR_BUFFER_BIT);
     }
