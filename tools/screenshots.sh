@@ -3,6 +3,8 @@
 # mid-drive, mid-jump and just after a box bursts, each at Low, Medium and High, with the real
 # renderer offscreen at 1280x720.
 # Usage: tools/screenshots.sh OUT_DIR [BUILD_DIR]     (BUILD_DIR defaults to build)
+#        tools/screenshots.sh --moments [BUILD_DIR]   only find the moments, headless (a quick check
+#                                                     that the tour still works on this build)
 # Environment: TOUR_JOBS game processes at once (default 3); LP_NUM_THREADS as the caller sets it.
 # Names: showroom_car1_low.png .. showroom_car4_high.png, snow_start_medium.png, green_jump_high.png,
 # desert_burst_low.png ... (landscapes snow, green, desert; moments start, drive, jump, burst).
@@ -11,7 +13,7 @@
 set -euo pipefail
 
 if [ $# -lt 1 ] || [ $# -gt 2 ]; then
-  echo "usage: tools/screenshots.sh OUT_DIR [BUILD_DIR]" >&2
+  echo "usage: tools/screenshots.sh OUT_DIR|--moments [BUILD_DIR]" >&2
   exit 2
 fi
 here=$(cd "$(dirname "$0")" && pwd)
@@ -20,8 +22,10 @@ out=$1
 build=${2:-$here/../build}
 game=$build/offroad
 [ -x "$game" ] || { echo "screenshots.sh: no game at $game (build it first)" >&2; exit 2; }
-mkdir -p "$out"
-out=$(cd "$out" && pwd)
+if [ "$out" != --moments ]; then
+  mkdir -p "$out"
+  out=$(cd "$out" && pwd)
+fi
 jobs=${TOUR_JOBS:-3}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -48,19 +52,21 @@ run() {
 }
 
 # probe ENV MARKER BURST: the level script headless up to MARKER, then one line a frame.
+# The windows, in frames, that the moments must fall in: the first burst within 40 s of driving,
+# the first flight within 25 s of the Air level's start.
 probe() {
-  local env=$1 marker=$2 field
-  [ "$marker" = burst ] && field=distructionCount || field=airTime
+  local env=$1 marker=$2 field window
+  if [ "$marker" = burst ]; then field=distructionCount window=2400; else field=airTime window=1500; fi
   fill "$tour/level.script" 1 "$env" "${3:-0}" |
     sed -e 's|^screenshot .*|frames 1|' -e "/^#@$marker\$/q" >"$work/probe_${marker}_$env.script"
   {
     echo "print @SUVStatePattern $field"
-    for _ in $(seq 1 2400); do
+    for _ in $(seq 1 "$window"); do
       echo "frames 1"
       echo "print @SUVStatePattern $field"
     done
   } >>"$work/probe_${marker}_$env.script"
-  run "probe_${marker}_$env" --headless "$work/probe_${marker}_$env.script"
+  run "probe_${marker}_$env" --headless "$work/probe_${marker}_$env.script" || return 1
   python3 "$tour/moments.py" "$marker" "$work/probe_${marker}_$env.out"
 }
 
@@ -69,17 +75,16 @@ start=$(date +%s)
 declare -A burst jump
 for env in 0 1 2; do
   (
-    b=$(probe "$env" burst)
-    j=$(probe "$env" jump "$b")
-    echo "$b $j" >"$work/moments_$env"
+    b=$(probe "$env" burst) && j=$(probe "$env" jump "$b") && echo "$b $j" >"$work/moments_$env"
   ) &
 done
 wait
 for env in 0 1 2; do
-  [ -s "$work/moments_$env" ] || { echo "screenshots.sh: no moments for ${lands[$env]}" >&2; exit 1; }
+  [ -s "$work/moments_$env" ] || { echo "screenshots.sh: no burst or no jump on ${lands[$env]}" >&2; exit 1; }
   read -r burst[$env] jump[$env] <"$work/moments_$env"
   echo "${lands[$env]}: burst ${burst[$env]} frames into the drive, jump ${jump[$env]} frames into the Air level"
 done
+[ "$out" = --moments ] && exit 0
 
 # Every rendered run, at most $jobs at once; the longest first.
 list=()
