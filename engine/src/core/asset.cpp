@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "engine/core/log.h"
+#include "engine/core/startup_trace.h"
 
 namespace engine {
 namespace {
@@ -115,6 +116,7 @@ std::shared_ptr<Asset> Assets::TryLoadAs(std::type_index type, const std::string
     }
   }
   // Loaders run outside the lock: a template may load further templates.
+  startup::Phase phase("load ", path, 2.0);
   std::shared_ptr<Asset> asset = loader(path, error);
   if (!asset) return nullptr;
   asset->path = path;

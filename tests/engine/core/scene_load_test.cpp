@@ -193,6 +193,49 @@ TEST_F(SceneTest, BrokenFieldFailsTheLoadAndKeepsTheScene) {
   EXPECT_TRUE(engine->FindByPath("Root"));
 }
 
+// Start-up prepares the first scene on a worker; the load that follows must end exactly as a plain
+// load does, whichever scene it asks for, and an engine that never takes the work must stop it.
+TEST_F(SceneTest, APrefetchedSceneLoadsAsAPlainLoadDoes) {
+  struct Case {
+    int prefetch, load;
+    const char* error;  // "" when the load works
+  } cases[] = {{0, 0, ""},
+               {1, 0, ""},
+               {2, 2, "scenes/broken.json: /objects/0/components/0/fields/count: expected a number"},
+               {7, 1, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("prefetch " + std::to_string(c.prefetch) + ", load " + std::to_string(c.load));
+    engine = std::make_unique<Engine>();
+    std::string err;
+    ASSERT_TRUE(engine->LoadBuildList(err)) << err;
+    engine->PrefetchScene(c.prefetch);
+    bool ok = engine->LoadSceneNow(c.load, &err);
+    EXPECT_EQ(err, c.error);
+    EXPECT_EQ(ok, *c.error == 0);
+    EXPECT_EQ(engine->lastLoadError(), c.error);
+    if (!ok) {
+      EXPECT_EQ(engine->activeScene().buildIndex, -1) << "the empty start scene stays";
+      continue;
+    }
+    EXPECT_EQ(engine->activeScene().buildIndex, c.load);
+    if (c.load == 0) {
+      auto* r = engine->FindByPath("Root")->GetComponent<Recorder>();
+      EXPECT_EQ(r->count, 3);
+      EXPECT_EQ(r->other.get(), engine->FindByPath("Root/Child"));
+      EXPECT_TRUE(engine->FindByPath("Pair B/Added"));
+    } else {
+      EXPECT_TRUE(engine->FindByPath("Second"));
+    }
+  }
+  // Prepared and never taken: the engine's end stops and joins the worker.
+  engine = std::make_unique<Engine>();
+  std::string err;
+  ASSERT_TRUE(engine->LoadBuildList(err));
+  engine->PrefetchScene(0);
+  engine->PrefetchScene(1);
+  engine.reset();
+}
+
 struct BadFile {
   const char* name;
   const char* json;
@@ -279,6 +322,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "{\"objects\": [{\"components\": [{\"type\": \"Recorder\", \"fields\": {\"label\": {\"asset\": "
                 "\"/etc/passwd\"}}}]}]}",
                 "/objects/0/components/0/fields/label/asset: \"/etc/passwd\" is not a path inside the assets folder"},
+        // A key holding "/" or "~" is escaped, so the pointer still leads to it.
+        BadFile{"key_with_slash",
+                "{\"objects\": [{\"components\": [{\"type\": \"Recorder\", \"fields\": {\"label\": "
+                "{\"a/b~c\": {\"ref\": \"x\"}}}}]}]}",
+                "/objects/0/components/0/fields/label/a~1b~0c/ref: expected an id number"},
         BadFile{"binary_type",
                 "{\"objects\": [{\"components\": [{\"type\": "
                 "\"\\u0001\\u001bAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\"}]}]}",
