@@ -107,9 +107,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   {
-    engine::startup::Phase phase("log, saves and layers");
+    engine::startup::Phase phase("log and layers");
     engine::Log::OpenFile(data + "/offroad.log");
-    engine::PrefStore::Open(data + "/prefs.db");
     if (!engine::Layers::Load(error)) engine::Log::Line(error);
   }
 
@@ -121,7 +120,8 @@ int main(int argc, char** argv) {
   {
     engine::Engine engine(eo);
     {
-      engine::startup::Phase phase("type registration");
+      engine::startup::Phase phase("saves and type registration");
+      engine.OpenPrefs(data + "/prefs.db");
       RegisterAllTypes();
     }
     if (!engine.LoadBuildList(error)) {
@@ -222,7 +222,6 @@ int main(int argc, char** argv) {
       }
     }
   }
-  engine::PrefStore::Close();
   engine::Log::CloseFile();
   return status;
 }

@@ -135,7 +135,6 @@ int main(int argc, char** argv) {
   auto programStart = Clock::now();
   engine::Assets::SetRoot(assets);
   engine::Log::SetQuiet(true);
-  engine::PrefStore::Open(":memory:");
   std::string err;
   engine::Layers::Load(err);
   RegisterAll();

@@ -5,12 +5,14 @@
 #include <fstream>
 #include <string>
 
+#include "engine/core/application.h"
 #include "engine/core/asset.h"
 #include "engine/core/engine.h"
 #include "engine/core/layers.h"
 #include "engine/core/log.h"
 #include "engine/prefs/pref_store.h"
 #include "engine/render/render_settings.h"
+#include "game/frontend/links.h"
 #include "game/register.h"
 #include "game/services/ads_manager.h"
 #include "platform/ad_mediation.h"
@@ -22,7 +24,8 @@
 namespace fs = std::filesystem;
 
 namespace {
-const char* const kFiles[] = {"quality.json", "layers.json", "ads.json", "services.json"};
+const char* const kFiles[] = {"quality.json", "layers.json", "ads.json", "services.json", "links.json"};
+constexpr int kFileCount = 5;
 
 std::string Root() {
   static std::string root = [] {
@@ -30,7 +33,6 @@ std::string Root() {
     engine::Log::SetCapture(true);
     fs::path dir = fs::temp_directory_path() / ("offroad_fuzz_settings_" + std::to_string(getpid()));
     fs::create_directories(dir / "settings");
-    engine::PrefStore::Open(":memory:");
     return dir.string();
   }();
   return root;
@@ -48,14 +50,14 @@ void ResetServices() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   std::string root = Root();
-  const char* name = kFiles[data[0] % 4];
+  const char* name = kFiles[data[0] % kFileCount];
   {
     std::ofstream out(fs::path(root) / "settings" / name, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data + 1), std::streamsize(size - 1));
   }
   engine::Assets::SetRoot(root);
   std::string error;
-  switch (data[0] % 4) {
+  switch (data[0] % kFileCount) {
     case 0:
       if (!engine::Quality::Load(error) && error.rfind("settings/quality.json", 0) != 0) __builtin_trap();
       if (engine::Quality::level() < 0 || engine::Quality::level() >= int(engine::Quality::levels().size()))
@@ -82,6 +84,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ResetServices();
       break;
     }
+    case 4:
+      // Whatever the file holds, only web and store addresses without control bytes reach the opener.
+      links::Reload();
+      engine::Application::SetOpenRecorder([](const std::string& a) {
+        if (a.rfind("https://", 0) != 0 && a.rfind("http://", 0) != 0 && a.rfind("market://", 0) != 0) __builtin_trap();
+        for (char c : a)
+          if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) __builtin_trap();
+      });
+      for (auto key : {links::kMore, links::kRateUs, links::kPrivacy, links::kCrossPromo1, links::kCrossPromo2})
+        (void)links::Open(key);
+      engine::Application::SetOpenRecorder(nullptr);
+      break;
   }
   engine::Log::TakeCaptured();
   return 0;

@@ -29,7 +29,7 @@ seed() {
         -exec cp --backup=numbered -t "$out" {} + ;;
     settings)
       local i=0
-      for f in quality layers ads services; do
+      for f in quality layers ads services links; do
         { printf "\\x$(printf %02x $i)"; cat "assets/settings/$f.json"; } > "$out/$f.json"
         i=$((i + 1))
       done ;;

@@ -63,7 +63,7 @@ void Application::SetOpenRecorder(void (*recorder)(const std::string&)) { g_reco
 
 bool Application::OpenURL(const std::string& address) {
   if (!Acceptable(address)) {
-    Log::Line("Refused to open address: " + address);
+    Log::Line("Refused to open address: " + Excerpt(address, 80));
     return false;
   }
   if (g_recorder) {
@@ -72,7 +72,7 @@ bool Application::OpenURL(const std::string& address) {
   }
   // The opener gets the address as a single argument: nothing in it is interpreted by a shell.
   if (!Spawn({"xdg-open", address})) {
-    Log::Line(std::string("Cannot open address (no desktop opener): ") + address);
+    Log::Line("Cannot open address (no desktop opener): " + Excerpt(address, 80));
     return false;
   }
   return true;

@@ -16,6 +16,7 @@
 namespace engine {
 namespace {
 Engine* g_current = nullptr;
+std::vector<Engine*> g_alive;        // creation order
 constexpr double kFixedStep = 0.02;  // game seconds per physics step
 constexpr double kStepTolerance = 2e-6;
 constexpr int kMaxDestroyPasses = 16;
@@ -72,10 +73,8 @@ void Engine::Impl::StopRoutinesOf(const Component& c) {
 // ---- construction ------------------------------------------------------------------------------
 
 Engine::Engine(EngineOptions options) : options_(options), impl_(std::make_unique<Impl>()) {
-  if (g_current) Log::Line("A second engine was created; the newest one is current");
+  g_alive.push_back(this);
   g_current = this;
-  detail::Clock() = {};
-  Input::Reset();
   scene_ = std::make_unique<Scene>();
   scene_->id_ = impl_->nextSceneId++;
   if (!Registry::Find(typeid(Transform))) {
@@ -105,7 +104,8 @@ void Engine::RegisterTimeStatics() {
 Engine::~Engine() {
   if (impl_->asyncLoad) impl_->asyncLoad->Abandon();
   if (impl_->prefetch) impl_->prefetch->Abandon();
-  g_current = this;
+  Engine* before = g_current;
+  g_current = this;  // the teardown's callbacks reach this engine's objects, clock and store
   for (SceneObject* root : roots()) DestroyImmediate(root);
   for (auto& r : impl_->routines)
     if (r.handle) r.handle.destroy();
@@ -113,7 +113,10 @@ Engine::~Engine() {
   impl_->objects.clear();
   impl_->graveyard.clear();
   while (!systems_.empty()) systems_.pop_back();
-  if (g_current == this) g_current = nullptr;
+  // Last, so that what the objects and systems wrote on their way out is kept.
+  impl_->prefs.reset();
+  std::erase(g_alive, this);
+  g_current = before != this ? before : g_alive.empty() ? nullptr : g_alive.back();
 }
 
 Engine& Engine::Current() {
@@ -124,6 +127,18 @@ Engine& Engine::Current() {
   return *g_current;
 }
 bool Engine::HasCurrent() { return g_current != nullptr; }
+Engine* Engine::TryCurrent() { return g_current; }
+void Engine::MakeCurrent() { g_current = this; }
+
+PrefStore& Engine::prefs() {
+  if (!impl_->prefs) impl_->prefs = std::make_unique<PrefStore>(":memory:");
+  return *impl_->prefs;
+}
+
+void Engine::OpenPrefs(const std::string& filePath, PrefStoreOptions options) {
+  impl_->prefs.reset();
+  impl_->prefs = std::make_unique<PrefStore>(filePath, std::move(options));
+}
 
 void Engine::AddSystemPtr(std::unique_ptr<EngineSystem> s) { systems_.push_back(std::move(s)); }
 
@@ -142,7 +157,7 @@ void Engine::Guarded(const char* hook, const Component* c, const std::function<v
 void Engine::RunFrame(float realDeltaTime) {
   g_current = this;
   Impl& im = *impl_;
-  detail::TimeState& clock = detail::Clock();
+  detail::TimeState& clock = im.clock;
   if (realDeltaTime <= 0) realDeltaTime = options_.fixedFrameTime > 0 ? options_.fixedFrameTime : 1.0f / 60.0f;
   float scaled = std::min(realDeltaTime * clock.timeScale, Time::kMaxSimulatedPerFrame);
   clock.unscaledDeltaTime = realDeltaTime;

@@ -11,7 +11,10 @@
 #include "engine/core/engine.h"
 #include "engine/core/math.h"
 #include "engine/core/registry.h"
+#include "core/time_state.h"
 #include "engine/core/routine.h"
+#include "engine/prefs/pref_store.h"
+#include "input/input_state.h"
 
 namespace engine {
 
@@ -105,6 +108,11 @@ struct Engine::Impl {
   std::shared_ptr<class AsyncSceneLoad> prefetch;  // PrefetchScene's work, taken by LoadSceneNow
   Scene persistentScene;
   uint32_t nextSceneId = 1;
+
+  // What this run keeps that the static views (Time, Input, Prefs) read and write.
+  detail::TimeState clock;
+  detail::InputState input;
+  std::unique_ptr<PrefStore> prefs;  // made in memory on first use unless OpenPrefs named a file
 
   // Lifecycle steps, each idempotent.
   void RunCreate(Component& c);

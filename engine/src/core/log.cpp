@@ -101,4 +101,14 @@ std::string Excerpt(std::string_view text, size_t maxChars) {
   return out;
 }
 
+std::string PointerToken(std::string_view key) {
+  std::string escaped;
+  for (char c : key) {
+    if (c == '~') escaped += "~0";
+    else if (c == '/') escaped += "~1";
+    else escaped += c;
+  }
+  return Excerpt(escaped);
+}
+
 }  // namespace engine

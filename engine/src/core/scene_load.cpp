@@ -93,7 +93,7 @@ struct Parser {
           return Value(std::move(b));
         }
         ValueObject o;
-        for (auto& [k, v] : j.items()) o.emplace_back(k, Convert(v, ptr + "/" + Excerpt(k)));
+        for (auto& [k, v] : j.items()) o.emplace_back(k, Convert(v, ptr + "/" + PointerToken(k)));
         return Value(std::move(o));
       }
       default: Fail(ptr, "unsupported value");
@@ -159,7 +159,7 @@ struct Parser {
     if (!j.contains("fields")) return;
     if (!j["fields"].is_object()) Fail(ptr + "/fields", "expected an object of field values");
     for (auto& [key, v] : j["fields"].items()) {
-      std::string fptr = ptr + "/fields/" + Excerpt(key);
+      std::string fptr = ptr + "/fields/" + PointerToken(key);
       const FieldInfo* f = c.type->field(key);
       if (!f) {
         Warn(fptr, "object \"" + Excerpt(objectName) + "\": " + type + " has no field \"" + Excerpt(key) + "\"");
@@ -336,7 +336,7 @@ bool ParseObjectTree(const std::string& file, const std::string& text, ObjectTre
       p.ParseObject(j["objects"][i], "/objects/" + std::to_string(i), out.roots.back());
     }
     for (auto& [key, v] : j.items())
-      if (key != "format" && key != "objects") out.sections.emplace_back(key, p.Convert(v, "/" + key));
+      if (key != "format" && key != "objects") out.sections.emplace_back(key, p.Convert(v, "/" + PointerToken(key)));
     for (auto& [id, ptr] : p.refs)
       if (!p.ids.count(id)) p.Fail(ptr, "no object or component has id " + std::to_string(id));
   } catch (const ParseError& e) {

@@ -95,7 +95,6 @@ TEST_F(AudioSourceTest, NullBackendPlaysForTheClipLength) {
   s->Play();
   Frames(31);
   EXPECT_FALSE(s->isPlaying());
-  Time::SetTimeScale(1);
 }
 
 TEST_F(AudioSourceTest, LoopPauseStopAndPitch) {

@@ -325,6 +325,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "{\"objects\": [{\"components\": [{\"type\": \"Recorder\", \"fields\": {\"label\": {\"asset\": "
                 "\"/etc/passwd\"}}}]}]}",
                 "/objects/0/components/0/fields/label/asset: \"/etc/passwd\" is not a path inside the assets folder"},
+        // A key holding "/" or "~" is escaped, so the pointer still leads to it.
+        BadFile{"key_with_slash",
+                "{\"objects\": [{\"components\": [{\"type\": \"Recorder\", \"fields\": {\"label\": "
+                "{\"a/b~c\": {\"ref\": \"x\"}}}}]}]}",
+                "/objects/0/components/0/fields/label/a~1b~0c/ref: expected an id number"},
         BadFile{"binary_type",
                 "{\"objects\": [{\"components\": [{\"type\": "
                 "\"\\u0001\\u001bAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\"}]}]}",

@@ -38,7 +38,6 @@ struct LookRender : ::testing::Test {
   void SetUp() override { savedQuality = Quality::level(); }
   void TearDown() override {
     engine.reset();
-    PrefStore::Close();
     Quality::SetLevel(savedQuality);
   }
 
@@ -46,8 +45,6 @@ struct LookRender : ::testing::Test {
   // has no such context.
   bool Start(int quality, bool es, std::string& why) {
     engine.reset();
-    PrefStore::Close();
-    PrefStore::Open(":memory:");
     std::string err;
     Layers::Load(err);
     engine = std::make_unique<Engine>();
@@ -69,7 +66,6 @@ struct LookRender : ::testing::Test {
     LevelInfo::Reset();
     LevelInfo::currentlevel = 1, LevelInfo::levelTime = 300, LevelInfo::envType = 1, LevelInfo::levelType = 0;
     LevelInfo::distanceToTravel = 600;
-    Time::SetTimeScale(1);
     if (!engine->LoadSceneNow(2, &why)) return false;
     for (int i = 0; i < 45; ++i) engine->RunFrame();
     return true;

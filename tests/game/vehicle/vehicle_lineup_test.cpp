@@ -24,7 +24,6 @@ namespace {
 struct LineupTest : GameplayFixture {
   void TearDown() override {
     VantorCarChange::selectedCar = 0;
-    Input::InjectKey("W", false);
     GameplayFixture::TearDown();
   }
   SceneObject* Spawn(int vehicle, int env) {

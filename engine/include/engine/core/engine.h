@@ -9,6 +9,7 @@
 #include "engine/core/object.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/value.h"
+#include "engine/prefs/pref_store.h"
 
 namespace engine {
 
@@ -67,8 +68,10 @@ struct EngineOptions {
   float fixedFrameTime = 1.0f / 60.0f;
 };
 
-/// The engine: object model, frame loop, scenes. One instance is current at a time (the game
-/// has one; each test makes its own); game code reaches it through the free functions below.
+/// The engine: object model, frame loop, scenes, and the state of one run (clock, input,
+/// preference store), so two engines never share any of it. One instance is current at a time
+/// (the game has one; each test makes its own); game code reaches it through the free functions
+/// below and the static views `Time`, `Input` and `Prefs`.
 class Engine {
  public:
   explicit Engine(EngineOptions options = {});
@@ -76,8 +79,20 @@ class Engine {
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
+  /// The newest engine, or the one running a frame; when the current one is destroyed, the
+  /// newest engine still alive. Current() aborts with a log line when there is none.
   static Engine& Current();
   static bool HasCurrent();
+  static Engine* TryCurrent();
+  /// Makes this engine the one the static views and free functions reach.
+  void MakeCurrent();
+
+  // ---- this run's preference store ----
+  /// In memory until OpenPrefs names a file.
+  PrefStore& prefs();
+  /// Opens (or creates) the store file for this run; the store in use is closed first (its held
+  /// changes get a last attempt to be written).
+  void OpenPrefs(const std::string& filePath, PrefStoreOptions options = {});
 
   // ---- systems ----
   template <class S, class... Args>

@@ -23,4 +23,8 @@ class Log {
 /// bytes outside printable ASCII as \xNN, and "... (N bytes)" when cut.
 std::string Excerpt(std::string_view text, size_t maxChars = 40);
 
+/// An object key as one segment of a JSON pointer in a message: "~" and "/" escaped as "~0" and
+/// "~1" so the pointer still names the key, then cut to a printable excerpt.
+std::string PointerToken(std::string_view key);
+
 }  // namespace engine
