@@ -17,9 +17,11 @@
 #include "engine/core/engine.h"
 #include "engine/core/layers.h"
 #include "engine/core/log.h"
+#include "engine/core/startup_trace.h"
 #include "engine/core/time.h"
 #include "engine/prefs/pref_store.h"
 #include "engine/ui/ui.h"
+#include "game/core/scenes.h"
 #include "game/register.h"
 #include "options.h"
 #include "save_notice.h"
@@ -57,6 +59,8 @@ int main(int argc, char** argv) {
     std::fputs(UsageText(), stdout);
     return 0;
   }
+  if (opt.traceStartup) engine::startup::Enable(true);
+  engine::startup::Mark("main: options read");
   if (opt.helpScript) {
     std::fputs(engine::AutomationRunner::HelpText().c_str(), stdout);
     return 0;
@@ -103,10 +107,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "offroad: cannot use data folder %s\n", data.c_str());
     return 2;
   }
-  engine::Log::OpenFile(data + "/offroad.log");
-  engine::PrefStore::Open(data + "/prefs.db");
-
-  if (!engine::Layers::Load(error)) engine::Log::Line(error);
+  {
+    engine::startup::Phase phase("log and layers");
+    engine::Log::OpenFile(data + "/offroad.log");
+    if (!engine::Layers::Load(error)) engine::Log::Line(error);
+  }
 
   // Headless, offscreen and scripted runs use the fixed frame time so they repeat exactly.
   bool fixed = opt.headless || opt.offscreen || !opt.script.empty();
@@ -115,10 +120,10 @@ int main(int argc, char** argv) {
   int status = 0;
   {
     engine::Engine engine(eo);
-    RegisterAllTypes();
-    if (!AddSystems(engine, opt, error)) {
-      std::fprintf(stderr, "offroad: %s\n", error.c_str());
-      return 1;
+    {
+      engine::startup::Phase phase("saves and type registration");
+      engine.OpenPrefs(data + "/prefs.db");
+      RegisterAllTypes();
     }
     if (!engine.LoadBuildList(error)) {
       std::fprintf(stderr, "offroad: %s\n", error.c_str());
@@ -128,10 +133,24 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "offroad: --scene %d: there are %zu scenes\n", opt.scene, engine.buildScenes().size());
       return 2;
     }
-    if (!engine.LoadSceneNow(opt.scene, &error)) {
+    // The first scene's files, meshes, textures and sounds are made while the window and the
+    // renderer come up.
+    engine.PrefetchScene(opt.scene);
+    if (!AddSystems(engine, opt, error)) {
       std::fprintf(stderr, "offroad: %s\n", error.c_str());
       return 1;
     }
+    bool loaded;
+    {
+      engine::startup::Phase phase("first scene");
+      loaded = engine.LoadSceneNow(opt.scene, &error);
+    }
+    if (!loaded) {
+      std::fprintf(stderr, "offroad: %s\n", error.c_str());
+      return 1;
+    }
+    // The splash moves on to the menu: its files and assets are made while the splash shows.
+    if (opt.scene == scenes::kSplash) engine.PrefetchScene(scenes::kMenu);
     SaveNotice::Create();
 
     long long frameLimit = opt.frames;
@@ -152,7 +171,6 @@ int main(int argc, char** argv) {
         if (auto* c = engine::FindObjectOfType<engine::Canvas>()) s.scale = c->scaleFactor();
         return s;
       });
-      bool loaded;
       if (opt.script == "-") {
         loaded = runner.Load(std::cin, error);
       } else {
@@ -207,7 +225,6 @@ int main(int argc, char** argv) {
       }
     }
   }
-  engine::PrefStore::Close();
   engine::Log::CloseFile();
   return status;
 }

@@ -33,6 +33,7 @@ const char* UsageText() {
          "  --frames N            stop after N frames\n"
          "  --scene N             start in the scene with build index N\n"
          "  --screenshot FILE     write the last frame as PNG\n"
+         "  --trace-startup       print the time each start-up phase takes to standard error\n"
          "  --help                show this text\n"
          "  --help-script         list the automation script commands\n";
 }
@@ -57,6 +58,8 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
       o.headless = true;
     } else if (a == "--offscreen") {
       o.offscreen = true;
+    } else if (a == "--trace-startup") {
+      o.traceStartup = true;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (a == "--help-script") {

@@ -17,6 +17,7 @@ struct Options {
   long long frames = 0;
   int scene = 0;
   std::string screenshot;
+  bool traceStartup = false;  // --trace-startup: print the time of each start-up phase
   bool help = false;
   bool helpScript = false;
 };

@@ -41,8 +41,7 @@ void SaveNotice::Create() {
 }
 
 void SaveNotice::OnUpdate() {
-  if (engine::PrefStore::IsOpen())
-    for (std::string& line : engine::PrefStore::Shared().TakeNotices()) waiting_.push_back(std::move(line));
+  for (std::string& line : engine::Engine::Current().prefs().TakeNotices()) waiting_.push_back(std::move(line));
   engine::SceneObject* box = object().childCount() ? object().child(0) : nullptr;
   if (!box) return;
   if (shown_ >= 0) shown_ += engine::Time::unscaledDeltaTime();

@@ -49,7 +49,7 @@ BENCHMARK(BM_AudioFrame)->Arg(8)->Arg(64);
 
 // What a driving frame reads: both axes, a few keys and buttons, the tilt.
 void BM_InputReads(benchmark::State& state) {
-  engine::Input::Reset();
+  engine::Engine e;  // the input it reads is this engine's
   engine::Input::InjectKey("W", true);
   for (auto _ : state) {
     float sum = engine::Input::GetAxis("Horizontal") + engine::Input::GetAxis("Vertical");

@@ -63,7 +63,11 @@ void RegisterAll() {
   RegisterAllTypes();
 }
 
-bool MakeEngine(engine::Engine& eng, bool headless, std::string& err) {
+// As the program starts: the build list first, then `prefetch` (the first scene, -1 for none) is
+// prepared on a worker while the display, physics and audio come up.
+bool MakeEngine(engine::Engine& eng, bool headless, std::string& err, int prefetch = -1) {
+  if (!eng.LoadBuildList(err)) return false;
+  if (prefetch >= 0) eng.PrefetchScene(prefetch);
   engine::DisplayOptions d;
   d.mode = headless ? engine::DisplayMode::Headless : engine::DisplayMode::Offscreen;
   d.width = 1280;
@@ -71,7 +75,7 @@ bool MakeEngine(engine::Engine& eng, bool headless, std::string& err) {
   if (!engine::AddDisplaySystems(eng, d, err)) return false;
   eng.AddSystem<engine::PhysicsWorld>();
   engine::AddAudioSystem(eng, true);
-  return eng.LoadBuildList(err);
+  return true;
 }
 
 void SetUpDistruct(int env) {
@@ -131,7 +135,6 @@ int main(int argc, char** argv) {
   auto programStart = Clock::now();
   engine::Assets::SetRoot(assets);
   engine::Log::SetQuiet(true);
-  engine::PrefStore::Open(":memory:");
   std::string err;
   engine::Layers::Load(err);
   RegisterAll();
@@ -141,7 +144,7 @@ int main(int argc, char** argv) {
   // 1. Start-up.
   {
     engine::Engine eng;
-    if (!MakeEngine(eng, headless, err)) {
+    if (!MakeEngine(eng, headless, err, 1)) {
       std::fprintf(stderr, "memory_bench: %s\n", err.c_str());
       return 1;
     }

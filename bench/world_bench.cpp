@@ -99,7 +99,6 @@ int main(int argc, char** argv) {
   }
   engine::Assets::SetRoot(assets);
   engine::Log::SetQuiet(true);
-  engine::PrefStore::Open(":memory:");
   std::string err;
   engine::Layers::Load(err);
   bool registered = false;

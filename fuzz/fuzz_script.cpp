@@ -5,28 +5,24 @@
 
 #include "engine/automation/automation.h"
 #include "engine/core/engine.h"
-#include "engine/input/input.h"
 #include "engine/core/log.h"
-#include "engine/core/time.h"
-#include "engine/prefs/pref_store.h"
 #include "engine/ui/ui.h"
 
 namespace {
-engine::Engine& Setup() {
-  static engine::Engine* e = [] {
+void Setup() {
+  static bool once = [] {
     engine::Log::SetQuiet(true);
     engine::Log::SetCapture(true);
-    engine::PrefStore::Open(":memory:");
-    auto* made = new engine::Engine();
     engine::RegisterUiTypes();
-    return made;
+    return true;
   }();
-  return *e;
+  (void)once;
 }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  engine::Engine& e = Setup();
+  engine::Engine e;  // its own input, clock and prefs: nothing of one input reaches the next
+  Setup();
   engine::SceneObject* canvas = e.CreateObject("Canvas");
   canvas->AddComponent<engine::Canvas>();
   engine::SceneObject* button = e.CreateObject("Play", &canvas->transform());
@@ -49,10 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       __builtin_trap();  // echoed input stays short
     }
   }
-  e.Destroy(canvas);
-  e.RunFrame();
-  engine::Input::Reset();
-  engine::Time::SetTimeScale(1);
   engine::Log::TakeCaptured();
   return 0;
 }

@@ -33,7 +33,6 @@ std::string Root() {
     engine::Log::SetCapture(true);
     fs::path dir = fs::temp_directory_path() / ("offroad_fuzz_settings_" + std::to_string(getpid()));
     fs::create_directories(dir / "settings");
-    engine::PrefStore::Open(":memory:");
     return dir.string();
   }();
   return root;

@@ -30,6 +30,11 @@ check missing-value 2 "--script needs a value" "$game" --headless --script
 check bad-scene 2 "--scene 9: there are" "$game" --headless --scene 9 --data-dir "$data"
 check both-modes 2 "cannot be combined" "$game" --headless --offscreen
 check help 0 "usage: offroad" "$game" --help
+# The start-up trace names each phase, up to the drawn first frame, and only when asked for.
+check trace-startup 0 "frame 1 of scene 1 (menu) drawn" "$game" --headless --scene 1 --frames 1 --trace-startup --data-dir "$data"
+check trace-startup-scene 0 "build the objects of scenes/menu.json" "$game" --headless --scene 1 --frames 1 --trace-startup --data-dir "$data"
+traced=$("$game" --headless --scene 1 --frames 1 --data-dir "$data" 2>&1 | grep -c startup-trace)
+[ "$traced" = 0 ] && echo "ok no-trace-unasked" || { echo "FAILED no-trace-unasked: $traced trace lines"; failures=$((failures + 1)); }
 check help-script 0 "expect TARGET FIELD OP VALUE" "$game" --help-script
 # Hostile values: one clear line and a non-zero status each.
 check huge-seconds 2 "--seconds needs a positive number up to 32000000, got '1e308'" "$game" --headless --seconds 1e308

@@ -23,7 +23,6 @@ struct GameplayFixture : ::testing::Test {
   std::unique_ptr<engine::Engine> engine;
 
   void SetUp() override {
-    engine::PrefStore::Open(":memory:");
     std::string err;
     engine::Layers::Load(err);
     engine = std::make_unique<engine::Engine>();
@@ -43,12 +42,8 @@ struct GameplayFixture : ::testing::Test {
     LevelInfo::airTime = 60;
     LevelInfo::speedTime = 60;
     LevelInfo::distriction = 50;
-    engine::Time::SetTimeScale(1);
   }
-  void TearDown() override {
-    engine.reset();
-    engine::PrefStore::Close();
-  }
+  void TearDown() override { engine.reset(); }
   /// Loads the gameplay scene and runs `frames` frames so the vehicle stands on the ground.
   void StartLevel(int envType, int levelType, int frames = 60) {
     LevelInfo::envType = envType;

@@ -47,7 +47,7 @@ TEST_F(GameServicesTest, AchievementsKeepTheirFirstUnlockDateUnderTheirOwnPrefix
   EXPECT_TRUE(list[0].unlocked);
   EXPECT_EQ(platform::DateText(list[0].unlockedAt), "2025-12-23");
   EXPECT_FALSE(list[1].unlocked);
-  EXPECT_TRUE(engine::PrefStore::Shared().HasKey("gs.ach.achievement_level1.lo"));
+  EXPECT_TRUE(engine::Prefs::HasKey("gs.ach.achievement_level1.lo"));
   EXPECT_NE(engine::Log::TakeCaptured().find("unknown achievement NoSuchThing"), std::string::npos);
 
   gs.ShowAchievementsScreen();
@@ -79,7 +79,7 @@ TEST_F(GameServicesTest, LeaderboardListsThisDevicesScoresBestFirst) {
   EXPECT_TRUE(Active("Leaderboard/Row9"));
   std::string top = platform::OverlayChild("Leaderboard/Row0/Text")->GetComponent<engine::Text>()->text;
   EXPECT_EQ(top.rfind("#1   4500000000", 0), 0u) << top;
-  EXPECT_FALSE(engine::PrefStore::Shared().HasKey("Score")) << "the game's key is not the package's";
+  EXPECT_FALSE(engine::Prefs::HasKey("Score")) << "the game's key is not the package's";
 
   gs.ShowLeaderboardScreen("Nope");
   EXPECT_EQ(gs.screenOnShow(), "leaderboard:Score");

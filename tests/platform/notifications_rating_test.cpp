@@ -26,7 +26,7 @@ Notification Note(int64_t delay) {
 }  // namespace
 
 TEST(ServiceStrings, StringsAndWideNumbersRoundTripThroughTheIntegerStore) {
-  engine::PrefStore::Open(":memory:");
+  engine::Engine e;
   engine::ScopedPrefs p("t.");
   for (const std::string& s :
        std::vector<std::string>{"", "a", "abcd", "abcde", "Ünïcödé ✓ text", std::string(1, '\0') + "x"}) {
@@ -36,12 +36,11 @@ TEST(ServiceStrings, StringsAndWideNumbersRoundTripThroughTheIntegerStore) {
   platform::StoreString(p, "s", "a long string first");
   platform::StoreString(p, "s", "ab");
   EXPECT_EQ(platform::LoadString(p, "s"), "ab");
-  EXPECT_FALSE(engine::PrefStore::Shared().HasKey("t.s.3")) << "old chunks removed";
+  EXPECT_FALSE(engine::Prefs::HasKey("t.s.3")) << "old chunks removed";
   for (int64_t v : {int64_t(0), int64_t(-1), INT64_MAX, INT64_MIN, int64_t(4500000000LL)}) {
     platform::StoreInt64(p, "n", v);
     EXPECT_EQ(platform::LoadInt64(p, "n"), v);
   }
-  engine::PrefStore::Close();
 }
 
 std::vector<std::string> g_desktopNotes;
@@ -55,7 +54,7 @@ TEST_F(PlatformFixture, NotificationIsShownWhenDueAsToastAndLogLine) {
   ASSERT_EQ(notes.Pending().size(), 1u);
   EXPECT_EQ(notes.Pending()[0].dueAt, kNow + 90);
   EXPECT_EQ(notes.Pending()[0].body, Note(0).body);
-  EXPECT_TRUE(engine::PrefStore::Shared().HasKey("notify.count"));
+  EXPECT_TRUE(engine::Prefs::HasKey("notify.count"));
 
   platform::SetNowForTests(kNow + 89);
   Frames(2);
@@ -76,12 +75,15 @@ TEST(LocalNotificationsStore, APendingNotificationSurvivesARestartAndTheNextInit
   const std::string path = std::string(OFFROAD_BINARY_DIR) + "/notify_restart_test.db";
   std::filesystem::remove(path);
   platform::SetNowForTests(kNow);
-  engine::PrefStore::Open(path);
-  LocalNotifications::Instance().Initialize(true);
-  LocalNotifications::Instance().Schedule(Note(3600));
-  engine::PrefStore::Close();
+  {
+    engine::Engine run;
+    run.OpenPrefs(path);
+    LocalNotifications::Instance().Initialize(true);
+    LocalNotifications::Instance().Schedule(Note(3600));
+  }
 
-  engine::PrefStore::Open(path);  // the next run
+  engine::Engine next;  // the next run
+  next.OpenPrefs(path);
   auto pending = LocalNotifications::Instance().Pending();
   ASSERT_EQ(pending.size(), 1u);
   EXPECT_EQ(pending[0].customData, "opened_from_notification");
@@ -90,7 +92,6 @@ TEST(LocalNotificationsStore, APendingNotificationSurvivesARestartAndTheNextInit
   EXPECT_EQ(LocalNotifications::Instance().Pending().size(), 1u);
   LocalNotifications::Instance().Initialize(true);
   EXPECT_TRUE(LocalNotifications::Instance().Pending().empty());
-  engine::PrefStore::Close();
   std::filesystem::remove(path);
   platform::SetNowForTests(0);
 }

@@ -20,12 +20,10 @@ struct PlatformFixture : ::testing::Test {
   std::unique_ptr<engine::Engine> engine;
 
   void SetUp() override {
-    engine::PrefStore::Open(":memory:");
     engine = std::make_unique<engine::Engine>();
     engine::RegisterUiTypes();
     platform::RegisterPlatformTypes();
     ResetPackages();
-    engine::Time::SetTimeScale(1);
     engine::Log::SetCapture(true);
     engine::Log::TakeCaptured();
   }
@@ -33,7 +31,6 @@ struct PlatformFixture : ::testing::Test {
     engine::Log::SetCapture(false);
     engine.reset();
     ResetPackages();
-    engine::PrefStore::Close();
   }
   static void ResetPackages() { support::ResetServicePackages(); }
   void Frames(int n) {

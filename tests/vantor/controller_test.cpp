@@ -7,10 +7,7 @@
 namespace vantor::test {
 namespace {
 
-class Controller : public VantorTest {
- protected:
-  void TearDown() override { Input::ClearAxisOverride("Vertical"); }
-};
+using Controller = VantorTest;
 
 TEST_F(Controller, SpeedIsTheVelocityAtTheStepTimesThreePointSix) {
   Ground();

@@ -17,11 +17,6 @@ class Feel : public VantorTest {
     ASSERT_TRUE(car);
     Steps(50);  // settle on the springs
   }
-  void TearDown() override {
-    Input::ClearAxisOverride("Vertical");
-    Input::ClearAxisOverride("Horizontal");
-    Input::InjectKey("Space", false);
-  }
   /// Full throttle until `kmh`; false when it takes longer than `maxSeconds`.
   bool DriveTo(float kmh, float maxSeconds, float* seconds = nullptr) {
     Input::SetAxisOverride("Vertical", 1);

@@ -41,7 +41,6 @@ class Touch : public VantorTest {
     ASSERT_TRUE(car);
     Steps(2);  // the controller wires itself at its first activation
   }
-  void TearDown() override { Input::ClearAcceleration(); }
 
   HoldButton* Hold(const Handle<SceneObject>& o) { return o->GetComponent<HoldButton>(); }
   /// Turns the wheel by dragging a pointer from 12 o'clock to 3 o'clock: a quarter turn right.

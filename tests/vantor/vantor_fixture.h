@@ -54,10 +54,7 @@ class VantorTest : public ::testing::Test {
     // out a hair short of the double step); run past it so every test frame is one step.
     for (int i = 0; i < 3; ++i) engine.RunFrame(kStep);
   }
-  ~VantorTest() override {
-    VantorMobileButtons::nos = false;
-    Input::Reset();
-  }
+  ~VantorTest() override { VantorMobileButtons::nos = false; }
 
   void Steps(int n) {
     for (int i = 0; i < n; ++i) engine.RunFrame(kStep);

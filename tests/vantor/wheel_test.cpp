@@ -20,11 +20,6 @@ TEST(GroundFriction, PicksTheMultiplierByTagThenNames) {
 
 class Wheel : public VantorTest {
  protected:
-  void TearDown() override {
-    Input::ClearAxisOverride("Vertical");
-    Input::ClearAxisOverride("Horizontal");
-    Input::InjectKey("Space", false);
-  }
   /// Drives to 50 km/h, then slides with full lock and the handbrake for `steps`.
   void Slide(VantorCarControllerV2& car, int steps) {
     Input::SetAxisOverride("Vertical", 1);

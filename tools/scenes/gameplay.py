@@ -3,8 +3,9 @@
 the level controller, the effect player, the chase camera, the touch controls and the HUD with its
 panels. Also writes the box template and the four vehicle templates under assets/templates.
 
-Props, ramps and box anchors name only where they stand; a SnapToGround component puts each on the
-terrain the game builds when its landscape is switched on."""
+Props, ramps, box anchors, the spawn point and the autopilot's route points name only where they
+stand; a SnapToGround component puts each on the terrain the game builds when its landscape is
+switched on."""
 import json
 import math
 import os
@@ -17,8 +18,7 @@ from scenekit import (anchored, asset, bind, button, comp, frame_counter, image,
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "..", "..", "assets", "scenes", "gameplay.json")
 
-# Must match game/gameplay/landscape.cpp: the straight's centre line and the flat height
-# (0.35 of each landscape's relief).
+# Must match game/gameplay/landscape.cpp: the straight's centre line.
 STRAIGHT_X = 384.0
 SPAWN_Z = 60.0
 # The map's size and the drift pad, as game/gameplay/landscape.cpp lays them out.
@@ -26,20 +26,23 @@ SIZE = 768.0
 PAD_X, PAD_Z, PAD_R = 560.0, 384.0, 45.0
 
 
-def on_ground(offset=0.0):
+def on_ground(offset=0.0, children=False):
     """Placed on the terrain when its landscape is first switched on: the scene says where, the
-    ground says how high. No id: nothing refers to it."""
+    ground says how high. With `children`, each child is placed instead (a route's points). No id:
+    nothing refers to it."""
     fields = {"groundLayers": ["Ground"]}
     if offset:
         fields["offset"] = offset
+    if children:
+        fields["children"] = True
     return {"type": "SnapToGround", "fields": fields}
 
 
 LANDSCAPES = [
-    # name, terrain asset, relief (m), weather, dust colour
-    ("Snow", "landscape:snow", 26, "Snowfall", "#E6EEF5FF"),
-    ("Green", "landscape:green", 30, "Pollen", "#8C7A55FF"),
-    ("Desert", "landscape:desert", 16, "Blowing Sand", "#E0B27AFF"),
+    # name, terrain asset (its relief is the game's own), weather, dust colour
+    ("Snow", "landscape:snow", "Snowfall", "#E6EEF5FF"),
+    ("Green", "landscape:green", "Pollen", "#8C7A55FF"),
+    ("Desert", "landscape:desert", "Blowing Sand", "#E0B27AFF"),
 ]
 
 
@@ -297,15 +300,17 @@ ROUTES = {
 }
 
 
-def routes(flat, name):
+def routes(name):
     out = []
     all_routes = dict(ROUTES)
     drift = [(STRAIGHT_X, 300, 60), (STRAIGHT_X + 4, 380, 40), (450, PAD_Z, 50)]
     drift += pad_circle(DRIFT_KMH[name]) * 12
     all_routes["Drift"] = drift
     for mission, pts in all_routes.items():
-        out.append(obj(mission, children=[obj("Point %d @%s" % (i + 1, v), position=[round(x, 2), flat + 0.5, round(z, 2)])
-                                          for i, (x, z, v) in enumerate(pts)]))
+        # Half a metre above the ground, about where the car's centre passes.
+        out.append(obj(mission, on_ground(0.5, children=True),
+                       children=[obj("Point %d @%s" % (i + 1, v), position=[round(x, 2), 0, round(z, 2)])
+                                 for i, (x, z, v) in enumerate(pts)]))
     return obj("Routes", children=out)
 
 
@@ -332,9 +337,9 @@ AMBIENCE = {
 }
 
 
-def landscape_root(name, terrain, relief, seed):
-    flat = relief * 0.35
-    spawn = obj("Spawn", position=[STRAIGHT_X, flat + 0.9, SPAWN_Z], rotation=[0, 0, 0])
+def landscape_root(name, terrain, seed):
+    # The car's origin 0.9 m up: its wheels just touch the ground and it settles in a few frames.
+    spawn = obj("Spawn", on_ground(0.9), position=[STRAIGHT_X, 0, SPAWN_Z], rotation=[0, 0, 0])
     boxes = box_anchors()
     ramp_color = {"Snow": "#8C9BAAFF", "Green": "#8A6A48FF", "Desert": "#A7764CFF"}[name]
     ramps = obj("Ramps", comp("StaticBatch", cellSize=96), children=[ramp(n, x, z, hd, sl, w, ramp_color)[0] for n, x, z, hd, sl, w in RAMPS])
@@ -357,7 +362,7 @@ def landscape_root(name, terrain, relief, seed):
                          layer="Boundary"))
     ambient, sky, sun = AMBIENCE[name]
     root = obj(name, comp("LandscapeAmbience", ambient=ambient, sky=sky, sunIntensity=sun),
-               children=[ground, spawn, boxes, ramps, props, scenery, routes(flat, name), obj("Boundary", children=walls)],
+               children=[ground, spawn, boxes, ramps, props, scenery, routes(name), obj("Boundary", children=walls)],
                active=False)
     return root, spawn
 
@@ -559,12 +564,12 @@ def panel(name, title, buttons, color="#000000A0"):
 def build():
     reset_ids()
     roots, spawns, weathers = [], [], []
-    for k, (name, terrain, relief, wname, dust) in enumerate(LANDSCAPES):
-        r, s = landscape_root(name, terrain, relief, 1000 + k)
+    for k, (name, terrain, wname, dust) in enumerate(LANDSCAPES):
+        r, s = landscape_root(name, terrain, 1000 + k)
         roots.append(r)
         spawns.append(s)
     weather_colors = {"Snowfall": "#FFFFFFE6", "Pollen": "#F4F0B0C0", "Blowing Sand": "#E8C08A70"}
-    for name, _, _, wname, _ in LANDSCAPES:
+    for name, _, wname, _ in LANDSCAPES:
         weathers.append(weather(wname, weather_colors[wname], wname))
 
     level = obj("Level Controller")  # filled below, once the HUD exists
@@ -781,7 +786,7 @@ def build():
             "Loading": ref(loading),
             "musicClips": [asset("synth:music_gameplay"), asset("synth:music_menu")],
             "missionText": ref(mission_name),
-            "effectColor": [d for _, _, _, _, d in LANDSCAPES],
+            "effectColor": [d for _, _, _, d in LANDSCAPES],
             "Enviornments": [ref(r) for r in roots],
         }}]
 

@@ -5,13 +5,36 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <iterator>
 
 #include "engine/audio/synth.h"
+#include "engine/core/startup_trace.h"
 
 namespace engine {
+
+// A song on its way: the worker makes its own clip, which the main thread moves in.
+struct PendingSamples {
+  std::future<std::shared_ptr<AudioClip>> built;
+};
+
+bool AudioClip::Resolve(bool wait) const {
+  if (!pending_) return true;
+  if (!wait && pending_->built.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+  std::shared_ptr<AudioClip> built = pending_->built.get();
+  // The clip is made by the loader, never const; only its readiness is seen as const.
+  auto& self = const_cast<AudioClip&>(*this);
+  if (built) {
+    self.channels = built->channels;
+    self.sampleRate = built->sampleRate;
+    self.samples = std::move(built->samples);
+  }
+  self.pending_.reset();
+  return true;
+}
 
 float AudioClip::Peak() const {
   int m = 0;
@@ -94,7 +117,24 @@ std::vector<uint8_t> EncodeWav(const AudioClip& clip) {
 std::shared_ptr<AudioClip> LoadAudioClip(const std::string& path, std::string& error) {
   constexpr std::string_view kSynth = "synth:";
   std::shared_ptr<AudioClip> clip;
-  if (path.rfind(kSynth, 0) == 0) {
+  constexpr std::string_view kSong = "synth:music_";
+  if (path.rfind(kSong, 0) == 0) {
+    std::string name = path.substr(kSynth.size());
+    // The worker holds its own copy of the recipe, so it needs nothing that ends with the process.
+    auto recipe = synth::Recipe(name);
+    if (!recipe) {
+      error = "no synthesized clip named \"" + name + "\"";
+      return nullptr;
+    }
+    clip = std::make_shared<AudioClip>();
+    clip->name = name;
+    clip->pending_ = std::make_shared<PendingSamples>();
+    clip->pending_->built = std::async(std::launch::async, [path, recipe] {
+      startup::Phase phase("synthesized " + path);
+      return recipe();
+    });
+  } else if (path.rfind(kSynth, 0) == 0) {
+    startup::Phase phase("synthesized " + path);
     clip = synth::BuildClip(std::string_view(path).substr(kSynth.size()), error);
   } else {
     std::ifstream in(Assets::FilePath(path), std::ios::binary);

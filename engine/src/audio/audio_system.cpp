@@ -33,9 +33,13 @@ struct Voice {
   std::atomic<float> left{0}, right{0};
   std::atomic<bool> paused{false};
   std::atomic<bool> finished{false};
+  bool waiting = false;  // main thread: the clip is still being made; not on a channel yet
 };
 
 constexpr int kSilentFrames = 4096;
+// Without a device a voice keeps time while its clip is made; past this point it waits for the
+// clip, so that a run's sound positions never depend on how fast the worker was.
+constexpr double kMaxUnheardSeconds = 0.5;
 constexpr float kMaxPitch = 4;
 // A source straight to one side still reaches the far ear a little, as it does in a room.
 constexpr float kMaxPan = 0.7f;
@@ -140,6 +144,47 @@ struct AudioSystem::Impl {
     return int(channelVoice.size()) > have ? have : -1;
   }
 
+  // Puts a voice on a free mixer channel; false (with a log line) when none can take it.
+  bool Attach(Voice& v) {
+    if (!device) return true;
+    const int ch = FreeChannel();
+    if (ch < 0) {
+      if (!warnedFull)
+        Log::Line("Audio: all " + std::to_string(kMaxChannels) + " channels are busy; sounds are dropped");
+      warnedFull = true;
+      return false;
+    }
+    Mix_Volume(ch, MIX_MAX_VOLUME);
+    if (!Mix_RegisterEffect(ch, RenderVoice, nullptr, &v) || Mix_PlayChannel(ch, silentChunk, -1) < 0) {
+      Log::Line(std::string("Audio: cannot play on channel ") + std::to_string(ch) + ": " + Mix_GetError());
+      Mix_UnregisterAllEffects(ch);
+      return false;
+    }
+    v.channel = ch;
+    channelVoice[size_t(ch)] = &v;
+    return true;
+  }
+
+  // A waiting voice whose clip is ready goes on a channel; false when it cannot play after all.
+  bool StartWaiting(Voice& v, bool wait) {
+    const int placeholderRate = v.clip->sampleRate;
+    if (!v.clip->Resolve(wait)) return true;
+    v.waiting = false;
+    if (v.clip->frames() == 0 || v.clip->channels < 1 || v.clip->channels > 2 || v.clip->sampleRate <= 0) {
+      Log::Line("Audio: the clip \"" + v.clip->name + "\" could not be made");
+      return false;
+    }
+    if (device) {
+      v.position.store(0, std::memory_order_relaxed);  // heard from its start, a moment late
+    } else {
+      const double pos = v.position.load(std::memory_order_relaxed) * v.clip->sampleRate / placeholderRate;
+      const double n = double(v.clip->frames());
+      if (pos >= n && !v.loop) v.finished.store(true, std::memory_order_relaxed);
+      v.position.store(pos >= n && v.loop ? std::fmod(pos, n) : pos, std::memory_order_relaxed);
+    }
+    return Attach(v);
+  }
+
   Voice* Find(uint32_t id) const {
     auto it = voices.find(id);
     return it == voices.end() ? nullptr : it->second.get();
@@ -216,7 +261,9 @@ std::string AudioSystem::driver() const { return impl_->driver; }
 uint32_t AudioSystem::StartVoice(AudioSource& owner, std::shared_ptr<const AudioClip> clip, bool loop,
                                  float volumeScale, bool oneShot) {
   Impl& im = *impl_;
-  if (!clip || clip->frames() == 0 || clip->channels < 1 || clip->channels > 2 || clip->sampleRate <= 0) {
+  const bool waiting = clip && !clip->Resolve();
+  if (!clip ||
+      (!waiting && (clip->frames() == 0 || clip->channels < 1 || clip->channels > 2 || clip->sampleRate <= 0))) {
     Log::Line("Audio: \"" + owner.object().name + "\" has no playable clip");
     return 0;
   }
@@ -229,23 +276,8 @@ uint32_t AudioSystem::StartVoice(AudioSource& owner, std::shared_ptr<const Audio
   v->oneShot = oneShot;
   v->volumeScale = std::isfinite(volumeScale) ? volumeScale : 0.0f;
   Impl::Follow(*v, owner, AudioListener::Active());
-  if (im.device) {
-    const int ch = im.FreeChannel();
-    if (ch < 0) {
-      if (!im.warnedFull)
-        Log::Line("Audio: all " + std::to_string(kMaxChannels) + " channels are busy; sounds are dropped");
-      im.warnedFull = true;
-      return 0;
-    }
-    Mix_Volume(ch, MIX_MAX_VOLUME);
-    if (!Mix_RegisterEffect(ch, RenderVoice, nullptr, v.get()) || Mix_PlayChannel(ch, im.silentChunk, -1) < 0) {
-      Log::Line(std::string("Audio: cannot play on channel ") + std::to_string(ch) + ": " + Mix_GetError());
-      Mix_UnregisterAllEffects(ch);
-      return 0;
-    }
-    v->channel = ch;
-    im.channelVoice[size_t(ch)] = v.get();
-  }
+  v->waiting = waiting;
+  if (!waiting && !im.Attach(*v)) return 0;
   const uint32_t id = v->id;
   im.voices.emplace(id, std::move(v));
   return id;
@@ -302,6 +334,21 @@ void AudioSystem::OnRender() {
       continue;
     }
     Impl::Follow(v, *s, listener);
+    if (v.waiting) {
+      const bool late = v.position.load(std::memory_order_relaxed) >= kMaxUnheardSeconds * v.clip->sampleRate;
+      if (!im.StartWaiting(v, !im.device && late)) {
+        done.push_back(id);
+        continue;
+      }
+      if (v.waiting && im.device) continue;
+    }
+    if (!im.device && v.waiting && !v.paused.load(std::memory_order_relaxed)) {
+      // Keeps time as if it were heard; the clip's length applies once it is there.
+      v.position.store(v.position.load(std::memory_order_relaxed) +
+                           dt * v.clip->sampleRate * v.pitch.load(std::memory_order_relaxed),
+                       std::memory_order_relaxed);
+      continue;
+    }
     if (!im.device && !v.paused.load(std::memory_order_relaxed) && !v.finished.load(std::memory_order_relaxed)) {
       // No mixing thread: the play position follows the real (unscaled) frame time.
       const double n = double(v.clip->frames());

@@ -253,6 +253,11 @@ std::shared_ptr<AudioClip> BuildClip(std::string_view name, std::string& error) 
   return it->second();
 }
 
+std::function<std::shared_ptr<AudioClip>()> Recipe(std::string_view name) {
+  auto it = Recipes().find(name);
+  return it == Recipes().end() ? nullptr : it->second;
+}
+
 const std::vector<std::string>& ClipNames() {
   static const std::vector<std::string> names = [] {
     std::vector<std::string> n;

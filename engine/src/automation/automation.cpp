@@ -442,12 +442,12 @@ struct ScriptCommands {
     Input::InjectMouseButton(MouseButtonFromWord(c.words[2].text), c.words[1] == "down");
     return "";
   }
-  static std::string SetPref(AutomationRunner&, const AutomationRunner::Command& c) {
+  static std::string SetPref(AutomationRunner& r, const AutomationRunner::Command& c) {
     const Words& w = c.words;
     long long v = 0;
-    if (w[3] == "absent") PrefStore::Shared().DeleteKey(w[2].text);
+    if (w[3] == "absent") r.engine_.prefs().DeleteKey(w[2].text);
     else if (ParseInt(w[3], v))
-      PrefStore::Shared().SetInt(w[2].text, int(std::clamp<long long>(v, INT32_MIN, INT32_MAX)));
+      r.engine_.prefs().SetInt(w[2].text, int(std::clamp<long long>(v, INT32_MIN, INT32_MAX)));
     return "";
   }
   static std::string StaticField(const Words& w, size_t at, const StaticInfo*& s, const StaticInfo::Field*& f) {
@@ -492,8 +492,7 @@ struct ScriptCommands {
   }
   static std::string PrintPref(AutomationRunner& r, const AutomationRunner::Command& c) {
     const std::string& key = c.words[2].text;
-    json j = {{"pref", key},
-              {"value", PrefStore::Shared().HasKey(key) ? json(PrefStore::Shared().GetInt(key)) : json()}};
+    json j = {{"pref", key}, {"value", r.engine_.prefs().HasKey(key) ? json(r.engine_.prefs().GetInt(key)) : json()}};
     r.out_(Dump(j));
     return "";
   }
@@ -554,10 +553,10 @@ struct ScriptCommands {
   static std::string ExpectPref(AutomationRunner& r, const AutomationRunner::Command& c) {
     const Words& w = c.words;
     const std::string& key = w[2].text;
-    bool has = PrefStore::Shared().HasKey(key);
-    json got = has ? json(PrefStore::Shared().GetInt(key)) : json("absent");
+    bool has = r.engine_.prefs().HasKey(key);
+    json got = has ? json(r.engine_.prefs().GetInt(key)) : json("absent");
     long long v = 0;
-    bool ok = w[3] == "absent" ? !has : (has && ParseInt(w[3], v) && PrefStore::Shared().GetInt(key) == v);
+    bool ok = w[3] == "absent" ? !has : (has && ParseInt(w[3], v) && r.engine_.prefs().GetInt(key) == v);
     if (!ok) Fail(r, c, got);
     return "";
   }

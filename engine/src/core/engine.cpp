@@ -15,7 +15,7 @@
 
 namespace engine {
 namespace {
-Engine* g_current = nullptr;
+std::vector<Engine*> g_alive;        // creation order
 constexpr double kFixedStep = 0.02;  // game seconds per physics step
 constexpr double kStepTolerance = 2e-6;
 constexpr int kMaxDestroyPasses = 16;
@@ -72,10 +72,8 @@ void Engine::Impl::StopRoutinesOf(const Component& c) {
 // ---- construction ------------------------------------------------------------------------------
 
 Engine::Engine(EngineOptions options) : options_(options), impl_(std::make_unique<Impl>()) {
-  if (g_current) Log::Line("A second engine was created; the newest one is current");
-  g_current = this;
-  detail::Clock() = {};
-  Input::Reset();
+  g_alive.push_back(this);
+  current_ = this;
   scene_ = std::make_unique<Scene>();
   scene_->id_ = impl_->nextSceneId++;
   if (!Registry::Find(typeid(Transform))) {
@@ -83,7 +81,8 @@ Engine::Engine(EngineOptions options) : options_(options), impl_(std::make_uniqu
     t.create = [](SceneObject& o) -> Component* { return &o.transform(); };
   }
   RegisterTemplateLoader();
-  RegisterTimeStatics();
+  // Once per process: the fields are views onto whichever engine is current.
+  if (!Registry::FindStatic("Time")) RegisterTimeStatics();
 }
 
 void Engine::RegisterTimeStatics() {
@@ -104,7 +103,9 @@ void Engine::RegisterTimeStatics() {
 
 Engine::~Engine() {
   if (impl_->asyncLoad) impl_->asyncLoad->Abandon();
-  g_current = this;
+  if (impl_->prefetch) impl_->prefetch->Abandon();
+  Engine* before = current_;
+  current_ = this;  // the teardown's callbacks reach this engine's objects, clock and store
   for (SceneObject* root : roots()) DestroyImmediate(root);
   for (auto& r : impl_->routines)
     if (r.handle) r.handle.destroy();
@@ -112,17 +113,30 @@ Engine::~Engine() {
   impl_->objects.clear();
   impl_->graveyard.clear();
   while (!systems_.empty()) systems_.pop_back();
-  if (g_current == this) g_current = nullptr;
+  // Last, so that what the objects and systems wrote on their way out is kept.
+  impl_->prefs.reset();
+  std::erase(g_alive, this);
+  current_ = before != this ? before : g_alive.empty() ? nullptr : g_alive.back();
 }
 
 Engine& Engine::Current() {
-  if (!g_current) {
+  if (!current_) {
     Log::Line("No engine exists");
     std::abort();
   }
-  return *g_current;
+  return *current_;
 }
-bool Engine::HasCurrent() { return g_current != nullptr; }
+void Engine::MakeCurrent() { current_ = this; }
+
+PrefStore& Engine::prefs() {
+  if (!impl_->prefs) impl_->prefs = std::make_unique<PrefStore>(":memory:");
+  return *impl_->prefs;
+}
+
+void Engine::OpenPrefs(const std::string& filePath, PrefStoreOptions options) {
+  impl_->prefs.reset();
+  impl_->prefs = std::make_unique<PrefStore>(filePath, std::move(options));
+}
 
 void Engine::AddSystemPtr(std::unique_ptr<EngineSystem> s) { systems_.push_back(std::move(s)); }
 
@@ -139,9 +153,9 @@ void Engine::Guarded(const char* hook, const Component* c, const std::function<v
 // ---- the frame -----------------------------------------------------------------------------------
 
 void Engine::RunFrame(float realDeltaTime) {
-  g_current = this;
+  current_ = this;
   Impl& im = *impl_;
-  detail::TimeState& clock = detail::Clock();
+  detail::TimeState& clock = im.clock;
   if (realDeltaTime <= 0) realDeltaTime = options_.fixedFrameTime > 0 ? options_.fixedFrameTime : 1.0f / 60.0f;
   float scaled = std::min(realDeltaTime * clock.timeScale, Time::kMaxSimulatedPerFrame);
   clock.unscaledDeltaTime = realDeltaTime;

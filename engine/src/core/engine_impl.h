@@ -1,6 +1,7 @@
 #pragma once
 // Private state of the engine: object ownership, the component list the frame loop walks,
 // destruction queues and the routine scheduler.
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -11,7 +12,10 @@
 #include "engine/core/engine.h"
 #include "engine/core/math.h"
 #include "engine/core/registry.h"
+#include "core/time_state.h"
 #include "engine/core/routine.h"
+#include "engine/prefs/pref_store.h"
+#include "input/input_state.h"
 
 namespace engine {
 
@@ -102,8 +106,14 @@ struct Engine::Impl {
   double accumulator = 0;
   int pendingLoad = -1;
   std::shared_ptr<class AsyncSceneLoad> asyncLoad;
+  std::shared_ptr<class AsyncSceneLoad> prefetch;  // PrefetchScene's work, taken by LoadSceneNow
   Scene persistentScene;
   uint32_t nextSceneId = 1;
+
+  // What this run keeps that the static views (Time, Input, Prefs) read and write.
+  detail::TimeState clock;
+  detail::InputState input;
+  std::unique_ptr<PrefStore> prefs;  // made in memory on first use unless OpenPrefs named a file
 
   // Lifecycle steps, each idempotent.
   void RunCreate(Component& c);
@@ -116,7 +126,13 @@ struct Engine::Impl {
 /// Turns scene and template files into descriptions (callable on any thread).
 bool ParseObjectTree(const std::string& file, const std::string& text, ObjectTreeDesc& out, std::string& error);
 /// Loads every asset the description's fields refer to (callable on any thread).
-void PrepareObjectTree(const ObjectTreeDesc& desc, const std::function<void(size_t done, size_t total)>& progress);
+/// Loads every asset the tree's fields name. With `threads` above 1 the loads share that many
+/// threads (loaders are pure functions of their path, so the result is the same); `progress`
+/// is then called from the calling thread only.
+void PrepareObjectTree(const ObjectTreeDesc& desc, const std::function<void(size_t done, size_t total)>& progress,
+                       int threads = 1, const std::atomic<bool>* stop = nullptr);
+/// Threads for preparing a scene that nothing waits on frame by frame: the cores, at most four.
+int PrepareThreads();
 void RegisterTemplateLoader();
 
 }  // namespace engine

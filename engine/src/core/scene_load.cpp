@@ -1,5 +1,6 @@
 #include "core/scene_load.h"
 
+#include <algorithm>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -8,6 +9,7 @@
 #include "engine/core/asset.h"
 #include "engine/core/layers.h"
 #include "engine/core/log.h"
+#include "engine/core/startup_trace.h"
 #include "engine/core/registry.h"
 #include "engine/core/time.h"
 
@@ -356,10 +358,31 @@ void CountPrepare(const ObjectDesc& o, std::vector<std::pair<const FieldInfo*, c
 }
 }  // namespace
 
-void PrepareObjectTree(const ObjectTreeDesc& desc, const std::function<void(size_t, size_t)>& progress) {
+int PrepareThreads() { return int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)); }
+
+void PrepareObjectTree(const ObjectTreeDesc& desc, const std::function<void(size_t, size_t)>& progress, int threads,
+                       const std::atomic<bool>* stop) {
   std::vector<std::pair<const FieldInfo*, const Value*>> items;
   for (const auto& r : desc.roots) CountPrepare(r, items);
-  for (size_t i = 0; i < items.size(); ++i) {
+  auto stopped = [&] { return stop && stop->load(); };
+  if (threads > 1 && items.size() > 1) {
+    // A long load (a song) no longer holds up the short ones queued behind it.
+    std::atomic<size_t> next{0}, done{0};
+    auto work = [&](bool report) {
+      for (size_t i; !stopped() && (i = next.fetch_add(1)) < items.size();) {
+        items[i].first->prepare(*items[i].second);
+        size_t d = done.fetch_add(1) + 1;
+        if (report && progress) progress(d, items.size());
+      }
+    };
+    std::vector<std::thread> helpers;
+    for (size_t t = 1; t < std::min(size_t(threads), items.size()); ++t) helpers.emplace_back(work, false);
+    work(true);
+    for (auto& t : helpers) t.join();
+    if (progress) progress(items.size(), items.size());
+    return;
+  }
+  for (size_t i = 0; i < items.size() && !stopped(); ++i) {
     if (progress) progress(i, items.size());
     items[i].first->prepare(*items[i].second);
   }
@@ -396,21 +419,33 @@ void RegisterTemplateLoader() {
 }
 
 bool ReadSceneDesc(const std::string& path, std::shared_ptr<ObjectTreeDesc>& out, std::string& error,
-                   const std::function<void(float)>& progress, const std::function<void()>& step) {
+                   const std::function<void(float)>& progress, const std::function<void()>& step, int threads,
+                   const std::atomic<bool>* stop) {
   std::string text;
   if (step) step();
-  if (!Assets::ReadText(path, text, error)) return false;
-  if (progress) progress(0.1f);
-  if (step) step();
   auto desc = std::make_shared<ObjectTreeDesc>();
-  if (!ParseObjectTree(path, text, *desc, error)) return false;
+  {
+    startup::Phase phase("read and parse " + path);
+    if (!Assets::ReadText(path, text, error)) return false;
+    if (progress) progress(0.1f);
+    if (step) step();
+    if (!ParseObjectTree(path, text, *desc, error)) return false;
+  }
+  startup::Phase phase("prepare the assets of " + path);
   if (progress) progress(0.3f);
   // The preparation is split into at most eight pieces, one per frame in lockstep mode.
-  PrepareObjectTree(*desc, [&](size_t done, size_t total) {
-    if (progress) progress(0.3f + 0.6f * (total ? float(done) / float(total) : 1.0f));
-    size_t piece = std::max<size_t>(1, (total + 7) / 8);
-    if (step && done < total && done % piece == 0) step();
-  });
+  PrepareObjectTree(
+      *desc,
+      [&](size_t done, size_t total) {
+        if (progress) progress(0.3f + 0.6f * (total ? float(done) / float(total) : 1.0f));
+        size_t piece = std::max<size_t>(1, (total + 7) / 8);
+        if (step && done < total && done % piece == 0) step();
+      },
+      threads, stop);
+  if (stop && stop->load()) {
+    error = path + ": the load was dropped";
+    return false;
+  }
   out = desc;
   return true;
 }
@@ -740,13 +775,25 @@ bool Engine::LoadSceneNow(int buildIndex, std::string* error) {
     if (error) *error = msg;
     return false;
   }
+  if (auto op = std::move(impl_->prefetch)) {
+    if (op->buildIndex() == buildIndex) return op->CommitNow(*this, error);
+    op->Cancel();
+  }
   return LoadSceneFile(buildScenes_[buildIndex], buildIndex, error);
+}
+
+void Engine::PrefetchScene(int buildIndex) {
+  if (impl_->prefetch) impl_->prefetch->Cancel(), impl_->prefetch.reset();
+  if (buildIndex < 0 || size_t(buildIndex) >= buildScenes_.size()) return;  // LoadSceneNow reports it
+  // Free-running even with a fixed frame time: no frame runs until the scene is built, so the
+  // result cannot depend on how fast the worker was.
+  impl_->prefetch = std::make_shared<AsyncSceneLoad>(buildIndex, buildScenes_[buildIndex], false);
 }
 
 bool Engine::LoadSceneFile(const std::string& path, int buildIndex, std::string* error) {
   std::shared_ptr<ObjectTreeDesc> desc;
   std::string err;
-  if (!ReadSceneDesc(path, desc, err)) {
+  if (!ReadSceneDesc(path, desc, err, {}, {}, PrepareThreads())) {
     lastLoadError_ = err;
     Log::Line("Scene load failed: " + err);
     if (error) *error = err;
@@ -768,8 +815,11 @@ bool Engine::CommitScene(std::shared_ptr<const ObjectTreeDesc> desc, int buildIn
   BuildContext ctx;
   ctx.file = desc->file;
   ctx.scene = next.get();
-  for (const auto& r : desc->roots) BuildObject(r, nullptr, ctx);
-  ApplyFields(ctx);
+  {
+    startup::Phase phase("build the objects of " + desc->file);
+    for (const auto& r : desc->roots) BuildObject(r, nullptr, ctx);
+    ApplyFields(ctx);
+  }
   if (!ctx.errors.empty()) {
     // The new scene is thrown away before anything ran; the current one stays.
     Discard(ctx.created);
@@ -781,6 +831,10 @@ bool Engine::CommitScene(std::shared_ptr<const ObjectTreeDesc> desc, int buildIn
   lastLoadError_.clear();
 
   for (auto& s : systems_) s->OnSceneUnload();
+  // A new scene starts its fixed-step clock afresh: a remainder left by the last scene would
+  // shift which frames take a physics step, and the level would drive differently from the same
+  // level loaded first.
+  impl_->accumulator = 0;
   Scene* old = scene_.get();
   for (SceneObject* r : roots())
     if (r->scene() == old && !LifecycleDispatch::Inert(*r)) DestroyImmediate(r);
@@ -797,6 +851,7 @@ bool Engine::CommitScene(std::shared_ptr<const ObjectTreeDesc> desc, int buildIn
     for (auto& s : systems_) claimed = s->OnSceneSection(key, value) || claimed;
     if (!claimed) Log::Line(desc->file + ": section \"" + key + "\" is not used by this build");
   }
+  startup::Phase phase("activate the objects of " + desc->file);
   Activate(ctx.created);
   return true;
 }
@@ -851,7 +906,8 @@ void AsyncSceneLoad::Work() {
           return;
         }
         Step();
-      });
+      },
+      lockstep_ ? 1 : PrepareThreads(), &abandoned_);
   {
     std::lock_guard lock(mutex_);
     if (ok) desc_ = desc;
@@ -871,24 +927,27 @@ void AsyncSceneLoad::Advance() {
   cv_.wait(lock, [&] { return completed_ >= granted_ || finished_.load(); });
 }
 
-void AsyncSceneLoad::Commit(Engine& engine) {
+void AsyncSceneLoad::Commit(Engine& engine) { CommitNow(engine, nullptr); }
+
+bool AsyncSceneLoad::CommitNow(Engine& engine, std::string* error) {
   if (worker_.joinable()) worker_.join();
   if (!desc_) {
     failed_ = true;
     done_ = true;
     engine.lastLoadError_ = error_;
     Log::Line("Scene load failed: " + error_);
-    return;
+    if (error) *error = error_;
+    return false;
   }
   desc_->file = path_;
-  std::string error;
-  if (!engine.CommitScene(desc_, buildIndex_, &error)) {
+  if (!engine.CommitScene(desc_, buildIndex_, error)) {
     failed_ = true;
     done_ = true;
-    return;
+    return false;
   }
   progress_ = 1.0f;
   done_ = true;
+  return true;
 }
 
 }  // namespace engine

@@ -13,7 +13,8 @@ namespace engine {
 
 /// Reads, parses and prepares one scene file into a description.
 bool ReadSceneDesc(const std::string& path, std::shared_ptr<ObjectTreeDesc>& out, std::string& error,
-                   const std::function<void(float)>& progress = {}, const std::function<void()>& step = {});
+                   const std::function<void(float)>& progress = {}, const std::function<void()>& step = {},
+                   int threads = 1, const std::atomic<bool>* stop = nullptr);
 
 class AsyncSceneLoad : public SceneLoadOperation {
  public:
@@ -31,6 +32,8 @@ class AsyncSceneLoad : public SceneLoadOperation {
   bool ReadyToCommit() const { return finished_.load(); }
   /// Builds the scene on the main thread (or reports the failure).
   void Commit(Engine& engine);
+  /// The same, waiting for the worker first; false with the message on failure.
+  bool CommitNow(Engine& engine, std::string* error);
   void Abandon();
   /// Dropped for a later request: the work stops and the operation reports done and failed.
   void Cancel();

@@ -1,12 +1,16 @@
 #include "engine/core/time.h"
 
+#include "core/engine_impl.h"
 #include "core/time_state.h"
 
 namespace engine {
 namespace detail {
 TimeState& Clock() {
-  static TimeState s;
-  return s;
+  if (Engine* e = Engine::TryCurrent()) return e->impl().clock;
+  // No engine: a clock that has not started (scale 1, nothing elapsed); writes do not last.
+  static TimeState idle;
+  idle = {};
+  return idle;
 }
 }  // namespace detail
 

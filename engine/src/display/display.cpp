@@ -5,6 +5,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/startup_trace.h"
 #include "engine/render/render_system.h"
 #include "engine/ui/ui.h"
 #include "input/sdl_input.h"
@@ -29,16 +30,27 @@ class Window {
     offscreen_ = o.mode == DisplayMode::Offscreen;
     // Offscreen runs never touch a display server, whatever the environment says.
     if (offscreen_) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      error = std::string("cannot start the video subsystem: ") + SDL_GetError();
-      return false;
+    {
+      startup::Phase phase("video subsystem and GL library");
+      {
+        startup::Phase video("video subsystem");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+          error = std::string("cannot start the video subsystem: ") + SDL_GetError();
+          return false;
+        }
+      }
+      if (!offscreen_) {
+        startup::Phase pads("game controllers");
+        SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+      }
+      // One extra reference keeps the GL library and its driver loaded until the process ends: a
+      // second display (tests, a mode switch) does not reload the driver, and the driver's own
+      // memory stays reachable instead of showing up as leaks of an unloaded module.
+      startup::Phase glPhase("GL library");
+      static const bool glLoaded = SDL_GL_LoadLibrary(nullptr) == 0;
+      (void)glLoaded;
     }
-    if (!offscreen_) SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
-    // One extra reference keeps the GL library and its driver loaded until the process ends: a
-    // second display (tests, a mode switch) does not reload the driver, and the driver's own
-    // memory stays reachable instead of showing up as leaks of an unloaded module.
-    static const bool glLoaded = SDL_GL_LoadLibrary(nullptr) == 0;
-    (void)glLoaded;
+    startup::Phase contextPhase("window and GL context");
     Uint32 flags = SDL_WINDOW_OPENGL | (offscreen_ ? SDL_WINDOW_HIDDEN : SDL_WINDOW_RESIZABLE);
     if (o.fullscreen && !offscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     // Desktop GL 3.3 core first, then ES 3.0 (phones, some drivers).
@@ -171,7 +183,11 @@ bool AddDisplaySystems(Engine& engine, const DisplayOptions& options, std::strin
   g.presentToWindow = !window->offscreen();
   Window* p = window.get();
   g.present = [p] { p->Swap(); };
-  auto backend = CreateGlBackend(g, error);
+  std::unique_ptr<RenderBackend> backend;
+  {
+    startup::Phase phase("GL renderer and its first shaders");
+    backend = CreateGlBackend(g, error);
+  }
   if (!backend) return false;
   int w = window->width(), h = window->height();
   g_fullscreen = options.fullscreen;

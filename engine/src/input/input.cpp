@@ -10,6 +10,8 @@
 
 #include "engine/core/log.h"
 #include "engine/core/time.h"
+#include "core/engine_impl.h"
+#include "input/input_state.h"
 #include "input/key_names.h"
 
 namespace engine {
@@ -27,20 +29,6 @@ constexpr float kScrollAxisScale = 0.1f;
 constexpr float kDeviceNoteThreshold = 0.05f;
 // Longest gap the keyboard ramp integrates at once (a stalled frame should not teleport it).
 constexpr float kMaxRampStep = 0.333f;
-constexpr int kMouseButtons = 5;
-
-struct KeyState {
-  bool held = false;
-  bool pressed = false;   // went down this frame
-  bool released = false;  // went up this frame
-};
-
-struct KeyAxis {
-  const char* name;
-  KeyId positive[2];
-  KeyId negative[2];
-  float value = 0;
-};
 
 struct ButtonMap {
   const char* name;
@@ -54,53 +42,26 @@ const ButtonMap kButtons[] = {
     {"Submit", {KeyId::Return, KeyId::GamepadSouth}, -1}, {"Cancel", {KeyId::Escape, KeyId::GamepadEast}, -1},
 };
 
-// Lets the name maps be searched with a string_view without building a std::string.
-struct NameHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
-template <class V>
-using NameMap = std::unordered_map<std::string, V, NameHash, std::equal_to<>>;
+using detail::IdentityRoute;
+using detail::InputState;
+using detail::KeyAxis;
+using detail::KeyState;
+using detail::kMouseButtons;
 
-std::array<int, kKeyCount> IdentityRoute() {
-  std::array<int, kKeyCount> r{};
-  for (size_t i = 0; i < kKeyCount; ++i) r[i] = int(i);
-  return r;
+// The current engine's input; without an engine, a state nothing writes to, so reads are neutral.
+InputState& S() {
+  if (Engine* e = Engine::TryCurrent()) return e->impl().input;
+  static InputState idle;
+  return idle;
 }
 
-struct InputState {
-  std::array<KeyState, kKeyCount> keys{};
-  std::array<KeyState, kMouseButtons> mouse{};
-  std::array<KeyAxis, 2> keyAxes{{
-      {"Horizontal", {KeyId::D, KeyId::Right}, {KeyId::A, KeyId::Left}},
-      {"Vertical", {KeyId::W, KeyId::Up}, {KeyId::S, KeyId::Down}},
-  }};
-  double rampClock = -1;  // unscaled time the keyboard axes were last advanced to
-  NameMap<float> overrides;
-  struct DeviceAxis {
-    float value = 0;
-    float anchor = 0;  // value when the pad last took over (or went back to rest)
-  };
-  NameMap<DeviceAxis> deviceAxes;
-  Vec2 mousePosition{0};
-  bool havePointer = false;
-  Vec2 mouseDelta{0};
-  float scroll = 0;
-  std::vector<Touch> touches;
-  bool accelerationInjected = false;
-  Vec3 acceleration{0, 0, -1};
-  std::string lastDevice = "keyboard";
-  // The player's bindings: the key each physical key acts as, and what a held key pressed.
-  std::array<int, kKeyCount> route = IdentityRoute();
-  std::array<int, kKeyCount> pressedAs = IdentityRoute();
-  std::string pressedThisFrame;
-  bool gamepad = true;
-  std::unordered_set<std::string> warned;  // unknown names already logged once
-};
-
-InputState& S() {
-  static InputState s;
-  return s;
+// Feeding without an engine has nowhere to go: say so once instead of keeping it for a later run.
+bool Fed() {
+  if (Engine::HasCurrent()) return true;
+  static bool warned = false;
+  if (!warned) Log::Line("Input: fed without an engine; ignored");
+  warned = true;
+  return false;
 }
 
 void WarnOnce(std::string_view what, std::string_view name) {
@@ -261,6 +222,7 @@ Vec3 Input::acceleration() {
 // ---- feeding ----
 
 void Input::InjectKey(std::string_view key, bool down) {
+  if (!Fed()) return;
   auto id = KeyFromName(key);
   if (!id) {
     Log::Line("Input: unknown key \"" + std::string(key) + "\"");
@@ -280,6 +242,7 @@ void Input::InjectKey(std::string_view key, bool down) {
 }
 
 bool Input::BindKey(std::string_view logical, std::string_view physical) {
+  if (!Fed()) return false;
   auto l = KeyFromName(logical), p = KeyFromName(physical);
   if (!l || !p) {
     Log::Line("Input: cannot bind \"" + std::string(physical) + "\" to \"" + std::string(logical) + "\"");
@@ -294,6 +257,7 @@ void Input::ClearKeyBindings() { S().route = IdentityRoute(); }
 const std::string& Input::keyPressedThisFrame() { return S().pressedThisFrame; }
 
 void Input::SetGamepadEnabled(bool on) {
+  if (!Fed()) return;
   InputState& s = S();
   if (s.gamepad == on) return;
   s.gamepad = on;
@@ -318,6 +282,7 @@ std::string Input::KeyNameAt(int index) {
 }
 
 void Input::SetAxisOverride(std::string_view axis, float value) {
+  if (!Fed()) return;
   if (axis.empty()) {
     Log::Line("Input: axis override without a name");
     return;
@@ -330,6 +295,7 @@ void Input::ClearAxisOverride(std::string_view axis) {
 }
 
 void Input::SetDeviceAxis(std::string_view axis, float value) {
+  if (!Fed()) return;
   if (axis.empty()) {
     Log::Line("Input: device axis without a name");
     return;
@@ -347,6 +313,7 @@ void Input::SetDeviceAxis(std::string_view axis, float value) {
 }
 
 void Input::InjectMouseButton(int button, bool down) {
+  if (!Fed()) return;
   if (button < 0 || button >= kMouseButtons) {
     Log::Line("Input: mouse button " + std::to_string(button) + " out of range");
     return;
@@ -355,6 +322,7 @@ void Input::InjectMouseButton(int button, bool down) {
 }
 
 void Input::InjectMouseMove(Vec2 position) {
+  if (!Fed()) return;
   InputState& s = S();
   position = {Finite(position.x), Finite(position.y)};
   if (s.havePointer) s.mouseDelta += position - s.mousePosition;
@@ -362,9 +330,12 @@ void Input::InjectMouseMove(Vec2 position) {
   s.havePointer = true;
 }
 
-void Input::InjectScroll(float delta) { S().scroll += Finite(delta); }
+void Input::InjectScroll(float delta) {
+  if (Fed()) S().scroll += Finite(delta);
+}
 
 void Input::SetAcceleration(Vec3 g) {
+  if (!Fed()) return;
   S().acceleration = {Finite(g.x), Finite(g.y), Finite(g.z)};
   S().accelerationInjected = true;
 }
@@ -372,6 +343,7 @@ void Input::SetAcceleration(Vec3 g) {
 void Input::ClearAcceleration() { S().accelerationInjected = false; }
 
 void Input::SetTouches(std::vector<Touch> touches) {
+  if (!Fed()) return;
   for (const Touch& t : touches)
     if (t.phase == Touch::Phase::Began) {
       NoteDevice("touch");
@@ -381,6 +353,7 @@ void Input::SetTouches(std::vector<Touch> touches) {
 }
 
 void Input::NoteDevice(std::string_view device) {
+  if (!Fed()) return;
   if (device != "keyboard" && device != "gamepad" && device != "touch") {
     Log::Line("Input: unknown device \"" + std::string(device) + "\"");
     return;
@@ -402,8 +375,6 @@ void Input::EndFrame() {
   std::erase_if(s.touches, [](const Touch& t) { return t.phase == Touch::Phase::Ended; });
   for (Touch& t : s.touches) t.phase = Touch::Phase::Stationary;
 }
-
-void Input::Reset() { S() = InputState{}; }
 
 bool IsKnownKeyName(std::string_view key) { return KeyFromName(key).has_value(); }
 

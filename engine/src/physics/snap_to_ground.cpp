@@ -18,10 +18,28 @@ bool IsWithin(const SceneObject& o, const SceneObject& root) {
     if (p == &root) return true;
   return false;
 }
+
+bool Place(SceneObject& o, float offset, uint32_t mask) {
+  Transform& t = o.transform();
+  Vec3 p = t.position();
+  Vec3 origin(p.x, p.y + kProbeMetres, p.z);
+  for (const RaycastHit& hit :
+       Physics::RaycastAll(origin, Vec3(0, -1, 0), 2 * kProbeMetres, mask, QueryTriggers::Ignore)) {
+    const Collider* c = hit.collider.get();
+    if (!c || IsWithin(c->object(), o)) continue;
+    t.SetPosition(Vec3(p.x, hit.point.y + offset, p.z));
+    return true;
+  }
+  Log::Line("SnapToGround: no ground under " + o.name + " at (" + std::to_string(p.x) + ", " + std::to_string(p.z) +
+            ")");
+  return false;
+}
 }  // namespace
 
 void SnapToGround::Reflect(TypeBuilder<SnapToGround>& t) {
-  t.field("offset", &SnapToGround::offset).field("groundLayers", &SnapToGround::groundLayers);
+  t.field("offset", &SnapToGround::offset)
+      .field("groundLayers", &SnapToGround::groundLayers)
+      .field("children", &SnapToGround::children);
 }
 
 bool SnapToGround::Snap() {
@@ -34,18 +52,11 @@ bool SnapToGround::Snap() {
       else mask |= 1u << layer;
     }
   }
-  Vec3 p = transform().position();
-  Vec3 origin(p.x, p.y + kProbeMetres, p.z);
-  for (const RaycastHit& hit :
-       Physics::RaycastAll(origin, Vec3(0, -1, 0), 2 * kProbeMetres, mask, QueryTriggers::Ignore)) {
-    const Collider* c = hit.collider.get();
-    if (!c || IsWithin(c->object(), object())) continue;
-    transform().SetPosition(Vec3(p.x, hit.point.y + offset, p.z));
-    return true;
-  }
-  Log::Line("SnapToGround: no ground under " + object().name + " at (" + std::to_string(p.x) + ", " +
-            std::to_string(p.z) + ")");
-  return false;
+  if (!children) return Place(object(), offset, mask);
+  bool all = true;
+  for (size_t i = 0; i < object().childCount(); ++i)
+    if (SceneObject* child = object().child(i)) all = Place(*child, offset, mask) && all;
+  return all;
 }
 
 }  // namespace engine

@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 
 namespace engine {
@@ -31,6 +32,7 @@ struct PrefStore::Db {
   bool failing = false;     // the last write did not reach the file
   bool closing = false;     // the last attempt, at close: worth the full wait for a lock
   std::set<std::string> told;
+  std::set<std::string, std::less<>> outOfRange;  // keys whose stored value was logged as outside
   std::vector<std::string> notices;
   std::string aside;
 
@@ -309,11 +311,6 @@ std::string MoveAside(const std::string& path, const SideFile& wal, const SideFi
   return "";
 }
 
-std::unique_ptr<PrefStore>& SharedStore() {
-  static std::unique_ptr<PrefStore> s;
-  return s;
-}
-
 }  // namespace
 
 PrefStore::PrefStore(const std::string& filePath, PrefStoreOptions options)
@@ -433,29 +430,44 @@ void PrefStore::DeleteKey(std::string_view key) {
   Flush();
 }
 
-void PrefStore::Open(const std::string& filePath, PrefStoreOptions options) {
-  SharedStore().reset();
-  SharedStore() = std::make_unique<PrefStore>(filePath, std::move(options));
-}
-void PrefStore::Close() { SharedStore().reset(); }
-bool PrefStore::IsOpen() { return SharedStore() != nullptr; }
+bool PrefStore::NoteOutOfRange(std::string_view key) { return db_->outOfRange.insert(std::string(key)).second; }
 
-PrefStore& PrefStore::Shared() {
-  if (!SharedStore()) {
-    // Without a data folder (some tests), keep values in memory.
-    SharedStore() = std::make_unique<PrefStore>(":memory:");
-  }
-  return *SharedStore();
+namespace {
+// The current engine's store. Without an engine there is none: reads find nothing and writes
+// are refused with a log line rather than kept where no run will read them.
+PrefStore* CurrentStore() {
+  Engine* e = Engine::TryCurrent();
+  return e ? &e->prefs() : nullptr;
 }
+void Refused(std::string_view key) {
+  Log::Line("Preference \"" + std::string(key) + "\" set without an engine; not kept");
+}
+}  // namespace
 
 namespace Prefs {
+bool HasKey(std::string_view key) {
+  PrefStore* p = CurrentStore();
+  return p && p->HasKey(key);
+}
+int GetInt(std::string_view key) {
+  PrefStore* p = CurrentStore();
+  return p ? p->GetInt(key) : 0;
+}
+void SetInt(std::string_view key, int value) {
+  if (PrefStore* p = CurrentStore()) p->SetInt(key, value);
+  else Refused(key);
+}
+void DeleteKey(std::string_view key) {
+  if (PrefStore* p = CurrentStore()) p->DeleteKey(key);
+  else Refused(key);
+}
+
 int GetClamped(std::string_view key, int lo, int hi, int fallback, bool useFallbackOutside) {
   if (!HasKey(key)) return fallback;
   int v = GetInt(key);
   if (v >= lo && v <= hi) return v;
   int used = useFallbackOutside ? fallback : v < lo ? lo : hi;
-  static std::set<std::string, std::less<>> logged;  // one line per key and run
-  if (logged.insert(std::string(key)).second)
+  if (CurrentStore()->NoteOutOfRange(key))  // one line per key and run
     Log::Line("Saved \"" + std::string(key) + "\" = " + std::to_string(v) + " is outside " + std::to_string(lo) + ".." +
               std::to_string(hi) + "; using " + std::to_string(used));
   return used;

@@ -110,7 +110,8 @@ void MeshRenderer::Reflect(TypeBuilder<MeshRenderer>& t) {
   t.field("mesh", &MeshRenderer::mesh)
       .field("materials", &MeshRenderer::materials)
       .field("color", &MeshRenderer::color)
-      .field("castShadows", &MeshRenderer::castShadows);
+      .field("castShadows", &MeshRenderer::castShadows)
+      .field("shadowStandIn", &MeshRenderer::shadowStandIn);
 }
 
 std::shared_ptr<Material> MeshRenderer::material() {
@@ -130,6 +131,7 @@ Bounds MeshRenderer::worldBounds() const {
 
 void MeshRenderer::CollectDraws(const Camera&, const Frustum&, std::vector<DrawItem>& out) {
   if (!mesh || batched_) return;
+  if (shadowStandIn && Quality::current().shadows) return;
   static const std::shared_ptr<Material> fallback = [] {
     auto m = std::make_shared<Material>("lit");
     m->SetColor("tint", Color::White());

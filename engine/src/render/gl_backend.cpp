@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <future>
 #include <map>
 #include <unordered_map>
 
 #include "engine/core/log.h"
+#include "engine/core/startup_trace.h"
 #include "engine/core/transform.h"
 #include "engine/render/render_settings.h"
 #include "render/post_process.h"
@@ -130,6 +132,8 @@ class GlBackend final : public RenderBackend {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, 1, 1, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, &far);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    // The sky's cloud texture is made on the processor while the first scene is built.
+    cloudsReady_ = std::async(std::launch::async, [] { return Assets::Load<Texture2D>("texture:ground_detail"); });
     if (!GetProgram("ui", {}) || !GetProgram("sky", {}) || !GetProgram("lit", {})) {
       error = "the basic shaders did not compile (see the log)";
       return false;
@@ -335,26 +339,32 @@ class GlBackend final : public RenderBackend {
     Phase(RenderPass::Post);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, final_.fbo);
     glViewport(0, 0, final_.w, final_.h);
-    GLuint shown = scene_.fbo;
+    bool posted = false;
     if (sceneDrawn_ && postFrame_) {
+      const QualityLevel& q = Quality::current();
       PostInputs in;
       in.scene = scene_.color, in.sceneW = scene_.w, in.sceneH = scene_.h;
-      GLuint done = post_.Run(
+      in.output = final_.fbo, in.outW = final_.w, in.outH = final_.h;
+      in.bloomDownsample = q.bloomDownsample;
+      in.edges = q.edgeSmoothing == 2   ? EdgeSmoothing::Fxaa
+                 : q.edgeSmoothing == 1 ? EdgeSmoothing::Derivative
+                                        : EdgeSmoothing::Off;
+      posted = post_.Run(
           in,
-          [this](const std::string& n) {
-            Program* p = GetProgram(n, {});
+          [this](const std::string& n, const std::set<std::string>& keys) {
+            Program* p = GetProgram(n, keys);
             return p ? p->id : 0u;
           },
           emptyVao_);
-      if (done) shown = done;
+      if (stats_) stats_->postProcessed = posted;
       glBindFramebuffer(GL_DRAW_FRAMEBUFFER, final_.fbo);
       glViewport(0, 0, final_.w, final_.h);
     }
-    if (sceneDrawn_) {
-      glBindFramebuffer(GL_READ_FRAMEBUFFER, shown);
+    if (sceneDrawn_ && !posted) {
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, scene_.fbo);
       glBlitFramebuffer(0, 0, scene_.w, scene_.h, 0, 0, final_.w, final_.h, GL_COLOR_BUFFER_BIT,
                         scene_.w == final_.w && scene_.h == final_.h ? GL_NEAREST : GL_LINEAR);
-    } else {
+    } else if (!sceneDrawn_) {
       glClearColor(0, 0, 0, 1);
       glClear(GL_COLOR_BUFFER_BIT);
     }
@@ -462,6 +472,7 @@ class GlBackend final : public RenderBackend {
     auto it = programs_.find(key);
     if (it != programs_.end()) return it->second.id ? &it->second : nullptr;
     Program& p = programs_[key];
+    startup::Phase phase("shader " + key);
     std::string vs, fs, err;
     if (!Assets::ReadText("shaders/" + name + ".vert", vs, err) ||
         !Assets::ReadText("shaders/" + name + ".frag", fs, err)) {
@@ -638,7 +649,13 @@ class GlBackend final : public RenderBackend {
         glTexImage2D(GL_TEXTURE_2D, 0, GLint(internal), t2->width(), t2->height(), 0, format, type, t2->pixels.data());
     }
     if (tex->mipmaps && g.target == GL_TEXTURE_2D) {
-      glGenerateMipmap(GL_TEXTURE_2D);
+      // 8-bit levels are averaged here: the driver's own mipmap pass costs a shader compile on a
+      // software renderer, a tenth of a second on the first frame that shows the texture.
+      auto* t2 = static_cast<const Texture2D*>(tex.get());
+      if (type == GL_UNSIGNED_BYTE &&
+          t2->pixels.size() >= size_t(t2->width()) * t2->height() * BytesPerPixel(t2->format))
+        UploadMipLevels(*t2, GLint(internal), format);
+      else glGenerateMipmap(GL_TEXTURE_2D);
       glTexParameteri(g.target, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     } else {
       glTexParameteri(g.target, GL_TEXTURE_MIN_FILTER, GLint(filter));
@@ -649,6 +666,30 @@ class GlBackend final : public RenderBackend {
     g.version = tex->version();
     if (stats_) ++stats_->textureUploads;
     return g.id;
+  }
+
+  // Levels 1.. of a bound 8-bit texture, each texel the rounded mean of the 2x2 texels above it
+  // (edge texels repeat where a side is odd).
+  static void UploadMipLevels(const Texture2D& t, GLint internal, GLenum format) {
+    const int n = BytesPerPixel(t.format);
+    int w = t.width(), h = t.height();
+    std::vector<uint8_t> level(t.pixels.begin(), t.pixels.begin() + ptrdiff_t(size_t(w) * h * n)), next;
+    for (int l = 1; w > 1 || h > 1; ++l) {
+      const int nw = std::max(1, w / 2), nh = std::max(1, h / 2);
+      next.assign(size_t(nw) * nh * n, 0);
+      for (int y = 0; y < nh; ++y)
+        for (int x = 0; x < nw; ++x) {
+          const int x0 = std::min(2 * x, w - 1), x1 = std::min(2 * x + 1, w - 1);
+          const int y0 = std::min(2 * y, h - 1), y1 = std::min(2 * y + 1, h - 1);
+          for (int c = 0; c < n; ++c) {
+            auto at = [&](int px, int py) { return unsigned(level[(size_t(py) * w + px) * n + c]); };
+            next[(size_t(y) * nw + x) * n + c] = uint8_t((at(x0, y0) + at(x1, y0) + at(x0, y1) + at(x1, y1) + 2) / 4);
+          }
+        }
+      w = nw, h = nh;
+      level.swap(next);
+      glTexImage2D(GL_TEXTURE_2D, l, internal, w, h, 0, format, GL_UNSIGNED_BYTE, level.data());
+    }
   }
 
   void EnsureTarget(Target& t, int w, int h, bool depthTexture, bool hdr = false) {
@@ -729,7 +770,8 @@ class GlBackend final : public RenderBackend {
     glUniform3f(p->Loc("u_sunDir"), sd.x, sd.y, sd.z);
     glUniform3f(p->Loc("u_sunColor"), sc.r, sc.g, sc.b);
     glUniform1f(p->Loc("u_time"), float(frameCount_ % 1000000) / 60.0f);
-    if (!clouds_) clouds_ = Assets::Load<Texture2D>("texture:ground_detail");
+    if (!clouds_)
+      clouds_ = cloudsReady_.valid() ? cloudsReady_.get() : Assets::Load<Texture2D>("texture:ground_detail");
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, TextureId(clouds_));
     glUniform1i(p->Loc("u_clouds"), 0);
@@ -1150,6 +1192,7 @@ class GlBackend final : public RenderBackend {
   ShadowPass shadow_;
   ShadowView shadowView_;
   std::shared_ptr<Texture2D> clouds_;
+  std::future<std::shared_ptr<Texture2D>> cloudsReady_;
   uint64_t frameCount_ = 0;
   GLuint uiVao_ = 0, uiVbo_ = 0, emptyVao_ = 0, farDepth_ = 0;
   int outW_ = 1, outH_ = 1, sceneW_ = 1, sceneH_ = 1;

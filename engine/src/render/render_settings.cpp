@@ -149,6 +149,16 @@ bool Quality::Load(std::string& error) {
     q.shadowDistance = float(number(l, ptr, "shadowDistance", 50.0, 5.0, 500.0));
     q.postProcess = flag(l, ptr, "postProcess", false);
     q.softShadows = flag(l, ptr, "softShadows", true);
+    q.bloomDownsample = int(number(l, ptr, "bloomDownsample", 4, 2, 16));
+    if (l.contains("edgeSmoothing")) {
+      const auto& e = l["edgeSmoothing"];
+      static const char* kinds[] = {"off", "derivative", "fxaa"};
+      int found = -1;
+      for (int k = 0; k < 3; ++k)
+        if (e.is_string() && e.get<std::string>() == kinds[k]) found = k;
+      if (found < 0) fail(ptr + "/edgeSmoothing", "expected \"off\", \"derivative\" or \"fxaa\"");
+      else q.edgeSmoothing = found;
+    }
     q.effectsDownsample = int(number(l, ptr, "effectsDownsample", 2, 1, 4));
     q.volumeSteps = int(number(l, ptr, "volumeSteps", 50, 1, 128));
     q.volumeOctaves = int(number(l, ptr, "volumeOctaves", 4, 2, 4));

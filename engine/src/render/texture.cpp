@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/core/log.h"
+#include "engine/core/startup_trace.h"
 
 namespace engine {
 
@@ -196,6 +197,7 @@ uint32_t Hash3(int x, int y, int z, uint32_t seed) {
 void RegisterTextureLoaders() {
   Assets::RegisterLoader(typeid(Texture2D), [](const std::string& path, std::string& error) -> std::shared_ptr<Asset> {
     if (path.rfind("texture:", 0) == 0) {
+      startup::Phase phase("generated " + path);
       auto t = Generated2D(path.substr(8));
       if (!t) error = path + ": no such generated texture";
       return t;

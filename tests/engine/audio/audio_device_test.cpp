@@ -96,6 +96,32 @@ TEST(AudioDevice, NoDeviceFallsBackToTheNullBackend) {
 // The disk driver writes what was mixed to a file (stereo 16-bit); the test reads it back and
 // hears the tone while it plays and silence once it is stopped. It waits on the mixing thread,
 // which the disk driver runs far faster than real time.
+// A song still being made holds no channel; stopped before it is ready it simply goes, and once
+// it is ready the source plays it.
+TEST(AudioDevice, ASongGoesOnAChannelWhenReady) {
+  ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+  RegisterAudioTypes();
+  Engine e;
+  AudioSystem& audio = AddAudioSystem(e, false);
+  ASSERT_TRUE(audio.hasDevice());
+  std::string error;
+  auto song = LoadAudioClip("synth:music_gameplay", error);
+  ASSERT_TRUE(song) << error;
+  AudioSource* s = MakeSource(e, song);
+  s->Play();
+  EXPECT_EQ(audio.voiceCount(), 1u);
+  s->Stop();
+  EXPECT_EQ(audio.voiceCount(), 0u);
+  s->Play();
+  ASSERT_TRUE(song->Resolve(true));
+  EXPECT_GT(song->frames(), 0u);
+  e.RunFrame();
+  EXPECT_TRUE(s->isPlaying());
+  EXPECT_EQ(audio.voiceCount(), 1u);
+  s->Stop();
+  EXPECT_EQ(audio.voiceCount(), 0u);
+}
+
 TEST(AudioDevice, DiskDriverCapturesTheMix) {
   const auto file = std::filesystem::temp_directory_path() / ("offroad_mix_" + std::to_string(::getpid()) + ".raw");
   ScopedEnv driver("SDL_AUDIODRIVER", "disk");

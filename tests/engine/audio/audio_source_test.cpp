@@ -45,6 +45,37 @@ class AudioSourceTest : public ::testing::Test {
   std::shared_ptr<AudioClip> clip_;
 };
 
+// A song is made on a worker; a source that plays it before it is ready starts when it is. Without
+// a device it keeps time meanwhile and waits for the song after half a second, so a run is the
+// same as with a song made in advance, and the song is the same samples as one made at once.
+TEST_F(AudioSourceTest, ASongStillBeingMadePlaysWhenReadyAndKeepsTime) {
+  std::string error;
+  auto song = LoadAudioClip("synth:music_menu", error);
+  ASSERT_TRUE(song) << error;
+  auto reference = synth::BuildClip("music_menu", error);
+  ASSERT_TRUE(reference) << error;
+  AudioSource* early = MakeSource("Early");
+  early->clip = song;
+  early->loop = true;
+  AudioSource* made = MakeSource("Made");
+  made->clip = reference;
+  made->loop = true;
+  early->Play();
+  made->Play();
+  EXPECT_TRUE(early->isPlaying());
+  Frames(90);
+  EXPECT_TRUE(song->ready());
+  EXPECT_EQ(song->samples, reference->samples);
+  EXPECT_EQ(song->sampleRate, reference->sampleRate);
+  EXPECT_EQ(song->channels, reference->channels);
+  EXPECT_TRUE(early->isPlaying());
+  EXPECT_DOUBLE_EQ(early->time(), made->time());
+  EXPECT_NEAR(early->time(), 1.5f, 1e-3f);
+
+  EXPECT_EQ(LoadAudioClip("synth:music_nope", error), nullptr);
+  EXPECT_NE(error.find("music_nope"), std::string::npos);
+}
+
 TEST_F(AudioSourceTest, NullBackendPlaysForTheClipLength) {
   EXPECT_FALSE(audio_->hasDevice());
   EXPECT_EQ(audio_->driver(), "null");
@@ -64,7 +95,6 @@ TEST_F(AudioSourceTest, NullBackendPlaysForTheClipLength) {
   s->Play();
   Frames(31);
   EXPECT_FALSE(s->isPlaying());
-  Time::SetTimeScale(1);
 }
 
 TEST_F(AudioSourceTest, LoopPauseStopAndPitch) {

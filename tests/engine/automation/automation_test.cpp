@@ -114,11 +114,9 @@ TEST_F(ScriptTest, WindowsLineEndsAndOddBlanksRun) {
 }
 
 TEST_F(ScriptTest, InvalidUtf8PrintsAndFailsInsteadOfAborting) {
-  PrefStore::Open(":memory:");
   int status = Run(
       "print pref \xff\xfeLevel\nexpect @Recorder label == \"\xc3\x28\"\nset @Recorder label \"\xff\"\n"
       "print @Recorder label\nexpect @Recorder label == x\n");
-  PrefStore::Close();
   EXPECT_EQ(status, 1);
   ASSERT_EQ(out.size(), 2u);
   EXPECT_EQ(out[0], "{\"pref\":\"\xef\xbf\xbd\xef\xbf\xbdLevel\",\"value\":null}");
@@ -147,7 +145,6 @@ struct PointerScript : ScriptTest {
   std::vector<InputSample> frames;
   void SetUp() override {
     ScriptTest::SetUp();
-    Input::Reset();
     engine.FindObjectOfType<Recorder>()->onUpdate = [this] {
       frames.push_back({Input::mousePosition(),
                         {Input::GetAxis("Mouse X"), Input::GetAxis("Mouse Y")},
@@ -157,7 +154,6 @@ struct PointerScript : ScriptTest {
                         Input::GetMouseButton(0)});
     };
   }
-  void TearDown() override { Input::Reset(); }
 };
 
 TEST_F(PointerScript, MovesAndButtonsShowInTheNextFrame) {
@@ -239,7 +235,6 @@ TEST_F(ScriptTest, WaitAdvancesGameTimeFrameByFrame) {
 }
 
 TEST_F(ScriptTest, StaticsPrefsAndPrint) {
-  PrefStore::Open(":memory:");
   int status = Run(
       "set static Selection level 4\n"
       "expect static Selection level == 4\n"
@@ -252,7 +247,6 @@ TEST_F(ScriptTest, StaticsPrefsAndPrint) {
       "set @Recorder label \"new name\"\n"
       "print @Recorder label\n"
       "set @Recorder other 5\n");
-  PrefStore::Close();
   EXPECT_EQ(g_staticLevel, 4);
   EXPECT_EQ(status, 2);
   ASSERT_EQ(out.size(), 3u);

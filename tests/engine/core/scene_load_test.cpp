@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <thread>
+#include <vector>
 
 #include "engine/core/asset.h"
 #include "engine/core/layers.h"
@@ -193,6 +196,49 @@ TEST_F(SceneTest, BrokenFieldFailsTheLoadAndKeepsTheScene) {
   EXPECT_TRUE(engine->FindByPath("Root"));
 }
 
+// Start-up prepares the first scene on a worker; the load that follows must end exactly as a plain
+// load does, whichever scene it asks for, and an engine that never takes the work must stop it.
+TEST_F(SceneTest, APrefetchedSceneLoadsAsAPlainLoadDoes) {
+  struct Case {
+    int prefetch, load;
+    const char* error;  // "" when the load works
+  } cases[] = {{0, 0, ""},
+               {1, 0, ""},
+               {2, 2, "scenes/broken.json: /objects/0/components/0/fields/count: expected a number"},
+               {7, 1, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("prefetch " + std::to_string(c.prefetch) + ", load " + std::to_string(c.load));
+    engine = std::make_unique<Engine>();
+    std::string err;
+    ASSERT_TRUE(engine->LoadBuildList(err)) << err;
+    engine->PrefetchScene(c.prefetch);
+    bool ok = engine->LoadSceneNow(c.load, &err);
+    EXPECT_EQ(err, c.error);
+    EXPECT_EQ(ok, *c.error == 0);
+    EXPECT_EQ(engine->lastLoadError(), c.error);
+    if (!ok) {
+      EXPECT_EQ(engine->activeScene().buildIndex, -1) << "the empty start scene stays";
+      continue;
+    }
+    EXPECT_EQ(engine->activeScene().buildIndex, c.load);
+    if (c.load == 0) {
+      auto* r = engine->FindByPath("Root")->GetComponent<Recorder>();
+      EXPECT_EQ(r->count, 3);
+      EXPECT_EQ(r->other.get(), engine->FindByPath("Root/Child"));
+      EXPECT_TRUE(engine->FindByPath("Pair B/Added"));
+    } else {
+      EXPECT_TRUE(engine->FindByPath("Second"));
+    }
+  }
+  // Prepared and never taken: the engine's end stops and joins the worker.
+  engine = std::make_unique<Engine>();
+  std::string err;
+  ASSERT_TRUE(engine->LoadBuildList(err));
+  engine->PrefetchScene(0);
+  engine->PrefetchScene(1);
+  engine.reset();
+}
+
 struct BadFile {
   const char* name;
   const char* json;
@@ -362,3 +408,41 @@ TEST_F(SceneTest, CloningALiveObjectCopiesFieldsAndRemapsInnerReferences) {
 }
 
 }  // namespace
+
+namespace {
+struct Slow : Asset {};
+}  // namespace
+
+// Threads that ask for an asset another thread is making wait for it instead of making it again
+// (a landscape takes tens of milliseconds); a failure reaches the waiters too.
+TEST(AssetCache, AnAssetBeingMadeIsMadeOnceForEveryThread) {
+  Assets::ClearCache();
+  std::atomic<int> asked{0}, made{0};
+  Assets::RegisterLoader(typeid(Slow), "slow:", [&](const std::string& path, std::string& error) {
+    ++made;
+    // Hold the load until every thread has asked, and a while longer for them to reach the cache.
+    while (asked.load() < 4) std::this_thread::yield();
+    for (int i = 0; i < 20000; ++i) std::this_thread::yield();
+    if (path == "slow:bad") return error = "no such slow thing", std::shared_ptr<Asset>();
+    return std::shared_ptr<Asset>(std::make_shared<Slow>());
+  });
+  for (std::string path : {"slow:good", "slow:bad"}) {
+    made = 0, asked = 0;
+    std::vector<std::shared_ptr<Asset>> got(4);
+    std::vector<std::string> errors(4);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+      threads.emplace_back([&, t] {
+        ++asked;
+        got[size_t(t)] = Assets::TryLoadAs(typeid(Slow), path, errors[size_t(t)]);
+      });
+    for (auto& t : threads) t.join();
+    SCOPED_TRACE(path);
+    EXPECT_EQ(made.load(), 1);
+    for (int t = 0; t < 4; ++t) {
+      EXPECT_EQ(got[size_t(t)], got[0]);
+      EXPECT_EQ(errors[size_t(t)], path == "slow:bad" ? "no such slow thing" : "");
+    }
+  }
+  Assets::ClearCache();
+}

@@ -12,8 +12,7 @@ namespace {
 
 class InputTest : public ::testing::Test {
  protected:
-  void SetUp() override { Input::Reset(); }
-  void TearDown() override { Input::Reset(); }
+  Engine engine;  // the input state under test is this engine's, fresh for every test
 };
 
 TEST_F(InputTest, KeyEdgesLastOneFrame) {
@@ -84,7 +83,7 @@ TEST_F(InputTest, ButtonsMapKeysPadAndMouse) {
                         {"Fire1", nullptr, 0},
                         {"Fire2", nullptr, 1}};
   for (const Case& c : cases) {
-    Input::Reset();
+    Engine fresh;
     EXPECT_FALSE(Input::GetButton(c.button));
     if (c.key) Input::InjectKey(c.key, true);
     else Input::InjectMouseButton(c.mouse, true);
@@ -94,7 +93,6 @@ TEST_F(InputTest, ButtonsMapKeysPadAndMouse) {
     EXPECT_TRUE(Input::GetButton(c.button));
     EXPECT_FALSE(Input::GetButtonDown(c.button));
   }
-  Input::Reset();
   Input::InjectKey("W", true);
   EXPECT_FALSE(Input::GetButton("Jump"));
 }
@@ -126,7 +124,6 @@ TEST_F(InputTest, MouseDeltaAndScrollArePerFrame) {
 
 // The keyboard axes ramp at 3 per second of unscaled time; the engine's fixed frame is 1/60 s.
 TEST_F(InputTest, KeyboardAxesRampAndOverridesWin) {
-  Engine engine;
   auto frames = [&](int n) {
     for (int i = 0; i < n; ++i) engine.RunFrame();
   };
@@ -166,7 +163,6 @@ TEST_F(InputTest, KeyboardAxesRampAndOverridesWin) {
 }
 
 TEST_F(InputTest, LastDeviceWins) {
-  Engine engine;
   Input::InjectKey("D", true);
   for (int i = 0; i < 30; ++i) engine.RunFrame();
   EXPECT_EQ(Input::lastDevice(), "keyboard");
@@ -231,23 +227,6 @@ TEST_F(InputTest, TouchesAndEndFrame) {
   ASSERT_EQ(Input::touches().size(), 1u) << "ended touches leave after their frame";
   EXPECT_EQ(Input::touches()[0].id, 0);
   EXPECT_EQ(Input::touches()[0].phase, Touch::Phase::Stationary);
-}
-
-TEST_F(InputTest, ResetClearsEverything) {
-  Input::InjectKey("W", true);
-  Input::InjectMouseButton(0, true);
-  Input::InjectMouseMove({5, 5});
-  Input::SetAxisOverride("Horizontal", 1);
-  Input::SetAcceleration({1, 2, 3});
-  Input::SetTouches({Touch{}});
-  Input::Reset();
-  EXPECT_FALSE(Input::GetKey("W"));
-  EXPECT_FALSE(Input::GetMouseButton(0));
-  EXPECT_EQ(Input::mousePosition(), Vec2(0));
-  EXPECT_FLOAT_EQ(Input::GetAxis("Horizontal"), 0);
-  EXPECT_EQ(Input::acceleration(), Vec3(0, -1, 0));
-  EXPECT_TRUE(Input::touches().empty());
-  EXPECT_EQ(Input::lastDevice(), "keyboard");
 }
 
 TEST_F(InputTest, BoundKeysActAsTheKeyTheGameReads) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include "engine/core/engine.h"
 #include "engine/input/input.h"
 
 namespace engine {
@@ -23,7 +24,6 @@ class SdlInputTest : public ::testing::Test {
     window_ = SDL_CreateWindow("input", 0, 0, kWidth, kHeight, SDL_WINDOW_HIDDEN);
     ASSERT_NE(window_, nullptr) << SDL_GetError();
     Pump();
-    Input::Reset();
   }
   void TearDown() override {
     ShutdownInputDevices();
@@ -31,7 +31,6 @@ class SdlInputTest : public ::testing::Test {
     if (padIndex_ >= 0) SDL_JoystickDetachVirtual(padIndex_);
     if (window_) SDL_DestroyWindow(window_);
     SDL_Quit();
-    Input::Reset();
   }
 
   // What the platform system does each frame: pump, hand over every event, poll the devices.
@@ -71,6 +70,7 @@ class SdlInputTest : public ::testing::Test {
     ASSERT_EQ(SDL_PushEvent(&e), 1);
   }
 
+  Engine engine_;  // the input state the bridge feeds
   SDL_Window* window_ = nullptr;
   SDL_Joystick* pad_ = nullptr;
   int padIndex_ = -1;

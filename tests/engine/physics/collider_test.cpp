@@ -315,6 +315,25 @@ TEST_F(ColliderTest, SnapToGroundPlacesObjectsOnTheGroundBelowThemWhenCreated) {
   }
 }
 
+// A route's points share one component on the route: each point is placed, the route stays.
+TEST_F(ColliderTest, SnapToGroundWithChildrenPlacesEachChild) {
+  auto data = Hills(33, 2);
+  Terrain(data);
+  SceneObject* route = Object("Route", Vec3(0, 3, 0));
+  route->SetActive(false);
+  const Vec3 points[] = {{4, 60, 6}, {30, -20, 50}, {90, 7, 90}};  // the last is off the map
+  for (const Vec3& p : points) Object("Point", p, &route->transform());
+  auto* snap = engine.AddComponent<SnapToGround>(*route);
+  snap->children = true;
+  snap->offset = 0.5f;
+  route->SetActive(true);
+  EXPECT_EQ(route->transform().position(), Vec3(0, 3, 0));
+  EXPECT_NEAR(route->child(0)->transform().position().y, data->HeightAt(4, 6) + 0.5f, 1e-3);
+  EXPECT_NEAR(route->child(1)->transform().position().y, data->HeightAt(30, 50) + 0.5f, 1e-3);
+  EXPECT_NEAR(route->child(2)->transform().position().y, 7, 1e-4) << "no ground: stays";
+  EXPECT_FALSE(snap->Snap());
+}
+
 TEST_F(ColliderTest, ABodyCreatedBeforeTheSnapMovesWithIt) {
   auto data = Hills(33, 2);
   Terrain(data);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <sstream>
 
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/prefs/pref_store.h"
 #include "faulty_vfs.h"
@@ -97,13 +98,13 @@ TEST_F(PrefTest, DamagedFileIsMovedAsideAndTheStoreStartsFresh) {
 }
 
 TEST_F(PrefTest, ServicePrefixesKeepKeysApart) {
-  PrefStore::Open(file);
+  Engine e;
+  e.OpenPrefs(file);
   ScopedPrefs ads("svc.ads.");
   ads.SetInt("Level", 99);
   Prefs::SetInt("Level", 1);
   EXPECT_EQ(ads.GetInt("Level"), 99);
   EXPECT_EQ(Prefs::GetInt("Level"), 1);
-  PrefStore::Close();
 }
 
 // --- Start-up cases: only real damage moves a save aside; everything else keeps it. ---
@@ -405,7 +406,8 @@ TEST_F(PrefTest, DamageMovesTheWholeSaveAsideAndNeverReusesAName) {
 }
 
 TEST_F(PrefTest, OutOfRangeValuesAreClampedWhereRead) {
-  PrefStore::Open(file);
+  Engine e;
+  e.OpenPrefs(file);
   struct Row {
     int stored;
     int lo, hi, fallback;
@@ -424,7 +426,6 @@ TEST_F(PrefTest, OutOfRangeValuesAreClampedWhereRead) {
   std::string log = Log::TakeCaptured();
   Log::SetCapture(false);
   EXPECT_NE(log.find("Saved \"k\" = 0 is outside 1..25; using 1"), std::string::npos) << log;
-  PrefStore::Close();
 }
 
 }  // namespace

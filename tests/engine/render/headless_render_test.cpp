@@ -103,6 +103,27 @@ TEST(HeadlessRender, NoScreenshotWithoutRenderer) {
   EXPECT_TRUE(err.empty());
 }
 
+// A blob standing in for the sun's shadow is drawn only where the quality level has no shadow map.
+TEST(HeadlessRender, ShadowStandInsDrawOnlyWithoutAShadowMap) {
+  std::string err;
+  ASSERT_TRUE(Quality::Load(err)) << err;
+  int saved = Quality::level();
+  HeadlessScene s;
+  Camera* cam = s.AddCamera("Cam", {0, 0, -5}, 0);
+  s.AddBox("Blob", {0, 0, 0});
+  auto* blob = s.engine.FindObjectOfType<MeshRenderer>();
+  ASSERT_TRUE(blob);
+  blob->shadowStandIn = true;
+  Frustum f = cam->frustum(16.0f / 9.0f);
+  for (int level = 0; level < int(Quality::levels().size()); ++level) {
+    Quality::SetLevel(level);
+    std::vector<DrawItem> items;
+    blob->CollectDraws(*cam, f, items);
+    EXPECT_EQ(items.size(), Quality::current().shadows ? 0u : 1u) << Quality::current().name;
+  }
+  Quality::SetLevel(saved);
+}
+
 TEST(Camera, LeftHandedViewLooksAlongPlusZ) {
   Engine engine;
   SceneObject* o = engine.CreateObject("Cam");

@@ -25,7 +25,6 @@ class QuickClick : public ::testing::Test {
     window_ = SDL_CreateWindow("clicks", 0, 0, kWidth, kHeight, SDL_WINDOW_HIDDEN);
     ASSERT_NE(window_, nullptr) << SDL_GetError();
     Pump();
-    Input::Reset();
     std::string err;
     DisplayOptions o;
     o.mode = DisplayMode::Headless;
@@ -55,7 +54,6 @@ class QuickClick : public ::testing::Test {
     ShutdownInputDevices();
     if (window_) SDL_DestroyWindow(window_);
     SDL_Quit();
-    Input::Reset();
   }
   void Pump() {
     SDL_Event e;

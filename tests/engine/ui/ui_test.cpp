@@ -31,7 +31,6 @@ class UiTest : public ::testing::Test {
       return true;
     }();
     (void)registered;
-    Input::Reset();
     std::string err;
     DisplayOptions o;
     o.mode = DisplayMode::Headless;
@@ -41,7 +40,6 @@ class UiTest : public ::testing::Test {
     canvas = canvasObj->AddComponent<Canvas>();
     recorder = engine.CreateObject("Recorder")->AddComponent<ClickRecorder>();
   }
-  void TearDown() override { Input::Reset(); }
 
   // A control with a rectangle centred at `center` (canvas units) of `size`.
   template <class T>

@@ -42,10 +42,6 @@ struct ViewsTest : GameplayFixture {
     ASSERT_TRUE(buttons);
     buttons->ChangeCamera();
   }
-  void TearDown() override {
-    Input::Reset();
-    GameplayFixture::TearDown();
-  }
 };
 
 float Yaw(const Transform& t) { return std::atan2(t.forward().x, t.forward().z) * 57.29578f; }

@@ -40,8 +40,6 @@ struct ZoomTest : ::testing::Test {
     d.mode = DisplayMode::Headless;
     ASSERT_TRUE(AddDisplaySystems(*engine, d, err)) << err;
     engine->AddSystem<PhysicsWorld>();
-    Time::SetTimeScale(1);
-    Input::Reset();
 
     SceneObject* ground = engine->CreateObject("Ground");
     ground->transform().SetPosition({0, -0.5f, 0});
@@ -52,10 +50,7 @@ struct ZoomTest : ::testing::Test {
     zoom = camObject->AddComponent<ZoomCamera>();
     zoom->target = &targetObject->transform();
   }
-  void TearDown() override {
-    engine.reset();
-    Input::Reset();
-  }
+  void TearDown() override { engine.reset(); }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) engine->RunFrame();
   }

@@ -4,6 +4,7 @@
 
 #include <climits>
 
+#include "engine/core/engine.h"
 #include "engine/prefs/pref_store.h"
 
 using namespace progress;
@@ -14,8 +15,7 @@ using engine::Prefs::SetInt;
 namespace {
 
 struct ProgressTest : ::testing::Test {
-  void SetUp() override { engine::PrefStore::Open(":memory:"); }
-  void TearDown() override { engine::PrefStore::Close(); }
+  engine::Engine run;  // its store starts empty
 };
 
 struct UnlockCase {
@@ -27,7 +27,7 @@ struct UnlockCase {
 TEST_F(ProgressTest, CompletingTheHighestLevelUnlocksOneMore) {
   const UnlockCase cases[] = {{0, 1, 2}, {3, 2, 3}, {5, 3, 5}, {24, 24, 25}, {25, 25, 25}, {4, 6, 5}};
   for (const auto& c : cases) {
-    engine::PrefStore::Open(":memory:");
+    run.OpenPrefs(":memory:");
     if (c.stored) SetInt(kLevel, c.stored);
     UnlockAfterCompleting(c.completed);
     EXPECT_EQ(UnlockedLevels(), c.expected) << c.stored << " / " << c.completed;

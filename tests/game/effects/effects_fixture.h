@@ -27,7 +27,6 @@ struct EffectsFixture : ::testing::Test {
     std::string err;
     ASSERT_TRUE(engine::AddDisplaySystems(*engine, d, err)) << err;
     engine::Random::InitState(7);
-    engine::Time::SetTimeScale(1);
     engine::Log::SetCapture(true);
     engine::Log::TakeCaptured();
   }

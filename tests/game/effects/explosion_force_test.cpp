@@ -283,7 +283,6 @@ TEST_F(CameraShakeTest, JumpButtonShakesFromTheCamera) {
   Input::InjectKey("Space", false);
   EXPECT_EQ(s->cameraShakeProperties.originatingPosition, Vec3(3, 1, 0));
   EXPECT_NE(s->tMovement, Vec3(0)) << "full strength at its own position";
-  Input::Reset();
 }
 
 TEST_F(CameraShakeTest, ExplosionShakesTheMainCamera) {

@@ -20,20 +20,17 @@ struct FrontendFixture : ::testing::Test {
   std::unique_ptr<engine::Engine> engine;
 
   void SetUp() override {
-    engine::PrefStore::Open(":memory:");
     engine = std::make_unique<engine::Engine>();
     RegisterAllTypes();
     const std::string stub = OFFROAD_SOURCE_DIR "/tests/game/fixtures/menu_stub.json";
     engine->SetBuildScenes({stub, stub, stub});
     LevelInfo::Reset();
-    engine::Time::SetTimeScale(1);
   }
   void TearDown() override {
     // The selection is static: leave it as a fresh program has it for the tests that follow.
     LevelInfo::Reset();
     VantorCarChange::selectedCar = 0;
     engine.reset();
-    engine::PrefStore::Close();
   }
   engine::SceneObject* Object(const char* name, engine::SceneObject* parent = nullptr, bool active = true) {
     engine::SceneObject* o = engine->CreateObject(name, parent ? &parent->transform() : nullptr);

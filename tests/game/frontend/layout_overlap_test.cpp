@@ -116,7 +116,6 @@ struct LayoutTest : ::testing::Test {
   std::unique_ptr<Engine> engine;
 
   void SetUp() override {
-    PrefStore::Open(":memory:");
     std::string err;
     Layers::Load(err);
     engine = std::make_unique<Engine>();
@@ -131,7 +130,6 @@ struct LayoutTest : ::testing::Test {
     platform::AdMediation::Instance().Initialize();
     platform::Overlay();
     LevelInfo::Reset();
-    Time::SetTimeScale(1);
   }
   void TearDown() override {
     support::ResetServicePackages();
@@ -139,7 +137,6 @@ struct LayoutTest : ::testing::Test {
     VantorCarChange::selectedCar = 0;
     Canvas::SetScreenSize(1280, 720);
     engine.reset();
-    PrefStore::Close();
   }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) engine->RunFrame();

@@ -118,7 +118,7 @@ TEST_F(MenuTest, UnlockLevelsFromTheStoredLevel) {
     int count;     // "Level" as read: a damaged value is held to 1..25
   } cases[] = {{-1, 1, 1}, {3, 3, 3}, {40, 16, 25}, {0, 1, 1}, {-5, 1, 1}};
   for (const auto& c : cases) {
-    if (c.stored < 0) PrefStore::Shared().DeleteKey("Level");
+    if (c.stored < 0) Prefs::DeleteKey("Level");
     else Prefs::SetInt("Level", c.stored);
     Build();
     menu->LetsStart();
@@ -153,7 +153,7 @@ TEST_F(MenuTest, LevelIncrementsAndTheirCaps) {
   };
   Build();
   for (const auto& c : cases) {
-    if (c.before < 0) PrefStore::Shared().DeleteKey("Level");
+    if (c.before < 0) Prefs::DeleteKey("Level");
     else Prefs::SetInt("Level", c.before);
     menu->SkipButton();
     c.op(*menu);

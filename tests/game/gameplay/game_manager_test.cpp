@@ -30,7 +30,6 @@ struct LevelTest : ::testing::Test {
   AudioSource* music;
 
   void SetUp() override {
-    PrefStore::Open(":memory:");
     engine = std::make_unique<Engine>();
     RegisterAllTypes();
     AddAudioSystem(*engine, true);
@@ -40,12 +39,8 @@ struct LevelTest : ::testing::Test {
     LevelInfo::levelType = int(GameManager::MissionType::Travel);
     LevelInfo::distanceToTravel = 600;
     LevelInfo::currentlevel = 1;
-    Time::SetTimeScale(1);
   }
-  void TearDown() override {
-    engine.reset();
-    PrefStore::Close();
-  }
+  void TearDown() override { engine.reset(); }
   SceneObject* Panel(const char* name) {
     SceneObject* o = engine->CreateObject(name);
     o->SetActive(false);

@@ -36,10 +36,6 @@ struct Guards : GameplayFixture {
     Frames(1);
     Input::InjectKey(k, false);
   }
-  void TearDown() override {
-    Input::Reset();
-    GameplayFixture::TearDown();
-  }
 };
 
 TEST_F(Guards, TheFreeCameraHoldsTheClockAndLetsItRunAgain) {

@@ -75,7 +75,6 @@ TEST(HudText, MarkersOnTheScreenOrAtTheEdgeTowardsTheTarget) {
 
 struct HudTest : GameplayFixture {
   void TearDown() override {
-    Input::Reset();
     MainMenu::openOnLevel = 0;
     GameplayFixture::TearDown();
   }

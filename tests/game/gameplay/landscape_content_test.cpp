@@ -9,6 +9,7 @@
 #include "engine/core/layers.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigid_body.h"
+#include "engine/physics/wheel_collider.h"
 #include "game/gameplay/game_manager.h"
 #include "game/gameplay/landscape.h"
 #include "game/gameplay_fixture.h"
@@ -80,6 +81,42 @@ TEST_F(ContentTest, RampsAnchorsAndBoundaryOfEveryLandscape) {
 }
 
 }  // namespace
+
+// The spawn and the autopilot's route points are placed on the ground the game builds, like the
+// props: the car starts standing on the straight, neither inside the ground nor dropping onto it.
+TEST_F(ContentTest, TheSpawnAndEveryRoutePointSitOnTheGround) {
+  for (int env = 0; env < 3; ++env) {
+    StartLevel(env, int(GameManager::MissionType::Travel), 1);  // the first frame switches it on
+    std::string root = kNames[env];
+    auto terrain = landscape::Make(landscape::Kind(env));
+    SceneObject* spawn = engine->FindByPath(root + "/Spawn");
+    ASSERT_TRUE(spawn) << root;
+    Vec3 s = spawn->transform().position();
+    EXPECT_NEAR(s.y - terrain->HeightAt(s.x, s.z), 0.9f, 0.01f) << root;
+    SceneObject* routes = engine->FindByPath(root + "/Routes");
+    ASSERT_TRUE(routes) << root;
+    ASSERT_EQ(routes->childCount(), 5u) << root << ": one route per mission type";
+    for (size_t r = 0; r < routes->childCount(); ++r) {
+      SceneObject* route = routes->child(r);
+      ASSERT_GE(route->childCount(), 3u) << root << "/" << route->name;
+      for (size_t i = 0; i < route->childCount(); ++i) {
+        Vec3 p = route->child(i)->transform().position();
+        EXPECT_NEAR(p.y - terrain->HeightAt(p.x, p.z), 0.5f, 0.01f) << root << "/" << route->name << " " << i;
+      }
+    }
+    SceneObject* car = GameManager::Instance()->playerObj.get();
+    ASSERT_TRUE(car) << root;
+    EXPECT_NEAR(car->transform().position().y, s.y, 0.01f) << root << ": made at the spawn a frame ago";
+    Frames(30);
+    int grounded = 0;
+    for (WheelCollider* w : car->GetComponentsInChildren<WheelCollider>()) grounded += w->isGrounded();
+    EXPECT_EQ(grounded, 4) << root;
+    // The springs take the weight: it sinks a little from where it was put, and no more.
+    Vec3 settled = car->transform().position();
+    EXPECT_LT(s.y - settled.y, 0.5f) << root;
+    EXPECT_GT(settled.y - terrain->HeightAt(settled.x, settled.z), 0.4f) << root;
+  }
+}
 
 // Rocks are world scenery: an explosion on one side of a rock does not push a crate sheltered
 // behind it, while a crate as far away in the open is thrown.

@@ -274,7 +274,6 @@ TEST(AdsManagerSettings, NotificationDelaysSaturate) {
     support::ResetServicePackages();
     engine::Assets::SetRoot(oldRoot);
   }
-  engine::PrefStore::Close();
 }
 
 // The showroom's coin text changes only with a completed video: one closed early leaves it as it

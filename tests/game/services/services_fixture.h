@@ -29,13 +29,11 @@ struct ServicesFixture : ::testing::Test {
   static constexpr int kHolder = 0, kShowroom = 1, kAdPanel = 2;
 
   void SetUp() override {
-    engine::PrefStore::Open(":memory:");
     ResetPackages();
     engine = std::make_unique<engine::Engine>();
     RegisterAllTypes();
     const std::string dir = OFFROAD_SOURCE_DIR "/tests/game/services/fixtures/";
     engine->SetBuildScenes({dir + "holder.json", dir + "showroom.json", dir + "ad_panel.json"});
-    engine::Time::SetTimeScale(1);
     engine::Log::SetCapture(true);
     engine::Log::TakeCaptured();
   }
@@ -43,7 +41,6 @@ struct ServicesFixture : ::testing::Test {
     engine::Log::SetCapture(false);
     engine.reset();
     ResetPackages();
-    engine::PrefStore::Close();
   }
   static void ResetPackages() { support::ResetServicePackages(); }
   void Load(int index) {

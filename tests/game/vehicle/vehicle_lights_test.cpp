@@ -13,13 +13,7 @@ using namespace engine;
 
 namespace {
 
-struct LightsTest : GameplayFixture {
-  void TearDown() override {
-    Input::InjectKey("W", false);
-    Input::InjectKey("S", false);
-    GameplayFixture::TearDown();
-  }
-};
+using LightsTest = GameplayFixture;
 
 TEST_F(LightsTest, BrakeAndReverseLampsFollowTheControls) {
   StartLevel(1, 0);

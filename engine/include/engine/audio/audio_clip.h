@@ -24,11 +24,25 @@ class AudioClip : public Asset {
   /// Largest absolute sample and root mean square, both in 0..1.
   float Peak() const;
   float Rms() const;
+
+  /// False while the samples are still being made on a worker thread (songs, see
+  /// LoadAudioClip): the clip has no frames yet, and a source asked to play it starts when it
+  /// is ready.
+  bool ready() const { return !pending_; }
+  /// Main thread only: takes in the samples if the worker has finished (with `wait`, waits for
+  /// it first). True when the clip is ready.
+  bool Resolve(bool wait = false) const;
+
+ private:
+  friend std::shared_ptr<AudioClip> LoadAudioClip(const std::string& path, std::string& error);
+  std::shared_ptr<struct PendingSamples> pending_;
 };
 
 /// The loader behind Assets::Load<AudioClip>. "synth:NAME" builds one of the project's clips
 /// (see synth::ClipNames); any other path is a WAV file under the assets folder. CPU only, so it
-/// runs on the scene loader's thread.
+/// runs on the scene loader's thread. Songs ("synth:music_...") take a tenth of a second or more
+/// and nothing waits for them: the clip comes back at once, not ready, and its samples are made
+/// on a worker thread.
 std::shared_ptr<AudioClip> LoadAudioClip(const std::string& path, std::string& error);
 
 /// Decodes a RIFF WAV image (any PCM or float layout SDL reads) to 16-bit at its own rate;

@@ -4,6 +4,7 @@
 // Everything is a pure function of its parameters and seeds, so a clip is the same bytes on
 // every run.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -105,6 +106,8 @@ float NoteHz(float midi);
 
 /// The project's clips by name (without the "synth:" prefix); nullptr and an error otherwise.
 std::shared_ptr<AudioClip> BuildClip(std::string_view name, std::string& error);
+/// The recipe BuildClip runs for `name`, to run later or on another thread; empty if unknown.
+std::function<std::shared_ptr<AudioClip>()> Recipe(std::string_view name);
 /// Every name BuildClip knows.
 const std::vector<std::string>& ClipNames();
 

@@ -9,6 +9,7 @@
 #include "engine/core/object.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/value.h"
+#include "engine/prefs/pref_store.h"
 
 namespace engine {
 
@@ -67,8 +68,10 @@ struct EngineOptions {
   float fixedFrameTime = 1.0f / 60.0f;
 };
 
-/// The engine: object model, frame loop, scenes. One instance is current at a time (the game
-/// has one; each test makes its own); game code reaches it through the free functions below.
+/// The engine: object model, frame loop, scenes, and the state of one run (clock, input,
+/// preference store), so two engines never share any of it. One instance is current at a time
+/// (the game has one; each test makes its own); game code reaches it through the free functions
+/// below and the static views `Time`, `Input` and `Prefs`.
 class Engine {
  public:
   explicit Engine(EngineOptions options = {});
@@ -76,8 +79,21 @@ class Engine {
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
+  /// The newest engine, or the one running a frame; when the current one is destroyed, the
+  /// newest engine still alive. Current() aborts with a log line when there is none.
   static Engine& Current();
-  static bool HasCurrent();
+  static bool HasCurrent() { return current_ != nullptr; }
+  /// The current engine or null; inline, as Time and Input ask on every read.
+  static Engine* TryCurrent() { return current_; }
+  /// Makes this engine the one the static views and free functions reach.
+  void MakeCurrent();
+
+  // ---- this run's preference store ----
+  /// In memory until OpenPrefs names a file.
+  PrefStore& prefs();
+  /// Opens (or creates) the store file for this run; the store in use is closed first (its held
+  /// changes get a last attempt to be written).
+  void OpenPrefs(const std::string& filePath, PrefStoreOptions options = {});
 
   // ---- systems ----
   template <class S, class... Args>
@@ -165,6 +181,11 @@ class Engine {
   std::shared_ptr<SceneLoadOperation> LoadSceneAsync(int buildIndex);
   /// Loads at once (start-up and tests). False with a message, the current scene kept, on error.
   bool LoadSceneNow(int buildIndex, std::string* error = nullptr);
+  /// Reads, parses and prepares a scene on a worker thread so that the next LoadSceneNow of it
+  /// only waits for that work and builds the objects: start-up prepares the first scene while
+  /// the window and renderer come up. Every type and asset loader must be registered first.
+  /// Loading another scene, or another prefetch, drops the work.
+  void PrefetchScene(int buildIndex);
   bool LoadSceneFile(const std::string& path, int buildIndex, std::string* error = nullptr);
   const Scene& activeScene() const { return *scene_; }
   /// Last scene-load error ("" when the last load worked).
@@ -217,6 +238,7 @@ class Engine {
   void Discard(const std::vector<SceneObject*>& created);
   static void RegisterTimeStatics();
 
+  static inline Engine* current_ = nullptr;
   EngineOptions options_;
   std::vector<std::unique_ptr<EngineSystem>> systems_;
   std::vector<std::string> buildScenes_;

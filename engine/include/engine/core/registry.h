@@ -336,6 +336,10 @@ class TypeBuilder {
   TypeInfo& info_;
 };
 
+/// The program's types, not a run's state: one table for the process, the same for every engine,
+/// filled by the Register*Types calls before or after an engine exists (registering again starts
+/// a type's description afresh). What a run changes (clock, input, preferences, objects) belongs
+/// to its Engine; the static fields listed here read and write through their own owners.
 class Registry {
  public:
   /// Registers component type C under `name`; C provides `static void Reflect(TypeBuilder<C>&)`.

@@ -3,7 +3,8 @@
 
 namespace engine {
 
-/// Game time. Written by the engine's frame loop; read anywhere on the main thread.
+/// Game time: a view onto the current engine's clock, written by its frame loop and read anywhere
+/// on the main thread. Each engine's clock starts at zero; with no engine it reads as not started.
 class Time {
  public:
   /// 1 normal, 0.2 after a level ends, 0.1 paused. Negative values are taken as 0.

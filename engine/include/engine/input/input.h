@@ -17,8 +17,10 @@ struct Touch {
   bool tapped = false;
 };
 
-/// The input state of the current frame. Device back-ends, tests and the automation runner
-/// all feed it through the same Inject* calls; game code only reads.
+/// The input state of the current frame, a view onto the current engine's (each engine starts
+/// with nothing held). Device back-ends, tests and the automation runner all feed it through the
+/// same Inject* calls; game code only reads. Without an engine, reads are at rest and feeds are
+/// dropped with one log line.
 class Input {
  public:
   // ---- reading (game code) ----
@@ -84,7 +86,6 @@ class Input {
 
   /// Engine: ends the frame (clears "down"/"up" edges and per-frame deltas).
   static void EndFrame();
-  static void Reset();
 };
 
 /// Canonical key names accepted by InjectKey and the automation runner (any case): A-Z, 0-9,

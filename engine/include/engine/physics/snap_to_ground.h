@@ -17,10 +17,14 @@ class SnapToGround : public Component {
   float offset = 0;
   /// Layers that count as ground; empty means every layer a ray cast sees by default.
   std::vector<std::string> groundLayers;
+  /// Places each direct child instead of the object itself: a route's points, or anything else
+  /// laid out as a row of markers, need one component between them.
+  bool children = false;
 
-  /// Moves the object so that its origin is `offset` above the first ground hit straight below
-  /// (or above) it; the object's own colliders and those of its children are not ground. False,
-  /// with a log line, when there is no ground there: the object then stays where it is.
+  /// Moves the object (or with `children`, each child) so that its origin is `offset` above the
+  /// first ground hit straight below (or above) it; the moved object's own colliders and those of
+  /// its children are not ground. False, with a log line per object, when there is no ground
+  /// there: that object then stays where it is.
   bool Snap();
 
  protected:

@@ -45,11 +45,8 @@ class PrefStore {
   /// empties the list.
   std::vector<std::string> TakeNotices();
 
-  // The process-wide store used by game code.
-  static void Open(const std::string& filePath, PrefStoreOptions options = {});
-  static void Close();
-  static PrefStore& Shared();
-  static bool IsOpen();
+  /// True the first time a stored value of `key` is reported as outside its range.
+  bool NoteOutOfRange(std::string_view key);
 
   struct Db;  // the SQLite connection, the values and the changes not yet written
 
@@ -58,28 +55,30 @@ class PrefStore {
   std::unique_ptr<Db> db_;
 };
 
-/// A view of the shared store whose keys all carry `prefix` (service packages use one each, so
-/// their keys never meet the game's).
-class ScopedPrefs {
- public:
-  explicit ScopedPrefs(std::string prefix) : prefix_(std::move(prefix)) {}
-  bool HasKey(std::string_view key) const { return PrefStore::Shared().HasKey(prefix_ + std::string(key)); }
-  int GetInt(std::string_view key) const { return PrefStore::Shared().GetInt(prefix_ + std::string(key)); }
-  void SetInt(std::string_view key, int v) const { PrefStore::Shared().SetInt(prefix_ + std::string(key), v); }
-  void DeleteKey(std::string_view key) const { PrefStore::Shared().DeleteKey(prefix_ + std::string(key)); }
-
- private:
-  std::string prefix_;
-};
-
-/// The game's own calls: has-key, get-int (0 when absent), set-int.
+/// The game's own calls on the current engine's store: has-key, get-int (0 when absent),
+/// set-int. Without an engine nothing is found and a set is refused with a log line.
 namespace Prefs {
-inline bool HasKey(std::string_view key) { return PrefStore::Shared().HasKey(key); }
-inline int GetInt(std::string_view key) { return PrefStore::Shared().GetInt(key); }
-inline void SetInt(std::string_view key, int value) { PrefStore::Shared().SetInt(key, value); }
+bool HasKey(std::string_view key);
+int GetInt(std::string_view key);
+void SetInt(std::string_view key, int value);
+void DeleteKey(std::string_view key);
 /// `key` read as an int in lo..hi: absent gives `fallback`; a stored value outside the range gives
 /// the nearer end (or `fallback` with `useFallbackOutside`), with one log line.
 int GetClamped(std::string_view key, int lo, int hi, int fallback, bool useFallbackOutside = false);
 }  // namespace Prefs
+
+/// A view of the current engine's store whose keys all carry `prefix` (service packages use one
+/// each, so their keys never meet the game's).
+class ScopedPrefs {
+ public:
+  explicit ScopedPrefs(std::string prefix) : prefix_(std::move(prefix)) {}
+  bool HasKey(std::string_view key) const { return Prefs::HasKey(prefix_ + std::string(key)); }
+  int GetInt(std::string_view key) const { return Prefs::GetInt(prefix_ + std::string(key)); }
+  void SetInt(std::string_view key, int v) const { Prefs::SetInt(prefix_ + std::string(key), v); }
+  void DeleteKey(std::string_view key) const { Prefs::DeleteKey(prefix_ + std::string(key)); }
+
+ private:
+  std::string prefix_;
+};
 
 }  // namespace engine

@@ -54,6 +54,9 @@ class MeshRenderer : public Renderer {
   /// Local bounds to cull and place by instead of the mesh's, for shaders that draw beyond their
   /// mesh (a board that marches a volume larger than itself).
   std::optional<Bounds> localBounds;
+  /// A fake shadow (a blob on the floor): drawn only on quality levels without the sun's shadow
+  /// map, where it stands in for the real one.
+  bool shadowStandIn = false;
 
   /// This renderer's own copy of its first material (made on first use).
   std::shared_ptr<Material> material();
