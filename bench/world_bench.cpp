@@ -3,8 +3,8 @@
 //     driven by the autopilot, with real physics and the null renderer;
 //  2. offscreen: rendered frames per second at 1280x720 on each landscape at quality 2, 3 and 6,
 //     then the same frames again with the GPU waited for between passes, split per pass (ms of
-//     wall time, and below each row the processor time of all threads, which a shared machine's
-//     load moves less).
+//     wall time, and below each row, named LANDSCAPE-cpu, the processor time of all threads, which
+//     a shared machine's load moves less).
 // Usage: world_bench [--seconds S] [--frames N] [--no-render] [--no-headless] [--window]
 //                    [--landscape 0|1|2] [--level N] [--assets DIR]
 // --window renders into a real window (run under an X server) and includes presenting it;
@@ -197,9 +197,11 @@ int main(int argc, char** argv) {
       for (double ms : split) std::printf(" %11.2f", ms / timed), rest -= ms;
       std::printf(" %11.2f\n", rest / timed);
       // The same passes in processor time of all threads (the software renderer's workers too).
-      std::printf("%-8s %-6s %8s %10s %10s %10s %8s", "", "cpu ms", "", "", "", "", "");
+      // Named and laid out like the row above, so that bench/compare.py pairs its columns.
+      std::printf("%-8s %-6d %8s %10s %10s %10s %8s", (std::string(kNames[env]) + "-cpu").c_str(), level, "-", "-", "-",
+                  "-", "-");
       for (double ms : cpuSplit) std::printf(" %11.2f", ms / timed);
-      std::printf("\n");
+      std::printf(" %11s\n", "-");
       std::fflush(stdout);
     }
   }
