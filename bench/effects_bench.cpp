@@ -221,8 +221,8 @@ int main(int argc, char** argv) {
       "# the processor time of all the process's threads per frame (the software renderer shades on them),\n"
       "# steadier than wall time on a busy machine, and cpu-ratio its ratio\n",
       render->outputWidth(), render->outputHeight(), frames, frames, std::min(frames, 20));
-  std::printf("%-8s %-12s %6s %8s %10s %10s %8s %10s\n", "quality", "name", "N", "fps", "ms/frame", "cpu-ms", "ratio",
-              "cpu-ratio");
+  std::printf("%-8s %-12s %6s %8s %10s %10s %8s %10s\n", "quality", "name", "N", "frames/s", "ms/frame", "cpu-ms",
+              "ratio", "cpu-ratio");
   // Rows start with words (q3, N=20, 40m) so that bench/compare.py can tell them apart.
   // The view with and without the explosions is measured in alternating blocks, so that a
   // machine busy with something else slows both alike; each figure is the median block.

@@ -54,8 +54,9 @@ void FulminaDecal::OnCreate() {
     material->SetBlend(engine::BlendMode::Alpha);
     material->depthWrite = false;
     material->cullBackFaces = false;
-    // A soft burn on the ground loses nothing at the fireballs' reduced size, and shares their pass.
-    material->reducedResolution = true;
+    // Full size: its slab's rectangle costs no more than the reduced pass would, and the reduced
+    // pass composites where its nearest item sorts, over the smoke drawn after the burn.
+    material->reducedResolution = false;
   }
   if (!mesh) mesh = Helpers::CreatePlane(kBoardCells);
   auto* renderer = GetComponent<engine::MeshRenderer>();
