@@ -2,13 +2,14 @@
 // at 1280x720 with 0, 1, 5 and 20 explosions (fireball, shockwave, scorch mark) on screen at the
 // game's low, medium and high quality levels (2, 3, 6). Usage:
 //   bench_effects [--frames N] [--size WxH] [--assets DIR] [--screenshot FILE] [--parts fds] [--steps N] [--unlit]
-//                 [--levels 2,3,6] [--steps-per-texel X] [--min-steps N] [--full-size-below PX] [--probe-from TEXELS]
+//                 [--levels 2,3,6] [--profile-frames N] [--steps-per-texel X] [--min-steps N] [--full-size-below PX] [--probe-from TEXELS]
 // --screenshot writes pictures per quality level: one explosion near, five and twenty
 // (FILE_q3_near.png, FILE_q3_5.png, FILE_q3_20.png, ...).
 // After the frame rates: the time of each render pass with none and with 20 explosions, and the
 // cost of one fireball alone at growing distances, against the pixels it covers.
 // --parts picks what each explosion shows: f fireball, d scorch mark, s shockwave; --steps sets the fireballs' maxNumSteps,
-// --unlit turns their sun lighting off, --levels picks the quality levels measured; the last four move the
+// --unlit turns their sun lighting off, --levels picks the quality levels measured, --profile-frames only
+// draws N frames of the 20 explosions at the first level (for a profiler); the last four move the
 // fireballs' march budget (how their steps, pass and sun probe follow their size on screen).
 #include <algorithm>
 #include <chrono>
@@ -149,6 +150,7 @@ int main(int argc, char** argv) {
   std::string assets = OFFROAD_ASSETS_DIR, shot, parts = "fds", command = argv[0];
   int steps = 50;
   bool lighting = true;
+  int profileFrames = 0;
   std::vector<int> levels = {2, 3, 6};
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -167,6 +169,7 @@ int main(int argc, char** argv) {
     else if (a == "--parts") parts = next();
     else if (a == "--steps") steps = std::atoi(next().c_str());
     else if (a == "--unlit") lighting = false;
+    else if (a == "--profile-frames") profileFrames = std::max(0, std::atoi(next().c_str()));
     else if (a == "--steps-per-texel")
       Fulmina::FulminaExplosion::budget.stepsPerTexel = float(std::atof(next().c_str()));
     else if (a == "--min-steps") Fulmina::FulminaExplosion::budget.minSteps = std::atoi(next().c_str());
@@ -215,14 +218,25 @@ int main(int argc, char** argv) {
   auto* render = eng.system<RenderSystem>();
   View view{eng, {}, parts, steps, lighting};
   view.Build();
+  if (profileFrames > 0) {
+    // For a profiler (e.g. callgrind with LP_NUM_THREADS=0): only the 20 explosions at the first
+    // level, no timing; with --parts "" the same frames without them.
+    Quality::SetLevel(levels.front());
+    view.SetExplosions(20);
+    for (int i = 0; i < profileFrames; ++i) {
+      eng.RunFrame();
+      render->Finish();
+    }
+    return 0;
+  }
   std::printf(
       "# %dx%d offscreen, ground + sun + N explosions; per row %d frames with them and %d without, in\n"
       "# alternating blocks of %d; ratio = the row's frame rate / the frame rate without them; cpu-ms is\n"
       "# the processor time of all the process's threads per frame (the software renderer shades on them),\n"
       "# steadier than wall time on a busy machine, and cpu-ratio its ratio\n",
       render->outputWidth(), render->outputHeight(), frames, frames, std::min(frames, 20));
-  std::printf("%-8s %-12s %6s %8s %10s %10s %8s %10s\n", "quality", "name", "N", "fps", "ms/frame", "cpu-ms", "ratio",
-              "cpu-ratio");
+  std::printf("%-8s %-12s %6s %8s %10s %10s %8s %10s\n", "quality", "name", "N", "frames/s", "ms/frame", "cpu-ms",
+              "ratio", "cpu-ratio");
   // Rows start with words (q3, N=20, 40m) so that bench/compare.py can tell them apart.
   // The view with and without the explosions is measured in alternating blocks, so that a
   // machine busy with something else slows both alike; each figure is the median block.

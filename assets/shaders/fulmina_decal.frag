@@ -48,18 +48,22 @@ void main() {
   if (dist2 >= _RadiusSqrWS) discard;
   float dist = sqrt(dist2);
 
-  // Ragged edge and mottled inside from three octaves of the shared noise.
+  // Ragged edge and mottled inside from three octaves of the shared noise. Well inside the
+  // ragged band only the mottle needs it, and the coarsest octave with the others' mean serves:
+  // most of a burn's pixels then take one lookup instead of three.
   vec3 base = vec3(rel / radius * 0.5 * _UvScaleBias.x + _UvScaleBias.y, 0.5 + _NoiseScale);
-  float n = 0.0, amp = 1.0, freq = 1.0, total = 0.0;
-  for (int i = 0; i < 3; ++i) {
-    n += amp * DecodeNoise(textureLod(_NoiseVolume, base * freq, 0.0));
+  float soft = max(_EdgeSoftness * max(_DisplacementWS, 0.05) * 0.5, 1e-3);
+  float n = DecodeNoise(textureLod(_NoiseVolume, base, 0.0));
+  float amp = _NoiseAmplitudeFactor, freq = _NoiseFrequencyFactor, total = 1.0;
+  bool band = dist > max(_InnerRadiusWS, 0.0) - soft;
+  for (int i = 1; i < 3; ++i) {
+    n += amp * (band ? DecodeNoise(textureLod(_NoiseVolume, base * freq, 0.0)) : 0.5);
     total += amp;
     amp *= _NoiseAmplitudeFactor;
     freq *= _NoiseFrequencyFactor;
   }
   n /= max(total, 1e-4);
   float edgeRadius = max(_InnerRadiusWS, 0.0) + _DisplacementWS * n;
-  float soft = max(_EdgeSoftness * max(_DisplacementWS, 0.05) * 0.5, 1e-3);
   float mask = 1.0 - smoothstep(edgeRadius - soft, edgeRadius + soft, dist);
   mask *= 1.0 - smoothstep(slab * 0.6, slab, abs(rel3.y));
   if (mask <= 0.001) discard;

@@ -5,6 +5,7 @@
 #include "engine/core/registry.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
+#include "engine/render/render_settings.h"
 #include "engine/render/renderer.h"
 #include "game/effects/fulmina_explosion.h"
 #include "game/effects/helpers.h"
@@ -54,8 +55,7 @@ void FulminaDecal::OnCreate() {
     material->SetBlend(engine::BlendMode::Alpha);
     material->depthWrite = false;
     material->cullBackFaces = false;
-    // A soft burn on the ground loses nothing at the fireballs' reduced size, and shares their pass.
-    material->reducedResolution = true;
+    material->reducedResolution = false;  // chosen per frame by the quality level
   }
   if (!mesh) mesh = Helpers::CreatePlane(kBoardCells);
   auto* renderer = GetComponent<engine::MeshRenderer>();
@@ -89,6 +89,11 @@ void FulminaDecal::OnUpdate() {
     renderer->localBounds = engine::Bounds{engine::Vec3(0),
                                            engine::Vec3(1, std::max(0.5f, 0.5f / std::max(r, 1e-4f)), 1)};
   if (!material) return;
+  // The cheap levels draw the burn in the fireballs' coarse reduced pass: a quarter of the pixels
+  // each way is what they can afford. That pass is composited where its nearest item sorts, over
+  // smoke drawn after the burn; at half size the saving would not pay for that, so there the
+  // burn keeps its own place in the order at full size.
+  material->reducedResolution = engine::Quality::current().effectsDownsample > 2;
   material->SetRenderQueue(kDecalQueue);
   material->SetFloat("_RadiusSqrWS", r * r);
   material->SetFloat("_EdgeSoftness", edgeSoftness);
