@@ -4,14 +4,14 @@
 
 namespace engine {
 
-void PostProcess::Ensure(Target& t, int w, int h, bool floating) {
+// Bytes, not floats: the bloom's light is what passed the threshold, and bytes sample fastest.
+void PostProcess::Ensure(Target& t, int w, int h) {
   if (t.fbo && t.w == w && t.h == h) return;
   Free(t);
   t.w = w, t.h = h;
   glGenTextures(1, &t.tex);
   glBindTexture(GL_TEXTURE_2D, t.tex);
-  if (floating) glTexImage2D(GL_TEXTURE_2D, 0, GL_R11F_G11F_B10F, w, h, 0, GL_RGB, GL_HALF_FLOAT, nullptr);
-  else glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -52,8 +52,8 @@ bool PostProcess::Run(const PostInputs& in, const ProgramFor& program, GLuint em
     // Every pass costs per pixel on a software renderer: the bloom's passes are tiny.
     const int ds = std::clamp(in.bloomDownsample, 2, 16);
     const int bw = std::max(1, in.sceneW / ds), bh = std::max(1, in.sceneH / ds);
-    Ensure(bright_, bw, bh, floatTargets_);
-    Ensure(blur_, bw, bh, floatTargets_);
+    Ensure(bright_, bw, bh);
+    Ensure(blur_, bw, bh);
     glBindFramebuffer(GL_FRAMEBUFFER, bright_.fbo);
     glViewport(0, 0, bw, bh);
     glUseProgram(bright);
