@@ -339,6 +339,8 @@ class GlBackend final : public RenderBackend {
       PostInputs in;
       in.scene = scene_.color, in.sceneW = scene_.w, in.sceneH = scene_.h;
       in.output = final_.fbo, in.outW = final_.w, in.outH = final_.h;
+      in.bloom = q.bloom;
+      in.bloomBlur = q.bloomBlur;
       in.bloomDownsample = q.bloomDownsample;
       in.edges = q.edgeSmoothing == 2   ? EdgeSmoothing::Fxaa
                  : q.edgeSmoothing == 1 ? EdgeSmoothing::Derivative

@@ -20,6 +20,7 @@ struct PostInputs {
   GLuint output = 0;  // framebuffer the result goes to
   int outW = 1, outH = 1;
   bool bloom = true;
+  bool bloomBlur = true;    // false: one pass picks the light and spreads it (3x3 taps)
   int bloomDownsample = 4;  // the bloom's target is this many times smaller on each side
   EdgeSmoothing edges = EdgeSmoothing::Fxaa;
   float bloomThreshold = 0.9f, bloomStrength = 0.35f;

@@ -46,6 +46,10 @@ struct QualityLevel {
   // Cameras that ask for high range get a floating-point image, bloom, edge smoothing and tone
   // mapping.
   bool postProcess = false;
+  bool bloom = true;  // a glow around what is brighter than white
+  // Two blur passes after the bloom's first one; without them that pass spreads the light itself
+  // (every pass costs a software renderer a wait, however small its image).
+  bool bloomBlur = true;
   int bloomDownsample = 4;  // the bloom's image is 1/N of the 3-D resolution per side (2 to 16)
   // Edge smoothing of post-processed frames: 0 none, 1 along the edges the screen derivatives find
   // (cheap), 2 FXAA. Written "off", "derivative" or "fxaa" in the file.
