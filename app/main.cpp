@@ -21,6 +21,7 @@
 #include "engine/core/time.h"
 #include "engine/prefs/pref_store.h"
 #include "engine/ui/ui.h"
+#include "game/core/scenes.h"
 #include "game/register.h"
 #include "options.h"
 #include "save_notice.h"
@@ -148,6 +149,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "offroad: %s\n", error.c_str());
       return 1;
     }
+    // The splash moves on to the menu: its files and assets are made while the splash shows.
+    if (opt.scene == scenes::kSplash) engine.PrefetchScene(scenes::kMenu);
     SaveNotice::Create();
 
     long long frameLimit = opt.frames;

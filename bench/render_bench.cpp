@@ -1,11 +1,11 @@
 // Frames per second of the render demo scene per quality level, on whatever GL this machine has
 // (Mesa's software renderer here). Usage:
-//   render_bench [--window] [--size WxH] [--frames N] [--level N] [--passes] [--assets DIR]
-//                [--screenshot FILE]
+//   render_bench [--window] [--size WxH] [--frames N] [--level N] [--assets DIR] [--screenshot FILE]
 // --window opens a real window (run under an X server); the default is offscreen. --level runs one
-// quality level only. --passes runs the frames once more with the GPU waited for between passes
-// and prints the milliseconds of each pass (the waits make the total larger than ms/frame). "cpu ms" is the processor time of all the renderer's threads per frame: on a
-// shared machine it moves less with the load than the wall-clock figures.
+// quality level only. "cpu ms" is the processor time of all the renderer's threads per frame: on a
+// shared machine it moves less with the load than the wall-clock figures. Below each level's row,
+// the same frames again with the GPU waited for between passes: wall ms per pass, then the
+// processor ms per pass.
 #include <sys/resource.h>
 
 #include <chrono>
@@ -25,7 +25,6 @@ int main(int argc, char** argv) {
   engine::DisplayOptions display;
   display.mode = engine::DisplayMode::Offscreen;
   int frames = 120, only = -1;
-  bool passes = false;
   std::string assets = OFFROAD_ASSETS_DIR, shot;
   std::string command = argv[0];
   for (int i = 1; i < argc; ++i) {
@@ -41,7 +40,6 @@ int main(int argc, char** argv) {
     };
     if (a == "--window") display.mode = engine::DisplayMode::Window;
     else if (a == "--frames") frames = std::max(1, std::atoi(next().c_str()));
-    else if (a == "--passes") passes = true;
     else if (a == "--level") only = std::atoi(next().c_str());
     else if (a == "--assets") assets = next();
     else if (a == "--screenshot") shot = next();
@@ -68,11 +66,8 @@ int main(int argc, char** argv) {
   std::printf("# %s\n", command.c_str());
   std::printf("# demo scene, %dx%d, %s, %d frames per level\n", render->outputWidth(), render->outputHeight(),
               display.mode == engine::DisplayMode::Window ? "window" : "offscreen", frames);
-  std::printf("%-7s %-12s %8s %10s %10s %10s %8s", "level", "name", "fps", "ms/frame", "cpu ms", "triangles", "draws");
-  if (passes)
-    for (int p = 0; p < int(engine::RenderPass::Count); ++p)
-      std::printf(" %11s", engine::RenderPassName(engine::RenderPass(p)));
-  std::printf("\n");
+  std::printf("%-7s %-12s %8s %10s %10s %10s %8s\n", "level", "name", "fps", "ms/frame", "cpu ms", "triangles",
+              "draws");
   auto cpuSeconds = [] {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
@@ -96,19 +91,23 @@ int main(int argc, char** argv) {
     double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     double cpu = cpuSeconds() - c0;
     const auto& st = render->stats();
-    std::printf("%-7d %-12s %8.1f %10.2f %10.2f %10zu %8d", level, engine::Quality::current().name.c_str(), frames / s,
-                1000.0 * s / frames, 1000.0 * cpu / frames, st.triangles, st.drawCalls);
-    if (passes) {
-      double split[int(engine::RenderPass::Count)] = {};
-      render->SetPassTiming(true);
-      for (int i = 0; i < frames; ++i) {
-        eng.RunFrame();
-        for (int p = 0; p < int(engine::RenderPass::Count); ++p) split[p] += render->stats().passMs[p];
-      }
-      render->SetPassTiming(false);
-      for (double ms : split) std::printf(" %11.2f", ms / frames);
+    std::printf("%-7d %-12s %8.1f %10.2f %10.2f %10zu %8d\n", level, engine::Quality::current().name.c_str(),
+                frames / s, 1000.0 * s / frames, 1000.0 * cpu / frames, st.triangles, st.drawCalls);
+    std::fflush(stdout);
+    double wall[int(engine::RenderPass::Count)] = {}, proc[int(engine::RenderPass::Count)] = {};
+    render->SetPassTiming(true);
+    const int timed = std::max(1, frames / 2);
+    for (int i = 0; i < timed; ++i) {
+      eng.RunFrame();
+      for (int p = 0; p < int(engine::RenderPass::Count); ++p) wall[p] += st.passMs[p], proc[p] += st.passCpuMs[p];
     }
-    std::printf("\n");
+    render->SetPassTiming(false);
+    for (const auto* split : {wall, proc}) {
+      std::printf("  %-9s", split == wall ? "wall ms" : "cpu ms");
+      for (int p = 0; p < int(engine::RenderPass::Count); ++p)
+        std::printf(" %s %.2f", engine::RenderPassName(engine::RenderPass(p)), split[p] / timed);
+      std::printf("\n");
+    }
     std::fflush(stdout);
   }
   if (!shot.empty()) {

@@ -4,7 +4,8 @@
 #   bench/run.sh [benchmark-name-filter]
 #   bench/run.sh --compare BUILD_A BUILD_B [--blocks N] [benchmark-name-filter] [-- ARGS...]
 # The second form runs each benchmark of two build folders (e.g. before and after a change, each
-# configured with -DCMAKE_BUILD_TYPE=Release) in alternating blocks and prints their ratio.
+# configured with -DCMAKE_BUILD_TYPE=Release) in alternating blocks and prints their ratio; the
+# filter "startup" compares the two programs' start-up (bench/startup.py, alternating runs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,6 +21,16 @@ if [ "${1:-}" = "--compare" ]; then
       *) filter=$1; shift ;;
     esac
   done
+  if [ -n "$filter" ] && [[ "startup" == *"$filter"* ]]; then
+    cmd="python3 bench/startup.py --runs $((blocks > 10 ? blocks : 10)) $a/offroad $b/offroad"
+    if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+      cmd="xvfb-run -a -s \"-screen 0 1280x720x24\" $cmd"
+    fi
+    echo "## start-up of the whole program"
+    echo "\$ $cmd"
+    eval "$cmd"
+    exit 0
+  fi
   for prog in "$a"/bench/bench_*; do
     [ -x "$prog" ] || continue
     name=$(basename "$prog")
@@ -39,24 +50,17 @@ bash tools/setup.sh
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DOFFROAD_TESTS=OFF >/dev/null
 cmake --build build-bench -j "$(nproc)" >/dev/null
 filter=${1:-}
-# Start-up as a player meets it: a fresh process to its first menu frame.
+# Start-up as a player meets it: a fresh process to its first menu frame, headless, offscreen and
+# in a window (under a virtual display when there is none).
 if [ -z "$filter" ] || [[ "startup" == *"$filter"* ]]; then
   echo "## start-up of the whole program"
-  data=$(mktemp -d)
-  cmd="build-bench/offroad --headless --scene 1 --frames 1 --data-dir $data"
-  echo "\$ $cmd   (wall time of the process, best of 5)"
-  best=$(python3 - "$@" <<PY
-import subprocess, time
-best = 1e9
-for _ in range(5):
-    t0 = time.perf_counter()
-    subprocess.run("$cmd".split(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    best = min(best, time.perf_counter() - t0)
-print(best)
-PY
-)
-  printf 'process start to the end of the first menu frame (and exit): %.3f s\n\n' "$best"
-  rm -rf "$data"
+  cmd="python3 bench/startup.py --runs 10 build-bench/offroad"
+  if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+    cmd="xvfb-run -a -s \"-screen 0 1280x720x24\" $cmd"
+  fi
+  echo "\$ $cmd   (medians of 10 runs; the phases: build-bench/offroad --offscreen --scene 1 --frames 1 --trace-startup)"
+  eval "$cmd" || true
+  echo
 fi
 # The whole game headless through the automation runner on one core: a 300 s autopilot level.
 if [ -z "$filter" ] || [[ "runner" == *"$filter"* ]]; then
@@ -76,6 +80,16 @@ for _ in range(3):
 print(f"wall {best:.2f} s, {20598 / best:.0f} frames per s, {343.3 / best:.0f} times real time")
 PY
   echo
+fi
+# The phone budget: Low (quality 2) on four cores in a real window, per landscape, split per pass.
+if [ -z "$filter" ] || [[ "low4" == *"$filter"* ]]; then
+  if command -v xvfb-run >/dev/null && command -v taskset >/dev/null; then
+    echo "## Low on 4 cores in a window (budget 16.7 ms)"
+    cmd="xvfb-run -a -s '-screen 0 1280x720x24' env LP_NUM_THREADS=4 taskset -c 0-3 build-bench/bench/bench_world --no-headless --window --level 2"
+    echo "\$ $cmd"
+    eval "$cmd" 2>/dev/null || true
+    echo
+  fi
 fi
 for b in build-bench/bench/bench_*; do
   [ -x "$b" ] || continue

@@ -1,5 +1,6 @@
 #include "engine/core/asset.h"
 
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -12,8 +13,20 @@
 
 namespace engine {
 namespace {
+// An asset some thread is loading right now; others that want it wait instead of making it twice.
+struct InFlight {
+  bool done = false;
+  std::shared_ptr<Asset> asset;
+  std::string error;
+};
+// Loads this thread has under way: a thread inside a loader never waits for another one, so two
+// threads can never wait for each other.
+thread_local int t_loading = 0;
+
 struct AssetState {
   std::mutex mutex;
+  std::condition_variable landed;
+  std::map<std::pair<std::type_index, std::string>, std::shared_ptr<InFlight>> inFlight;
   std::string root = "assets";
   std::map<std::type_index, std::map<std::string, Assets::Loader>> loaders;  // by path prefix
   std::map<std::pair<std::type_index, std::string>, std::shared_ptr<Asset>> cache;
@@ -96,10 +109,18 @@ void Assets::Put(std::type_index type, const std::string& path, std::shared_ptr<
 
 std::shared_ptr<Asset> Assets::TryLoadAs(std::type_index type, const std::string& path, std::string& error) {
   Loader loader;
+  const auto key = std::make_pair(type, path);
+  std::shared_ptr<InFlight> mine;
   {
-    std::lock_guard lock(S().mutex);
-    auto it = S().cache.find({type, path});
+    std::unique_lock lock(S().mutex);
+    auto it = S().cache.find(key);
     if (it != S().cache.end()) return it->second;
+    if (auto f = S().inFlight.find(key); f != S().inFlight.end() && t_loading == 0) {
+      auto flight = f->second;
+      S().landed.wait(lock, [&] { return flight->done; });
+      if (!flight->asset) error = flight->error;
+      return flight->asset;
+    }
     auto l = S().loaders.find(type);
     size_t best = 0;
     bool found = false;
@@ -114,14 +135,35 @@ std::shared_ptr<Asset> Assets::TryLoadAs(std::type_index type, const std::string
       error = path + ": no loader for this kind of asset";
       return nullptr;
     }
+    mine = std::make_shared<InFlight>();
+    if (!S().inFlight.emplace(key, mine).second) mine.reset();  // a nested duplicate: made twice, first kept
   }
+  // Whatever the loader does, waiting threads are let go.
+  struct Landing {
+    const std::pair<std::type_index, std::string>& key;
+    std::shared_ptr<InFlight>& flight;
+    std::shared_ptr<Asset> asset;
+    std::string* error;
+    ~Landing() {
+      --t_loading;
+      if (!flight) return;
+      std::lock_guard lock(S().mutex);
+      flight->done = true;
+      flight->asset = asset;
+      if (!asset) flight->error = *error;
+      S().inFlight.erase(key);
+      S().landed.notify_all();
+    }
+  } landing{key, mine, nullptr, &error};
+  ++t_loading;
   // Loaders run outside the lock: a template may load further templates.
   startup::Phase phase("load ", path, 2.0);
   std::shared_ptr<Asset> asset = loader(path, error);
   if (!asset) return nullptr;
   asset->path = path;
   std::lock_guard lock(S().mutex);
-  auto [it, inserted] = S().cache.emplace(std::make_pair(type, path), asset);
+  auto [it, inserted] = S().cache.emplace(key, asset);
+  landing.asset = it->second;
   return it->second;
 }
 

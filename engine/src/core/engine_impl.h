@@ -1,6 +1,7 @@
 #pragma once
 // Private state of the engine: object ownership, the component list the frame loop walks,
 // destruction queues and the routine scheduler.
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -129,7 +130,7 @@ bool ParseObjectTree(const std::string& file, const std::string& text, ObjectTre
 /// threads (loaders are pure functions of their path, so the result is the same); `progress`
 /// is then called from the calling thread only.
 void PrepareObjectTree(const ObjectTreeDesc& desc, const std::function<void(size_t done, size_t total)>& progress,
-                       int threads = 1);
+                       int threads = 1, const std::atomic<bool>* stop = nullptr);
 /// Threads for preparing a scene that nothing waits on frame by frame: the cores, at most four.
 int PrepareThreads();
 void RegisterTemplateLoader();

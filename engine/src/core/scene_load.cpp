@@ -360,14 +360,16 @@ void CountPrepare(const ObjectDesc& o, std::vector<std::pair<const FieldInfo*, c
 
 int PrepareThreads() { return int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)); }
 
-void PrepareObjectTree(const ObjectTreeDesc& desc, const std::function<void(size_t, size_t)>& progress, int threads) {
+void PrepareObjectTree(const ObjectTreeDesc& desc, const std::function<void(size_t, size_t)>& progress, int threads,
+                       const std::atomic<bool>* stop) {
   std::vector<std::pair<const FieldInfo*, const Value*>> items;
   for (const auto& r : desc.roots) CountPrepare(r, items);
+  auto stopped = [&] { return stop && stop->load(); };
   if (threads > 1 && items.size() > 1) {
     // A long load (a song) no longer holds up the short ones queued behind it.
     std::atomic<size_t> next{0}, done{0};
     auto work = [&](bool report) {
-      for (size_t i; (i = next.fetch_add(1)) < items.size();) {
+      for (size_t i; !stopped() && (i = next.fetch_add(1)) < items.size();) {
         items[i].first->prepare(*items[i].second);
         size_t d = done.fetch_add(1) + 1;
         if (report && progress) progress(d, items.size());
@@ -380,7 +382,7 @@ void PrepareObjectTree(const ObjectTreeDesc& desc, const std::function<void(size
     if (progress) progress(items.size(), items.size());
     return;
   }
-  for (size_t i = 0; i < items.size(); ++i) {
+  for (size_t i = 0; i < items.size() && !stopped(); ++i) {
     if (progress) progress(i, items.size());
     items[i].first->prepare(*items[i].second);
   }
@@ -417,7 +419,8 @@ void RegisterTemplateLoader() {
 }
 
 bool ReadSceneDesc(const std::string& path, std::shared_ptr<ObjectTreeDesc>& out, std::string& error,
-                   const std::function<void(float)>& progress, const std::function<void()>& step, int threads) {
+                   const std::function<void(float)>& progress, const std::function<void()>& step, int threads,
+                   const std::atomic<bool>* stop) {
   std::string text;
   if (step) step();
   auto desc = std::make_shared<ObjectTreeDesc>();
@@ -438,7 +441,11 @@ bool ReadSceneDesc(const std::string& path, std::shared_ptr<ObjectTreeDesc>& out
         size_t piece = std::max<size_t>(1, (total + 7) / 8);
         if (step && done < total && done % piece == 0) step();
       },
-      threads);
+      threads, stop);
+  if (stop && stop->load()) {
+    error = path + ": the load was dropped";
+    return false;
+  }
   out = desc;
   return true;
 }
@@ -824,6 +831,10 @@ bool Engine::CommitScene(std::shared_ptr<const ObjectTreeDesc> desc, int buildIn
   lastLoadError_.clear();
 
   for (auto& s : systems_) s->OnSceneUnload();
+  // A new scene starts its fixed-step clock afresh: a remainder left by the last scene would
+  // shift which frames take a physics step, and the level would drive differently from the same
+  // level loaded first.
+  impl_->accumulator = 0;
   Scene* old = scene_.get();
   for (SceneObject* r : roots())
     if (r->scene() == old && !LifecycleDispatch::Inert(*r)) DestroyImmediate(r);
@@ -896,7 +907,7 @@ void AsyncSceneLoad::Work() {
         }
         Step();
       },
-      lockstep_ ? 1 : PrepareThreads());
+      lockstep_ ? 1 : PrepareThreads(), &abandoned_);
   {
     std::lock_guard lock(mutex_);
     if (ok) desc_ = desc;

@@ -14,7 +14,7 @@ namespace engine {
 /// Reads, parses and prepares one scene file into a description.
 bool ReadSceneDesc(const std::string& path, std::shared_ptr<ObjectTreeDesc>& out, std::string& error,
                    const std::function<void(float)>& progress = {}, const std::function<void()>& step = {},
-                   int threads = 1);
+                   int threads = 1, const std::atomic<bool>* stop = nullptr);
 
 class AsyncSceneLoad : public SceneLoadOperation {
  public:

@@ -32,11 +32,17 @@ class Window {
     if (offscreen_) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
     {
       startup::Phase phase("video subsystem and GL library");
-      if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        error = std::string("cannot start the video subsystem: ") + SDL_GetError();
-        return false;
+      {
+        startup::Phase video("video subsystem");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+          error = std::string("cannot start the video subsystem: ") + SDL_GetError();
+          return false;
+        }
       }
-      if (!offscreen_) SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+      if (!offscreen_) {
+        startup::Phase pads("game controllers");
+        SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+      }
       // One extra reference keeps the GL library and its driver loaded until the process ends: a
       // second display (tests, a mode switch) does not reload the driver, and the driver's own
       // memory stays reachable instead of showing up as leaks of an unloaded module.

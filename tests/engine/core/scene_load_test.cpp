@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <thread>
+#include <vector>
 
 #include "engine/core/asset.h"
 #include "engine/core/layers.h"
@@ -405,3 +408,41 @@ TEST_F(SceneTest, CloningALiveObjectCopiesFieldsAndRemapsInnerReferences) {
 }
 
 }  // namespace
+
+namespace {
+struct Slow : Asset {};
+}  // namespace
+
+// Threads that ask for an asset another thread is making wait for it instead of making it again
+// (a landscape takes tens of milliseconds); a failure reaches the waiters too.
+TEST(AssetCache, AnAssetBeingMadeIsMadeOnceForEveryThread) {
+  Assets::ClearCache();
+  std::atomic<int> asked{0}, made{0};
+  Assets::RegisterLoader(typeid(Slow), "slow:", [&](const std::string& path, std::string& error) {
+    ++made;
+    // Hold the load until every thread has asked, and a while longer for them to reach the cache.
+    while (asked.load() < 4) std::this_thread::yield();
+    for (int i = 0; i < 20000; ++i) std::this_thread::yield();
+    if (path == "slow:bad") return error = "no such slow thing", std::shared_ptr<Asset>();
+    return std::shared_ptr<Asset>(std::make_shared<Slow>());
+  });
+  for (std::string path : {"slow:good", "slow:bad"}) {
+    made = 0, asked = 0;
+    std::vector<std::shared_ptr<Asset>> got(4);
+    std::vector<std::string> errors(4);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+      threads.emplace_back([&, t] {
+        ++asked;
+        got[size_t(t)] = Assets::TryLoadAs(typeid(Slow), path, errors[size_t(t)]);
+      });
+    for (auto& t : threads) t.join();
+    SCOPED_TRACE(path);
+    EXPECT_EQ(made.load(), 1);
+    for (int t = 0; t < 4; ++t) {
+      EXPECT_EQ(got[size_t(t)], got[0]);
+      EXPECT_EQ(errors[size_t(t)], path == "slow:bad" ? "no such slow thing" : "");
+    }
+  }
+  Assets::ClearCache();
+}

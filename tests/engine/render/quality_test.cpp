@@ -22,7 +22,7 @@ TEST(Quality, EffectsFlagsOfTheGamesLevels) {
     const QualityLevel* level;
     int downsample;
     bool distortion, shadows;
-  } wants[] = {{&low, 4, false, false}, {&medium, 4, true, false}, {&high, 1, true, true}};
+  } wants[] = {{&low, 4, false, false}, {&medium, 4, true, false}, {&high, 2, true, true}};
   for (const Want& w : wants) {
     EXPECT_EQ(w.level->effectsDownsample, w.downsample) << w.level->name;
     EXPECT_EQ(w.level->distortion, w.distortion) << w.level->name;

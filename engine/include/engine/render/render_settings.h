@@ -55,6 +55,9 @@ struct QualityLevel {
   // (cheap), 2 FXAA. Written "off", "derivative" or "fxaa" in the file.
   int edgeSmoothing = 2;
   bool softShadows = true;  // four shadow lookups a pixel instead of one
+  // Metres over which the ground's fine detail fades out; chunks wholly beyond it draw without the
+  // detail (a cheaper shader).
+  float terrainDetailDistance = 90;
 };
 
 /// Presets 0..6 from assets/settings/quality.json, switchable at run time.
