@@ -2,8 +2,8 @@
 // texels, the bloom added, a tone curve that leaves colours below 0.75 alone and rolls brighter
 // ones off towards white, and a light grade (a little more colour, a soft vignette).
 // FXAA: the five-tap version with four more taps on an edge. EDGE_AA: the edge and its direction
-// come from the screen derivatives of the one tap every pixel takes, and only an edge pays for two
-// more taps along it.
+// come from the screen derivatives of the one tap every pixel takes, and an edge takes one more
+// tap along it. (A software renderer runs both sides of a branch: there every pixel pays.)
 uniform sampler2D u_scene;
 uniform sampler2D u_bloom;
 uniform vec2 u_sceneTexel;   // one texel of the scene
@@ -13,9 +13,11 @@ out vec4 fragColor;
 
 float Luma(vec3 c) { return dot(min(c, vec3(1.0)), vec3(0.299, 0.587, 0.114)); }
 
+// A rational roll-off (cheaper than an exponential on a software renderer), with the same slope 1
+// where it starts.
 vec3 ToneMap(vec3 c) {
   vec3 over = max(c - 0.75, 0.0);
-  return min(c, vec3(0.75)) + 0.25 * (1.0 - exp(-over * 4.0));
+  return min(c, vec3(0.75)) + over / (1.0 + over * 4.0);
 }
 
 vec3 Grade(vec3 c, vec2 uv) {
@@ -56,7 +58,9 @@ void main() {
     // Along the edge: across the gradient.
     vec2 dir = vec2(-g.y, g.x);
     dir = clamp(dir / (min(abs(dir.x), abs(dir.y)) + max(m * 0.125, 1.0 / 128.0)), -4.0, 4.0) * u_sceneTexel;
-    color = 0.5 * (texture(u_scene, uv - dir * 0.25).rgb + texture(u_scene, uv + dir * 0.25).rgb);
+    // One tap half a step along the edge, blended with the pixel: the filtered tap mixes the
+    // stair step's two sides.
+    color = 0.5 * (rgbM + texture(u_scene, uv + dir * 0.5).rgb);
   }
 #endif
   color += texture(u_bloom, uv).rgb * u_bloomStrength;

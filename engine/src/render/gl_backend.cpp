@@ -98,7 +98,7 @@ struct SceneCopies {
 class GlBackend final : public RenderBackend {
  public:
   explicit GlBackend(const GlBackendOptions& o)
-      : opt_(o), floatTargets_(!o.es || epoxy_has_gl_extension("GL_EXT_color_buffer_float")), post_(floatTargets_) {}
+      : opt_(o), floatTargets_(!o.es || epoxy_has_gl_extension("GL_EXT_color_buffer_float")) {}
   ~GlBackend() override {
     for (auto& [k, p] : programs_) glDeleteProgram(p.id);
     for (auto& [k, m] : meshes_) FreeMesh(m);
@@ -345,6 +345,8 @@ class GlBackend final : public RenderBackend {
       PostInputs in;
       in.scene = scene_.color, in.sceneW = scene_.w, in.sceneH = scene_.h;
       in.output = final_.fbo, in.outW = final_.w, in.outH = final_.h;
+      in.bloom = q.bloom;
+      in.bloomBlur = q.bloomBlur;
       in.bloomDownsample = q.bloomDownsample;
       in.edges = q.edgeSmoothing == 2   ? EdgeSmoothing::Fxaa
                  : q.edgeSmoothing == 1 ? EdgeSmoothing::Derivative
@@ -509,15 +511,23 @@ class GlBackend final : public RenderBackend {
     return &p;
   }
 
-  // Shaders that take the sun's shadow get it compiled in only on frames with a map: a branch on
-  // a uniform still costs the lookups on a software renderer.
-  Program* ReceiverProgram(const Material& mat) {
+  // Shaders that take the sun's shadow get it compiled in only on frames with a map, and only for
+  // draws that reach into the map's circle: a software renderer runs both sides of a branch, so
+  // the lookup costs every pixel of a shader that has it, near or far.
+  Program* ReceiverProgram(const Material& mat, const Bounds& bounds) {
     const std::string& name = mat.shader();
-    if (!shadowView_.enabled || (name != "lit" && name != "terrain")) return GetProgram(name, mat.keywords());
+    if (!shadowView_.enabled || (name != "lit" && name != "terrain") || !InShadowCircle(bounds))
+      return GetProgram(name, mat.keywords());
     std::set<std::string> k = mat.keywords();
     k.insert("SHADOWS");
     if (shadowView_.soft) k.insert("SOFT_SHADOWS");
     return GetProgram(name, k);
+  }
+  // The box's footprint against the circle the map covers (its rim fades to lit).
+  bool InShadowCircle(const Bounds& b) const {
+    float dx = std::max(std::abs(b.center.x - shadowView_.centre.x) - b.extents.x, 0.0f);
+    float dz = std::max(std::abs(b.center.z - shadowView_.centre.z) - b.extents.z, 0.0f);
+    return dx * dx + dz * dz < shadowView_.radius * shadowView_.radius;
   }
 
   static GLuint Compile(GLenum type, const std::string& src, const std::string& file) {
@@ -700,8 +710,9 @@ class GlBackend final : public RenderBackend {
     glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
     glGenTextures(1, &t.color);
     glBindTexture(GL_TEXTURE_2D, t.color);
-    // Packed floats: the range without the cost of twice the bytes (nothing reads the alpha back).
-    if (hdr) glTexImage2D(GL_TEXTURE_2D, 0, GL_R11F_G11F_B10F, w, h, 0, GL_RGB, GL_HALF_FLOAT, nullptr);
+    // Half floats, not packed ones: the software renderer samples them faster, and the last pass
+    // samples every pixel at least once.
+    if (hdr) glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, w, h, 0, GL_RGBA, GL_HALF_FLOAT, nullptr);
     else glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -789,7 +800,7 @@ class GlBackend final : public RenderBackend {
   void DrawOne(const DrawItem& item, const Mat4& view, const Mat4& viewProj, Vec3 eye, const LightSet& lights,
                RenderStats& stats) {
     const Material& mat = *item.material;
-    Program* p = ReceiverProgram(mat);
+    Program* p = ReceiverProgram(mat, item.worldBounds);
     if (!p) return;
     GpuMesh* g = MeshFor(item.mesh);
     if (!g || g->indexCount == 0) return;

@@ -4,14 +4,14 @@
 
 namespace engine {
 
-void PostProcess::Ensure(Target& t, int w, int h, bool floating) {
+// Bytes, not floats: the bloom's light is what passed the threshold, and bytes sample fastest.
+void PostProcess::Ensure(Target& t, int w, int h) {
   if (t.fbo && t.w == w && t.h == h) return;
   Free(t);
   t.w = w, t.h = h;
   glGenTextures(1, &t.tex);
   glBindTexture(GL_TEXTURE_2D, t.tex);
-  if (floating) glTexImage2D(GL_TEXTURE_2D, 0, GL_R11F_G11F_B10F, w, h, 0, GL_RGB, GL_HALF_FLOAT, nullptr);
-  else glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -47,13 +47,15 @@ bool PostProcess::Run(const PostInputs& in, const ProgramFor& program, GLuint em
   glBindVertexArray(emptyVao);
   glActiveTexture(GL_TEXTURE0);
   GLuint bloom = 0;
-  GLuint bright = in.bloom ? program("post_bright", {}) : 0, blur = in.bloom ? program("post_blur", {}) : 0;
-  if (bright && blur) {
-    // Every pass costs per pixel on a software renderer: the bloom's passes are tiny.
+  GLuint bright = in.bloom
+                      ? program("post_bright", in.bloomBlur ? std::set<std::string>{} : std::set<std::string>{"SPREAD"})
+                      : 0;
+  GLuint blur = in.bloom && in.bloomBlur ? program("post_blur", {}) : 0;
+  if (bright && (blur || !in.bloomBlur)) {
+    // Small images: their pixels cost little; on a software renderer each pass also costs a wait.
     const int ds = std::clamp(in.bloomDownsample, 2, 16);
     const int bw = std::max(1, in.sceneW / ds), bh = std::max(1, in.sceneH / ds);
-    Ensure(bright_, bw, bh, floatTargets_);
-    Ensure(blur_, bw, bh, floatTargets_);
+    Ensure(bright_, bw, bh);
     glBindFramebuffer(GL_FRAMEBUFFER, bright_.fbo);
     glViewport(0, 0, bw, bh);
     glUseProgram(bright);
@@ -63,6 +65,11 @@ bool PostProcess::Run(const PostInputs& in, const ProgramFor& program, GLuint em
     glUniform2f(glGetUniformLocation(bright, "u_spread"), 0.25f / float(bw), 0.25f / float(bh));
     glUniform1f(glGetUniformLocation(bright, "u_threshold"), in.bloomThreshold);
     glDrawArrays(GL_TRIANGLES, 0, 3);
+    bloom = bright_.tex;
+  }
+  if (bloom && blur) {
+    const int bw = bright_.w, bh = bright_.h;
+    Ensure(blur_, bw, bh);
     glUseProgram(blur);
     glUniform1i(glGetUniformLocation(blur, "u_source"), 0);
     glUniform2f(glGetUniformLocation(blur, "u_texel"), 1.0f / float(bw), 1.0f / float(bh));
@@ -76,7 +83,6 @@ bool PostProcess::Run(const PostInputs& in, const ProgramFor& program, GLuint em
     glBindTexture(GL_TEXTURE_2D, blur_.tex);
     glUniform2f(dir, 0, 1);
     glDrawArrays(GL_TRIANGLES, 0, 3);
-    bloom = bright_.tex;
   }
   if (!bloom) {
     if (!black_) {

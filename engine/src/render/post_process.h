@@ -20,6 +20,7 @@ struct PostInputs {
   GLuint output = 0;  // framebuffer the result goes to
   int outW = 1, outH = 1;
   bool bloom = true;
+  bool bloomBlur = true;    // false: one pass picks the light and spreads it (3x3 taps)
   int bloomDownsample = 4;  // the bloom's target is this many times smaller on each side
   EdgeSmoothing edges = EdgeSmoothing::Fxaa;
   float bloomThreshold = 0.9f, bloomStrength = 0.35f;
@@ -29,7 +30,7 @@ class PostProcess {
  public:
   /// The linked program of a shader name with keywords (0 when it does not build).
   using ProgramFor = std::function<GLuint(const std::string&, const std::set<std::string>&)>;
-  explicit PostProcess(bool floatTargets) : floatTargets_(floatTargets) {}
+  PostProcess() = default;
   ~PostProcess() { Free(); }
   /// Draws `in.scene` into `in.output`; false when the shaders are missing (nothing drawn).
   /// `emptyVao` draws the full-screen triangle.
@@ -41,9 +42,8 @@ class PostProcess {
     GLuint fbo = 0, tex = 0;
     int w = 0, h = 0;
   };
-  void Ensure(Target& t, int w, int h, bool floating);
+  static void Ensure(Target& t, int w, int h);
   static void Free(Target& t);
-  bool floatTargets_;
   Target bright_, blur_;
   GLuint black_ = 0;  // the bloom when it is off
 };

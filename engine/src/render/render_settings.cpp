@@ -149,6 +149,8 @@ bool Quality::Load(std::string& error) {
     q.shadowDistance = float(number(l, ptr, "shadowDistance", 50.0, 5.0, 500.0));
     q.postProcess = flag(l, ptr, "postProcess", false);
     q.softShadows = flag(l, ptr, "softShadows", true);
+    q.bloom = flag(l, ptr, "bloom", true);
+    q.bloomBlur = flag(l, ptr, "bloomBlur", true);
     q.bloomDownsample = int(number(l, ptr, "bloomDownsample", 4, 2, 16));
     if (l.contains("edgeSmoothing")) {
       const auto& e = l["edgeSmoothing"];

@@ -60,6 +60,8 @@ TEST(Quality, ShadowsAndPostProcessingOfTheGamesLevels) {
   EXPECT_TRUE(high.softShadows);
   EXPECT_EQ(medium.edgeSmoothing, 1);
   EXPECT_EQ(high.edgeSmoothing, 2);
+  EXPECT_TRUE(medium.bloom && high.bloom);
+  EXPECT_FALSE(medium.bloomBlur);
 }
 
 TEST(Quality, BadFilesNameThePlaceAndKeepTheLevels) {

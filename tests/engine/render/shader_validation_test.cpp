@@ -17,7 +17,7 @@ using support::ValidateShader;
 // Keywords the materials turn on; every variant must compile too.
 const std::vector<std::vector<std::string>> kVariants = {
     {},       {"TEXTURED"}, {"SMOOTH"}, {"TEXTURED", "SMOOTH"}, {"SHADOWS"}, {"SHADOWS", "SOFT_SHADOWS", "TEXTURED"},
-    {"FXAA"}, {"EDGE_AA"}};
+    {"FXAA"}, {"EDGE_AA"},  {"SPREAD"}};
 
 TEST(Shaders, AllValidForGl33CoreAndEs300) {
   std::string dir = engine::Assets::FilePath("shaders");
