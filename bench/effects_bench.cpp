@@ -2,15 +2,20 @@
 // at 1280x720 with 0, 1, 5 and 20 explosions (fireball, shockwave, scorch mark) on screen at the
 // game's low, medium and high quality levels (2, 3, 6). Usage:
 //   bench_effects [--frames N] [--size WxH] [--assets DIR] [--screenshot FILE] [--parts fds] [--steps N] [--unlit]
-//                 [--levels 2,3,6]
-// --screenshot writes one picture per quality level (FILE_q2.png, ...) with five explosions.
+//                 [--levels 2,3,6] [--steps-per-texel X] [--min-steps N] [--full-size-below PX] [--probe-from TEXELS]
+// --screenshot writes pictures per quality level: one explosion near, five and twenty
+// (FILE_q3_near.png, FILE_q3_5.png, FILE_q3_20.png, ...).
+// After the frame rates: the time of each render pass with none and with 20 explosions, and the
+// cost of one fireball alone at growing distances, against the pixels it covers.
 // --parts picks what each explosion shows: f fireball, d scorch mark, s shockwave; --steps sets the fireballs' maxNumSteps,
-// --unlit turns their sun lighting off, --levels picks the quality levels measured.
+// --unlit turns their sun lighting off, --levels picks the quality levels measured; the last four move the
+// fireballs' march budget (how their steps, pass and sun probe follow their size on screen).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -95,13 +100,17 @@ struct View {
     for (SceneObject* o : explosions) o->SetActive(on);
   }
   void SetExplosions(int n) {
+    std::vector<Vec3> at;
+    // Rows of five across the view, further rows behind.
+    for (int i = 0; i < n; ++i) at.push_back({(float(i % 5) - 2) * 7.0f, 0, float(i / 5) * 8.0f});
+    SetExplosionsAt(at);
+  }
+  void SetExplosionsAt(const std::vector<Vec3>& at) {
     for (SceneObject* o : explosions) eng.DestroyImmediate(o);
     explosions.clear();
-    for (int i = 0; i < n; ++i) {
-      // Rows of five across the view, further rows behind.
-      float x = (float(i % 5) - 2) * 7.0f, z = float(i / 5) * 8.0f;
+    for (Vec3 p : at) {
       SceneObject* o = eng.CreateObject("Explosion");
-      o->transform().SetPosition({x, 0, z});
+      o->transform().SetPosition(p);
       explosions.push_back(o);
       if (parts.find('f') != std::string::npos) {
         SceneObject* ball = eng.CreateObject("Fireball", &o->transform());
@@ -158,6 +167,12 @@ int main(int argc, char** argv) {
     else if (a == "--parts") parts = next();
     else if (a == "--steps") steps = std::atoi(next().c_str());
     else if (a == "--unlit") lighting = false;
+    else if (a == "--steps-per-texel")
+      Fulmina::FulminaExplosion::budget.stepsPerTexel = float(std::atof(next().c_str()));
+    else if (a == "--min-steps") Fulmina::FulminaExplosion::budget.minSteps = std::atoi(next().c_str());
+    else if (a == "--full-size-below")
+      Fulmina::FulminaExplosion::budget.fullSizeBelowPx = float(std::atof(next().c_str()));
+    else if (a == "--probe-from") Fulmina::FulminaExplosion::budget.probeFromTexels = float(std::atof(next().c_str()));
     else if (a == "--levels") {
       levels.clear();
       std::string v = next();
@@ -202,21 +217,35 @@ int main(int argc, char** argv) {
   view.Build();
   std::printf(
       "# %dx%d offscreen, ground + sun + N explosions; per row %d frames with them and %d without, in\n"
-      "# alternating blocks of %d; ratio = the row's frame rate / the frame rate without them\n",
+      "# alternating blocks of %d; ratio = the row's frame rate / the frame rate without them; cpu-ms is\n"
+      "# the processor time of all the process's threads per frame (the software renderer shades on them),\n"
+      "# steadier than wall time on a busy machine, and cpu-ratio its ratio\n",
       render->outputWidth(), render->outputHeight(), frames, frames, std::min(frames, 20));
-  std::printf("%-8s %-12s %6s %8s %10s %14s\n", "quality", "name", "N", "fps", "ms/frame", "fps / fps(N=0)");
+  std::printf("%-8s %-12s %6s %8s %10s %10s %8s %10s\n", "quality", "name", "N", "fps", "ms/frame", "cpu-ms", "ratio",
+              "cpu-ratio");
+  // Rows start with words (q3, N=20, 40m) so that bench/compare.py can tell them apart.
   // The view with and without the explosions is measured in alternating blocks, so that a
   // machine busy with something else slows both alike; each figure is the median block.
   const int block = std::max(1, std::min(frames, 20)), blocks = std::max(1, frames / block);
-  auto blockMs = [&]() {
+  struct BlockTime {
+    double wall = 0, cpu = 0;  // ms per frame
+  };
+  auto cpuNow = [] {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
+  };
+  auto blockTime = [&]() {
     eng.RunFrame();  // uploads, shader variants, the first frame of newly shown objects
     render->Finish();
     auto t0 = Clock::now();
+    double c0 = cpuNow();
     for (int i = 0; i < block; ++i) {
       eng.RunFrame();
       render->Finish();
     }
-    return 1000.0 * std::chrono::duration<double>(Clock::now() - t0).count() / block;
+    return BlockTime{1000.0 * std::chrono::duration<double>(Clock::now() - t0).count() / block,
+                     (cpuNow() - c0) / block};
   };
   auto median = [](std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -228,35 +257,114 @@ int main(int argc, char** argv) {
     for (int n : {1, 5, 20}) {
       view.SetExplosions(n);
       for (int i = 0; i < 5; ++i) eng.RunFrame();
-      std::vector<double> without, with;
+      std::vector<double> without, with, cpuWithout, cpuWith;
       for (int k = 0; k < blocks; ++k) {
         view.Show(false);
-        without.push_back(blockMs());
+        BlockTime a = blockTime();
         view.Show(true);
-        with.push_back(blockMs());
+        BlockTime b = blockTime();
+        without.push_back(a.wall), cpuWithout.push_back(a.cpu);
+        with.push_back(b.wall), cpuWith.push_back(b.cpu);
       }
-      double base = median(without), ms = median(with);
+      double base = median(without), ms = median(with), cpuBase = median(cpuWithout), cpu = median(cpuWith);
+      const char* name = Quality::current().name.c_str();
       if (!baseShown) {
-        std::printf("%-8d %-12s %6d %8.1f %10.2f %14.2f\n", level, Quality::current().name.c_str(), 0, 1000.0 / base,
-                    base, 1.0);
+        std::printf("q%-7d %-12s N=%-4d %8.1f %10.2f %10.2f %8.2f %10.2f\n", level, name, 0, 1000.0 / base, base,
+                    cpuBase, 1.0, 1.0);
         baseShown = true;
       }
-      std::printf("%-8d %-12s %6d %8.1f %10.2f %14.2f\n", level, Quality::current().name.c_str(), n, 1000.0 / ms, ms,
-                  base / ms);
+      std::printf("q%-7d %-12s N=%-4d %8.1f %10.2f %10.2f %8.2f %10.2f\n", level, name, n, 1000.0 / ms, ms, cpu,
+                  base / ms, cpuBase / cpu);
       std::fflush(stdout);
     }
   }
-  if (!shot.empty()) {
-    // One picture per quality level: FILE.png becomes FILE_q2.png, FILE_q3.png, FILE_q6.png.
-    std::string stem = shot.size() > 4 && shot.substr(shot.size() - 4) == ".png" ? shot.substr(0, shot.size() - 4)
-                                                                                 : shot;
-    view.SetExplosions(5);
+  // Where the frame goes: pass timing waits for the renderer between passes, so it runs in
+  // frames of its own after the figures above.
+  std::printf("\n# ms per pass and frame (median of %d frames; the renderer is waited for between passes)\n", block);
+  std::printf("%-8s %6s", "quality", "N");
+  for (int p = 0; p < int(RenderPass::Count); ++p) std::printf(" %11s", RenderPassName(RenderPass(p)));
+  std::printf("\n");
+  for (int level : levels) {
+    Quality::SetLevel(level);
+    view.SetExplosions(20);
+    for (bool on : {false, true}) {
+      view.Show(on);
+      for (int i = 0; i < 3; ++i) eng.RunFrame();
+      render->SetPassTiming(true);
+      std::vector<double> split[int(RenderPass::Count)];
+      for (int i = 0; i < block; ++i) {
+        eng.RunFrame();
+        for (int p = 0; p < int(RenderPass::Count); ++p) split[p].push_back(render->stats().passMs[p]);
+      }
+      render->SetPassTiming(false);
+      std::printf("q%-7d N=%-4d", level, on ? 20 : 0);
+      for (auto& v : split) std::printf(" %11.2f", median(v));
+      std::printf("\n");
+      std::fflush(stdout);
+    }
+  }
+  // A fireball's cost should follow the pixels it covers: one ball alone, further and further.
+  std::printf("\n# one fireball (no decal or shockwave) ahead at growing distances: the processor time it adds\n");
+  std::printf("%-8s %10s %12s %10s %12s %12s\n", "quality", "distance", "diameter-px", "extra-ms", "extra-cpu-ms",
+              "cpu-us/1kpx");
+  {
+    std::string savedParts = view.parts;
+    view.parts = "f";
+    const Camera* cam = nullptr;
+    for (Camera* c : eng.FindObjectsOfType<Camera>()) cam = c;
+    const float tanHalf = std::tan(0.5f * cam->fieldOfView * 3.14159265f / 180.0f);
     for (int level : levels) {
       Quality::SetLevel(level);
-      for (int i = 0; i < 3; ++i) eng.RunFrame();
-      std::string file = stem + "_q" + std::to_string(level) + ".png";
-      if (!render->RequestScreenshot(file, error)) std::fprintf(stderr, "bench_effects: %s\n", error.c_str());
-      eng.RunFrame();
+      for (float distance : {10.0f, 20.0f, 40.0f, 80.0f}) {
+        // Level with the eye, clear of the ground; the ball's centre sits 2.5 m above the
+        // explosion's origin.
+        Vec3 eye = cam->transform().position(), fwd = cam->transform().forward();
+        fwd = glm::normalize(Vec3(fwd.x, 0, fwd.z));
+        view.SetExplosionsAt({eye + fwd * distance - Vec3(0, 2.5f, 0)});
+        for (int i = 0; i < 5; ++i) eng.RunFrame();
+        std::vector<double> without, with, cpuWithout, cpuWith;
+        for (int k = 0; k < blocks; ++k) {
+          view.Show(false);
+          BlockTime a = blockTime();
+          view.Show(true);
+          BlockTime b = blockTime();
+          without.push_back(a.wall), cpuWithout.push_back(a.cpu);
+          with.push_back(b.wall), cpuWith.push_back(b.cpu);
+        }
+        double extra = median(with) - median(without), extraCpu = median(cpuWith) - median(cpuWithout);
+        double diameter = 3.0 / (distance * tanHalf) * render->outputHeight();
+        double pixels = 3.14159265 * 0.25 * diameter * diameter;
+        std::printf("q%-7d %9.0fm %12.0f %10.2f %12.2f %12.1f\n", level, distance, diameter, extra, extraCpu,
+                    1000.0 * extraCpu / (pixels / 1000.0));
+        std::fflush(stdout);
+      }
+    }
+    view.parts = savedParts;
+  }
+  if (!shot.empty()) {
+    // Per quality level FILE.png becomes FILE_q3_near.png (one explosion 20 m ahead), FILE_q3_5.png
+    // and FILE_q3_20.png (the rows measured above).
+    std::string stem = shot.size() > 4 && shot.substr(shot.size() - 4) == ".png" ? shot.substr(0, shot.size() - 4)
+                                                                                 : shot;
+    struct Layout {
+      const char* name;
+      std::vector<Vec3> at;
+    };
+    std::vector<Layout> layouts = {{"near", {{0, 0, -20}}}, {"5", {}}, {"20", {}}};
+    for (int i = 0; i < 20; ++i) {
+      Vec3 p((float(i % 5) - 2) * 7.0f, 0, float(i / 5) * 8.0f);
+      if (i < 5) layouts[1].at.push_back(p);
+      layouts[2].at.push_back(p);
+    }
+    for (const Layout& layout : layouts) {
+      view.SetExplosionsAt(layout.at);
+      for (int level : levels) {
+        Quality::SetLevel(level);
+        for (int i = 0; i < 3; ++i) eng.RunFrame();
+        std::string file = stem + "_q" + std::to_string(level) + "_" + layout.name + ".png";
+        if (!render->RequestScreenshot(file, error)) std::fprintf(stderr, "bench_effects: %s\n", error.c_str());
+        eng.RunFrame();
+      }
     }
   }
   return 0;

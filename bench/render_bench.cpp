@@ -3,7 +3,9 @@
 //   render_bench [--window] [--size WxH] [--frames N] [--level N] [--assets DIR] [--screenshot FILE]
 // --window opens a real window (run under an X server); the default is offscreen. --level runs one
 // quality level only. "cpu ms" is the processor time of all the renderer's threads per frame: on a
-// shared machine it moves less with the load than the wall-clock figures.
+// shared machine it moves less with the load than the wall-clock figures. Below each level's row,
+// the same frames again with the GPU waited for between passes: wall ms per pass, then the
+// processor ms per pass.
 #include <sys/resource.h>
 
 #include <chrono>
@@ -91,6 +93,21 @@ int main(int argc, char** argv) {
     const auto& st = render->stats();
     std::printf("%-7d %-12s %8.1f %10.2f %10.2f %10zu %8d\n", level, engine::Quality::current().name.c_str(),
                 frames / s, 1000.0 * s / frames, 1000.0 * cpu / frames, st.triangles, st.drawCalls);
+    std::fflush(stdout);
+    double wall[int(engine::RenderPass::Count)] = {}, proc[int(engine::RenderPass::Count)] = {};
+    render->SetPassTiming(true);
+    const int timed = std::max(1, frames / 2);
+    for (int i = 0; i < timed; ++i) {
+      eng.RunFrame();
+      for (int p = 0; p < int(engine::RenderPass::Count); ++p) wall[p] += st.passMs[p], proc[p] += st.passCpuMs[p];
+    }
+    render->SetPassTiming(false);
+    for (const auto* split : {wall, proc}) {
+      std::printf("  %-9s", split == wall ? "wall ms" : "cpu ms");
+      for (int p = 0; p < int(engine::RenderPass::Count); ++p)
+        std::printf(" %s %.2f", engine::RenderPassName(engine::RenderPass(p)), split[p] / timed);
+      std::printf("\n");
+    }
     std::fflush(stdout);
   }
   if (!shot.empty()) {

@@ -81,6 +81,16 @@ print(f"wall {best:.2f} s, {20598 / best:.0f} frames per s, {343.3 / best:.0f} t
 PY
   echo
 fi
+# The phone budget: Low (quality 2) on four cores in a real window, per landscape, split per pass.
+if [ -z "$filter" ] || [[ "low4" == *"$filter"* ]]; then
+  if command -v xvfb-run >/dev/null && command -v taskset >/dev/null; then
+    echo "## Low on 4 cores in a window (budget 16.7 ms)"
+    cmd="xvfb-run -a -s '-screen 0 1280x720x24' env LP_NUM_THREADS=4 taskset -c 0-3 build-bench/bench/bench_world --no-headless --window --level 2"
+    echo "\$ $cmd"
+    eval "$cmd" 2>/dev/null || true
+    echo
+  fi
+fi
 for b in build-bench/bench/bench_*; do
   [ -x "$b" ] || continue
   name=$(basename "$b")

@@ -2,8 +2,13 @@
 //  1. headless: frame time (mean, 99th percentile) of a 300 s Distruct level on each landscape,
 //     driven by the autopilot, with real physics and the null renderer;
 //  2. offscreen: rendered frames per second at 1280x720 on each landscape at quality 2, 3 and 6,
-//     then the same frames again with the GPU waited for between passes, split per pass (ms).
-// Usage: world_bench [--seconds S] [--frames N] [--no-render] [--assets DIR]
+//     then the same frames again with the GPU waited for between passes, split per pass (ms of
+//     wall time, and below each row the processor time of all threads, which a shared machine's
+//     load moves less).
+// Usage: world_bench [--seconds S] [--frames N] [--no-render] [--no-headless] [--window]
+//                    [--landscape 0|1|2] [--level N] [--assets DIR]
+// --window renders into a real window (run under an X server) and includes presenting it;
+// --landscape and --level keep one row of the second table.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -22,6 +27,7 @@
 #include "engine/prefs/pref_store.h"
 #include "engine/render/render_settings.h"
 #include "engine/render/render_system.h"
+#include "engine/render/renderer.h"
 #include "engine/ui/ui.h"
 #include "game/core/level_info.h"
 #include "game/core/scenes.h"
@@ -65,7 +71,9 @@ bool StartDistruct(engine::Engine& eng, int env, std::string& err) {
 int main(int argc, char** argv) {
   float seconds = 300;
   int frames = 120;
-  bool render = true;
+  bool render = true, headless = true;
+  int onlyEnv = -1, onlyLevel = -1;
+  engine::DisplayMode renderMode = engine::DisplayMode::Offscreen;
   std::string assets = OFFROAD_ASSETS_DIR;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -79,6 +87,10 @@ int main(int argc, char** argv) {
     if (a == "--seconds") seconds = std::max(1.0f, float(std::atof(next().c_str())));
     else if (a == "--frames") frames = std::max(1, std::atoi(next().c_str()));
     else if (a == "--no-render") render = false;
+    else if (a == "--no-headless") headless = false;
+    else if (a == "--window") renderMode = engine::DisplayMode::Window;
+    else if (a == "--landscape") onlyEnv = std::atoi(next().c_str());
+    else if (a == "--level") onlyLevel = std::atoi(next().c_str());
     else if (a == "--assets") assets = next();
     else {
       std::fprintf(stderr, "world_bench: unknown flag %s\n", a.c_str());
@@ -96,9 +108,12 @@ int main(int argc, char** argv) {
     RegisterAllTypes();
   };
 
-  std::printf("# headless Distruct level (8 boxes) driven by the autopilot, %.0f s of game time at 1/60 s\n", seconds);
-  std::printf("%-8s %10s %10s %10s %10s %8s\n", "terrain", "mean ms", "p99 ms", "max ms", "game/wall", "boxes");
-  for (int env = 0; env < 3; ++env) {
+  if (headless) {
+    std::printf("# headless Distruct level (8 boxes) driven by the autopilot, %.0f s of game time at 1/60 s\n",
+                seconds);
+    std::printf("%-8s %10s %10s %10s %10s %8s\n", "terrain", "mean ms", "p99 ms", "max ms", "game/wall", "boxes");
+  }
+  for (int env = 0; env < 3 && headless; ++env) {
     engine::Engine eng;
     registerAll();
     if (!MakeEngine(eng, engine::DisplayMode::Headless, err) || !StartDistruct(eng, env, err)) {
@@ -129,16 +144,20 @@ int main(int argc, char** argv) {
   }
   if (!render) return 0;
 
-  std::printf("# offscreen 1280x720, chase camera on the level start, %d frames per row after 30 of warm-up\n", frames);
-  std::printf("%-8s %-6s %8s %10s %10s %8s", "terrain", "level", "fps", "ms/frame", "triangles", "draws");
+  std::printf("# %s 1280x720, chase camera on the level start, %d frames per row after 30 of warm-up\n",
+              renderMode == engine::DisplayMode::Window ? "window" : "offscreen", frames);
+  std::printf("%-8s %-6s %8s %10s %10s %10s %8s", "terrain", "level", "fps", "ms/frame", "triangles", "ground",
+              "draws");
   for (int p = 0; p < int(engine::RenderPass::Count); ++p)
     std::printf(" %11s", engine::RenderPassName(engine::RenderPass(p)));
-  std::printf("\n");
+  std::printf(" %11s\n", "rest");
   for (int env = 0; env < 3; ++env) {
+    if (onlyEnv >= 0 && env != onlyEnv) continue;
     for (int level : {2, 3, 6}) {
+      if (onlyLevel >= 0 && level != onlyLevel) continue;
       engine::Engine eng;
       registerAll();
-      if (!MakeEngine(eng, engine::DisplayMode::Offscreen, err)) {
+      if (!MakeEngine(eng, renderMode, err)) {
         std::fprintf(stderr, "world_bench: %s\n", err.c_str());
         return 1;
       }
@@ -157,18 +176,29 @@ int main(int argc, char** argv) {
       }
       double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
       const auto& st = rs->stats();
-      std::printf("%-8s %-6d %8.1f %10.2f %10zu %8d", kNames[env], level, frames / s, 1000.0 * s / frames, st.triangles,
-                  st.drawCalls);
+      size_t ground = 0;
+      for (engine::TerrainRenderer* t : eng.FindObjectsOfType<engine::TerrainRenderer>())
+        if (t->isVisible()) ground += t->lastTriangleCount();
+      std::printf("%-8s %-6d %8.1f %10.2f %10zu %10zu %8d", kNames[env], level, frames / s, 1000.0 * s / frames,
+                  st.triangles, ground, st.drawCalls);
       // The split: waiting between passes costs a little, so it comes from frames of its own.
-      double split[int(engine::RenderPass::Count)] = {};
+      double split[int(engine::RenderPass::Count)] = {}, cpuSplit[int(engine::RenderPass::Count)] = {};
       rs->SetPassTiming(true);
       int timed = std::max(1, frames / 2);
+      auto t1 = std::chrono::steady_clock::now();
       for (int i = 0; i < timed; ++i) {
         eng.RunFrame();
-        for (int p = 0; p < int(engine::RenderPass::Count); ++p) split[p] += st.passMs[p];
+        for (int p = 0; p < int(engine::RenderPass::Count); ++p)
+          split[p] += st.passMs[p], cpuSplit[p] += st.passCpuMs[p];
       }
+      // What the passes leave of the timed frames: simulation, culling, draw submission.
+      double rest = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t1).count();
       rs->SetPassTiming(false);
-      for (double ms : split) std::printf(" %11.2f", ms / timed);
+      for (double ms : split) std::printf(" %11.2f", ms / timed), rest -= ms;
+      std::printf(" %11.2f\n", rest / timed);
+      // The same passes in processor time of all threads (the software renderer's workers too).
+      std::printf("%-8s %-6s %8s %10s %10s %10s %8s", "", "cpu ms", "", "", "", "", "");
+      for (double ms : cpuSplit) std::printf(" %11.2f", ms / timed);
       std::printf("\n");
       std::fflush(stdout);
     }

@@ -1,9 +1,8 @@
-// Scorch-mark board: in front of the burn's sphere, facing the eye and covering its silhouette;
-// the fragment finds the ground under each pixel.
+// Scorch-mark board: the screen rectangle of the burn's slab; the fragment finds the ground under
+// each pixel.
 layout(location = 0) in vec3 a_position;
 
 uniform mat4 u_viewProj;
-uniform mat4 _Camera2World;
 uniform vec4 _PositionWS_RadiusWS;
 
 out vec3 v_worldPos;
@@ -16,25 +15,29 @@ vec2 BoardCorner(vec2 p) { return vec2(p.x < 0.0 ? -1.0 : 1.0, p.y < 0.0 ? -1.0 
 
 void main() {
   vec2 corner = BoardCorner(a_position.xy);
-  vec3 eye = _Camera2World[3].xyz;
   vec3 centre = _PositionWS_RadiusWS.xyz;
   float radius = max(_PositionWS_RadiusWS.w, 1e-4);
-  vec3 toEye = eye - centre;
-  float dist = length(toEye);
-  if (dist < radius * 1.05) {
-    vec4 clip = vec4(corner, -1.0, 1.0);
-    vec4 world = inverse(u_viewProj) * clip;
-    v_worldPos = world.xyz / world.w;
-    gl_Position = clip;
-  } else {
-    vec3 n = toEye / dist;
-    vec3 helper = abs(n.y) < 0.99 ? vec3(0.0, 1.0, 0.0) : vec3(1.0, 0.0, 0.0);
-    vec3 right = normalize(cross(helper, n));
-    vec3 up = cross(n, right);
-    float along = dist - radius;
-    float spread = along * radius / sqrt(max(dist * dist - radius * radius, 1e-6)) * 1.05;
-    vec3 world = centre + n * radius + (right * corner.x + up * corner.y) * spread;
-    v_worldPos = world;
-    gl_Position = u_viewProj * vec4(world, 1.0);
+  // The burn takes only surfaces in a slab round its centre's height (the fragment's test), so
+  // the screen rectangle of that flat box is all it can cover: far less than the sphere's square
+  // when the ground is seen at a slant. With a corner at or behind the near plane, the whole view.
+  float slab = max(radius * 0.5, 0.5);
+  vec3 extent = vec3(radius, slab, radius);
+  vec2 lo = vec2(1.0), hi = vec2(-1.0);
+  bool wholeView = false;
+  for (int k = 0; k < 8; ++k) {
+    vec3 side = vec3((k & 1) == 0 ? -1.0 : 1.0, (k & 2) == 0 ? -1.0 : 1.0, (k & 4) == 0 ? -1.0 : 1.0);
+    vec4 clip = u_viewProj * vec4(centre + extent * side, 1.0);
+    if (clip.w <= 1e-4 || clip.z < -clip.w) {
+      wholeView = true;
+    } else {
+      lo = min(lo, clip.xy / clip.w);
+      hi = max(hi, clip.xy / clip.w);
+    }
   }
+  vec2 ndc = wholeView ? corner : clamp(vec2(corner.x < 0.0 ? lo.x : hi.x, corner.y < 0.0 ? lo.y : hi.y), -1.0, 1.0);
+  // On the near plane: the fragment marches from the eye and finds the surface in the depth.
+  vec4 clipPos = vec4(ndc, -1.0, 1.0);
+  vec4 world = inverse(u_viewProj) * clipPos;
+  v_worldPos = world.xyz / world.w;
+  gl_Position = clipPos;
 }

@@ -182,25 +182,40 @@ void main() {
   float jitter = fract(sin(dot(gl_FragCoord.xy, vec2(12.9898, 78.233))) * 43758.5453);
   float t = tEnter + stepLen * jitter;
   float opaquePerMetre = 16.0 / radius;
+  // The colour comes from the first few tenths of a metre under the surface, where the ball turns
+  // opaque: steps there never grow past an optical depth of 2, however few the budget allows, so
+  // the skin looks the same at every budget. Those few steps are on top of it.
+  float skinStep = min(stepLen, 2.0 / opaquePerMetre);
+  const int kSkinSteps = 4;
   float softness = max(_DisplacementWS * 0.5, 1e-3);
   gSoftness = softness / max(-_EdgeSoftness, 0.05);
   SetUpOctaves();
   float sceneSoftness = max(radius * 0.15, 1e-3);
   vec4 acc = vec4(0.0);
   float firstHit = -1.0;
+  float tPrev = t, fPrev = 0.0;
   for (int i = 0; i < kMaxSteps; ++i) {
-    if (i >= steps || t > tExit || acc.a > 0.94) break;
+    if (i >= steps + kSkinSteps || t > tExit || acc.a > 0.94) break;
     vec3 rel = eye + dir * t - centre;
     float bump, depthInside;
     float f = Field(rel, radius, inner, bump, depthInside);
+    if (f < 0.0 && firstHit < 0.0 && fPrev > 0.0 && t - tPrev > skinStep) {
+      // A long stride overshot the surface: the skin starts where the surface lies between the
+      // two samples (the field is close to linear there), and is sampled from there, not from
+      // wherever the stride happened to land, deeper and hotter.
+      firstHit = tPrev + (t - tPrev) * (fPrev / (fPrev - f));
+      t = firstHit + skinStep * (0.25 + 0.5 * jitter);
+      continue;
+    }
     if (f < 0.0) {
       if (firstHit < 0.0) firstHit = t;
+      float segment = skinStep;
       float edge = clamp(f * _EdgeSoftness / softness, 0.0, 1.0);
       // Hot in the valleys and deep inside, cooler smoke on the pushed-out billows.
       float heat = clamp(1.15 - bump * 1.3 + depthInside * 0.9, 0.0, 1.0);
       vec4 col = textureLod(_GradientTex, vec2(1.0 - heat, 0.5), 0.0);
       float nearScene = clamp((tScene - t) / sceneSoftness, 0.0, 1.0);
-      float a = (1.0 - exp(-opaquePerMetre * stepLen * edge)) * col.a * nearScene;
+      float a = (1.0 - exp(-opaquePerMetre * segment * edge)) * col.a * nearScene;
 #ifdef ENABLE_LIGHTING
 #ifdef ENABLE_SELF_SHADOW
       // Smoke towards the sun shades what lies behind it; the hot core glows regardless.
@@ -216,9 +231,10 @@ void main() {
 #endif
       acc.rgb += (1.0 - acc.a) * a * col.rgb;
       acc.a += (1.0 - acc.a) * a;
-      t += stepLen;
+      t += skinStep;
     } else {
       // Outside the surface the field is about the distance to it: stride through empty space.
+      tPrev = t, fPrev = f;
       t += max(stepLen, f * 0.8);
     }
   }

@@ -33,6 +33,9 @@ out vec4 fragColor;
 // the rim of the map so its end never shows as a line.
 float SunShadow(vec3 worldPos, vec3 n) {
 #ifdef SHADOWS
+  // Past the rim nothing shows: no lookup there (the lookups are what a software renderer pays for).
+  float rim = smoothstep(0.8, 1.0, length(worldPos.xz - u_shadowParams.zw) / u_shadowRadius);
+  if (rim >= 1.0) return 1.0;
   vec3 p = (u_shadowMatrix * vec4(worldPos + n * 0.05, 1.0)).xyz * 0.5 + 0.5;
   if (p.x <= 0.0 || p.y <= 0.0 || p.x >= 1.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
 #ifdef SOFT_SHADOWS
@@ -42,7 +45,6 @@ float SunShadow(vec3 worldPos, vec3 n) {
 #else
   float s = texture(u_shadowMap, p);
 #endif
-  float rim = smoothstep(0.8, 1.0, length(worldPos.xz - u_shadowParams.zw) / u_shadowRadius);
   return mix(s, 1.0, rim);
 #else
   return 1.0;

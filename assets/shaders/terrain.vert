@@ -1,4 +1,7 @@
-// The ground: world position for the material and the fog, smooth normal for the slope.
+// The ground: world position for the material, smooth normal for the slope. What changes slowly
+// across the ground (the macro noise, the height blend, the tone, the detail fade, the fog) is
+// worked out here, once per vertex, instead of once per pixel; FAR (see the fragment shader) does
+// the whole material here but the strata.
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec2 a_uv;
@@ -6,17 +9,58 @@ layout(location = 3) in vec4 a_color;
 
 uniform mat4 u_model;
 uniform mat4 u_viewProj;
+uniform vec3 u_cameraPos;
+uniform vec4 u_instanceTint;
+uniform vec3 u_sunDir;
+uniform vec3 u_fogColor;
+uniform float u_fogDensity;
+uniform sampler2D detailTexture;
+uniform vec4 lowColor;
+uniform vec4 highColor;
+uniform vec4 patchColor;
+uniform vec4 trackColor;
+uniform vec4 shape;       // x, y: heights from low to high; z: patch share 0..1; w: rock slope
+uniform vec4 detailFade;  // x, y: metres where the fine detail starts and ends fading out
 
 out vec3 v_worldPos;
 out vec3 v_normal;
-out vec2 v_uv;
-out vec4 v_color;
+out vec3 v_albedo;  // the height blend (FAR: with the patches and the track)
+out vec3 v_tone;    // macro tone, tint and what the fog lets through, multiplied
+out vec3 v_fogAdd;  // the fog's own share
+// x: macro noise (strata), y: macro patches (FAR: rock share), z: detail weight (FAR: sunlight),
+// w: slope
+out vec4 v_macro;
+out float v_wear;
 
 void main() {
   vec4 world = u_model * vec4(a_position, 1.0);
   v_worldPos = world.xyz;
   v_normal = mat3(u_model) * a_normal;
-  v_uv = a_uv;
-  v_color = a_color;
+  vec3 n = normalize(v_normal);
+  float dist = length(u_cameraPos - world.xyz);
+  // The macro noise's finest octave is some 4.6 m across, so the grid (2 m cells near, coarser
+  // far away) carries it; the level is chosen by distance, as the grid coarsens, so far vertices
+  // read a filtered value instead of a sparse pick of the noise.
+  float lod = 2.8 + max(log2(dist / 70.0), 0.0);
+  vec4 macro = textureLod(detailTexture, world.xz * 0.0137 + vec2(0.37, 0.71), lod);
+  float hBlend = smoothstep(shape.x, shape.y, world.y + (macro.r - 0.5) * 6.0);
+  v_albedo = mix(lowColor.rgb, highColor.rgb, hBlend);
+  float fd = u_fogDensity * dist;
+  float fog = exp(-fd * fd);
+  v_tone = (0.92 + 0.16 * macro.a) * u_instanceTint.rgb * fog;
+  v_fogAdd = u_fogColor * (1.0 - fog);
+  v_wear = 1.0 - a_color.a;
+  float slope = 1.0 - n.y;
+#ifdef FAR
+  // The detail's mean in place of the detail: patches, rock and track by vertex.
+  v_albedo = mix(v_albedo, patchColor.rgb, smoothstep(0.5, 0.62, macro.a) * shape.z);
+  float rock = smoothstep(shape.w, shape.w + 0.12, slope);
+  v_albedo = mix(v_albedo, trackColor.rgb, smoothstep(0.1, 0.6, v_wear * (1.0 - rock)));
+  v_macro = vec4(macro.r, rock, max(dot(n, -u_sunDir), 0.0), slope);
+#else
+  // Detail fades with distance, where it would only shimmer.
+  float near = 1.0 - smoothstep(detailFade.x, detailFade.y, dist);
+  v_macro = vec4(macro.r, macro.a, near, slope);
+#endif
   gl_Position = u_viewProj * world;
 }

@@ -82,9 +82,14 @@ void FulminaDecal::OnUpdate() {
     fadeTimer += engine::Time::deltaTime();
   }
   transform().SetRotation(engine::Quat(1, 0, 0, 0));
+  const float r = RadiusWS();
+  // Only the slab round the centre's height takes the burn (the shader's test): culling and the
+  // reduced pass's areas need no more than that flat box.
+  if (auto* renderer = GetComponent<engine::MeshRenderer>(); renderer && renderer->mesh == mesh)
+    renderer->localBounds = engine::Bounds{engine::Vec3(0),
+                                           engine::Vec3(1, std::max(0.5f, 0.5f / std::max(r, 1e-4f)), 1)};
   if (!material) return;
   material->SetRenderQueue(kDecalQueue);
-  const float r = RadiusWS();
   material->SetFloat("_RadiusSqrWS", r * r);
   material->SetFloat("_EdgeSoftness", edgeSoftness);
   material->SetFloat("_NoiseScale", noiseScale);

@@ -90,6 +90,42 @@ bool FulminaExplosion::IsPointInside(engine::Vec3 point) const {
   return glm::dot(d, d) < r * r;
 }
 
+MarchBudget FulminaExplosion::budget;
+
+float FulminaExplosion::ProjectedDiameterPx(const engine::Camera& camera) const {
+  // Screen cameras draw the 3-D image at the level's render scale, render textures at their size.
+  float scale = camera.targetTexture ? 1.0f : std::clamp(engine::Quality::current().renderScale, 0.25f, 2.0f);
+  float height = float(std::max(1, camera.pixelHeight)) * scale;
+  float width = float(std::max(1, camera.pixelWidth)) * scale;
+  float r = std::max(RadiusWS(), 1e-4f);
+  float d = glm::length(camera.transform().position() - transform().position());
+  // Matches the board's switch to filling the view.
+  if (d < r * 1.05f) return 2 * std::max(width, height);
+  float tanHalf = std::tan(0.5f * std::clamp(camera.fieldOfView, 1.0f, 179.0f) * engine::kDegToRad);
+  return std::min(height * r / (std::sqrt(d * d - r * r) * tanHalf), 2 * std::max(width, height));
+}
+
+MarchPlan FulminaExplosion::PlanMarch(float diameterPx, const engine::QualityLevel& q, int32_t maxNumSteps,
+                                      float uvScale, float frequencyFactor, bool lit) {
+  MarchPlan plan;
+  plan.diameterPx = std::max(0.0f, diameterPx);
+  const int factor = std::max(1, q.effectsDownsample);
+  plan.reduced = factor > 1 && (factor > 2 || plan.diameterPx >= budget.fullSizeBelowPx);
+  plan.texels = plan.reduced ? plan.diameterPx / float(factor) : plan.diameterPx;
+  const int cap = std::clamp(std::min(q.volumeSteps, maxNumSteps), 1, 128);
+  const float wanted = std::ceil(plan.texels * std::max(0.0f, budget.stepsPerTexel));
+  plan.steps = std::min(cap, std::max(budget.minSteps, int(std::min(wanted, 128.0f))));
+  // The shader's noise coordinates span 0.6 x uvScale across the ball and the volume holds 32
+  // cells per unit: octave i has 19.2 x uvScale x frequency^i cells across. One narrower than a
+  // pass pixel only flickers; its mean stands in for it.
+  plan.octaves = kNumHullOctaves;
+  const float cellsAcross = 0.6f * float(kNoiseDimensions) * std::max(std::abs(uvScale), 1e-3f);
+  for (int i = kNumHullOctaves; i < std::clamp(q.volumeOctaves, kNumHullOctaves, kNumOctaves); ++i)
+    if (plan.texels >= cellsAcross * std::pow(std::max(frequencyFactor, 1.0f), float(i))) plan.octaves = i + 1;
+  plan.shadowProbe = lit && q.volumeShadows && plan.texels >= budget.probeFromTexels;
+  return plan;
+}
+
 uint32_t FulminaExplosion::MiddleCellFirstIndex(int cells) {
   // Cell c spans x from (c / n - 0.5) * 2 to ((c + 1) / n - 0.5) * 2; the one holding 0 on its
   // right edge or inside (0 counts as the positive side) straddles the middle.
@@ -111,7 +147,8 @@ void FulminaExplosion::OnCreate() {
     fulminaMaterial->SetRenderQueue(engine::kQueueTransparent);
     fulminaMaterial->depthWrite = false;
     fulminaMaterial->cullBackFaces = false;
-    // The march is the costliest thing on screen: it runs at the quality level's reduced size.
+    // The march is the costliest thing on screen: before each camera's render the ball picks
+    // the quality level's reduced size when it pays (PlanMarch).
     fulminaMaterial->reducedResolution = true;
   }
   if (!mesh) mesh = Helpers::CreatePlane(kBoardCells);
@@ -191,18 +228,21 @@ void FulminaExplosion::OnBeforeRender(engine::Camera& camera) {
   mat->SetTexture("_NoiseVolume", NoiseVolume);
   // The noise animates with game time.
   mat->SetFloat("_Time", engine::Time::time());
-  const engine::QualityLevel& quality = engine::Quality::current();
-  mat->SetFloat("_StepBudget", float(quality.volumeSteps));
-  // One variant per octave count: the march's loops then have fixed bounds.
-  for (int octaves = 2; octaves <= 4; ++octaves) {
-    std::string keyword = "NOISE_OCTAVES_" + std::to_string(octaves);
-    if (octaves == quality.volumeOctaves) mat->EnableKeyword(keyword);
-    else mat->DisableKeyword(keyword);
-  }
 
   if (useLighting && !directionalLight) directionalLight = SunlightHelper::Instance();
   engine::Light* light = useLighting ? directionalLight.get() : nullptr;
   const bool lit = light != nullptr;
+
+  const MarchPlan plan = PlanMarch(ProjectedDiameterPx(camera), engine::Quality::current(), maxNumSteps, uvScale,
+                                   noiseFrequencyFactor, lit);
+  mat->reducedResolution = plan.reduced;
+  mat->SetFloat("_StepBudget", float(plan.steps));
+  // One variant per octave count: the march's loops then have fixed bounds.
+  static const char* const kOctaveKeywords[] = {"NOISE_OCTAVES_2", "NOISE_OCTAVES_3", "NOISE_OCTAVES_4"};
+  for (int octaves = 2; octaves <= 4; ++octaves) {
+    if (octaves == plan.octaves) mat->EnableKeyword(kOctaveKeywords[octaves - 2]);
+    else mat->DisableKeyword(kOctaveKeywords[octaves - 2]);
+  }
   mat->EnableKeyword(isAxisAligned ? "ENABLE_AXIS_ALIGNED" : "DISABLE_AXIS_ALIGNED");
   mat->DisableKeyword(isAxisAligned ? "DISABLE_AXIS_ALIGNED" : "ENABLE_AXIS_ALIGNED");
   mat->EnableKeyword(lit ? "ENABLE_LIGHTING" : "DISABLE_LIGHTING");
@@ -211,7 +251,7 @@ void FulminaExplosion::OnBeforeRender(engine::Camera& camera) {
     if (shape == primitiveType) mat->EnableKeyword(std::string(keyword));
     else mat->DisableKeyword(std::string(keyword));
   }
-  if (lit && quality.volumeShadows) mat->EnableKeyword("ENABLE_SELF_SHADOW");
+  if (plan.shadowProbe) mat->EnableKeyword("ENABLE_SELF_SHADOW");
   else mat->DisableKeyword("ENABLE_SELF_SHADOW");
   if (lit) {
     mat->SetVector("_SunLightDir", {light->transform().forward(), 0});

@@ -17,7 +17,35 @@
 #include "engine/render/texture.h"
 #include "game/effects/gradient.h"
 
+namespace engine {
+struct QualityLevel;
+}
+
 namespace Fulmina {
+
+/// What one fireball's march costs for one camera, chosen by its size on screen: small and far
+/// balls spend little, and the look holds where it shows.
+struct MarchPlan {
+  float diameterPx = 0;      // the ball's diameter in the pixels of the camera's 3-D image
+  bool reduced = false;      // drawn in the reduced-resolution effects pass
+  float texels = 0;          // the diameter in the pixels of the pass that draws it
+  int steps = 1;             // march steps along a ray
+  int octaves = 2;           // noise octaves sampled per step (2 to 4)
+  bool shadowProbe = false;  // a lit ball probes towards the sun for self-shadowing
+};
+
+/// The tuning behind the plans; plain values so that tests and benchmarks can move them.
+struct MarchBudget {
+  // With a reduced pass at half resolution (the high levels) smaller balls stay at full size:
+  // their pixels cost little and halved they would lose the noise that makes them fire.
+  // Coarser passes are the cheap levels' choice, and every ball takes them.
+  float fullSizeBelowPx = 64;
+  // Steps per pass pixel across the ball: depth needs no finer slices than the screen shows.
+  float stepsPerTexel = 0.5f;
+  int minSteps = 8;
+  // The sun probe doubles the lookups inside the ball; below this width its shading is lost.
+  float probeFromTexels = 40;
+};
 
 /// Shape of the fireball's base volume.
 enum class PrimitiveType : int32_t { Sphere = 0, Cone = 1, Cylinder = 2, Torus = 3, Box = 4 };
@@ -101,6 +129,16 @@ class FulminaExplosion : public engine::Component {
   void SetGradientDirty() { isGradientDirty = true; }
 
   bool IsPointInside(engine::Vec3 point) const;
+
+  static MarchBudget budget;
+  /// The ball's diameter in the pixels of the camera's 3-D image (the whole view and more when
+  /// the eye is in or at it).
+  float ProjectedDiameterPx(const engine::Camera& camera) const;
+  /// The plan for a ball `diameterPx` across at quality `q`: the pass it draws in, its steps
+  /// (never more than `maxNumSteps` or the level's cap), the octaves whose noise cells still
+  /// cover a pass pixel, and the sun probe if `lit` and the level has it.
+  static MarchPlan PlanMarch(float diameterPx, const engine::QualityLevel& q, int32_t maxNumSteps, float uvScale,
+                             float frequencyFactor, bool lit);
   /// 0.4 x the weights of the detail octaves plus the bias.
   float ComputeSkinThickness() const;
   /// Bakes the gradient into `colourGradientTex` if it is dirty.

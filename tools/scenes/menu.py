@@ -107,6 +107,10 @@ def vehicle_model(v, index):
     for part in model.get("children", []):
         if part["name"] == "Blob Shadow":  # a contact shade on the platform under the tyres
             part["position"] = [0, round((low if low is not None else -0.43) + 0.012, 3), 0]
+            # where the sun's shadow map is drawn the platform catches the car's real shadow
+            for c in part.get("components", []):
+                if c["type"] == "MeshRenderer":
+                    c["fields"]["shadowStandIn"] = True
     model["rotation"] = [0, 0, 0]
     model["active"] = index == 0
     return model

@@ -395,15 +395,11 @@ void VantorCarControllerV2::AntiRoll(VantorWheelCollider* left, VantorWheelColli
   WheelCollider* wr = right->wheelCollider.get();
   if (!wl || !wr) return;
   Vec3 up = transform().up();
-  // Compression 1 at full bump, 0 at full droop (or in the air).
+  // Compression 1 at full bump, 0 at full droop (or in the air), as the wheel's last step found it.
   auto compression = [&](WheelCollider* w, Vec3& at) {
-    Vec3 p;
-    Quat q;
-    w->GetWorldPose(p, q);
-    at = p;
+    at = w->transform().TransformPoint(w->center) - up * w->travel();
     if (!w->isGrounded() || w->suspensionDistance <= 0) return 0.0f;
-    float travel = glm::dot(w->transform().TransformPoint(w->center) - p, up);
-    return 1.0f - std::clamp(travel / w->suspensionDistance, 0.0f, 1.0f);
+    return 1.0f - std::clamp(w->travel() / w->suspensionDistance, 0.0f, 1.0f);
   };
   Vec3 pl, pr;
   float cl = compression(wl, pl), cr = compression(wr, pr);

@@ -15,7 +15,6 @@
 
 namespace engine {
 namespace {
-Engine* g_current = nullptr;
 std::vector<Engine*> g_alive;        // creation order
 constexpr double kFixedStep = 0.02;  // game seconds per physics step
 constexpr double kStepTolerance = 2e-6;
@@ -74,7 +73,7 @@ void Engine::Impl::StopRoutinesOf(const Component& c) {
 
 Engine::Engine(EngineOptions options) : options_(options), impl_(std::make_unique<Impl>()) {
   g_alive.push_back(this);
-  g_current = this;
+  current_ = this;
   scene_ = std::make_unique<Scene>();
   scene_->id_ = impl_->nextSceneId++;
   if (!Registry::Find(typeid(Transform))) {
@@ -82,7 +81,8 @@ Engine::Engine(EngineOptions options) : options_(options), impl_(std::make_uniqu
     t.create = [](SceneObject& o) -> Component* { return &o.transform(); };
   }
   RegisterTemplateLoader();
-  RegisterTimeStatics();
+  // Once per process: the fields are views onto whichever engine is current.
+  if (!Registry::FindStatic("Time")) RegisterTimeStatics();
 }
 
 void Engine::RegisterTimeStatics() {
@@ -104,8 +104,8 @@ void Engine::RegisterTimeStatics() {
 Engine::~Engine() {
   if (impl_->asyncLoad) impl_->asyncLoad->Abandon();
   if (impl_->prefetch) impl_->prefetch->Abandon();
-  Engine* before = g_current;
-  g_current = this;  // the teardown's callbacks reach this engine's objects, clock and store
+  Engine* before = current_;
+  current_ = this;  // the teardown's callbacks reach this engine's objects, clock and store
   for (SceneObject* root : roots()) DestroyImmediate(root);
   for (auto& r : impl_->routines)
     if (r.handle) r.handle.destroy();
@@ -116,19 +116,17 @@ Engine::~Engine() {
   // Last, so that what the objects and systems wrote on their way out is kept.
   impl_->prefs.reset();
   std::erase(g_alive, this);
-  g_current = before != this ? before : g_alive.empty() ? nullptr : g_alive.back();
+  current_ = before != this ? before : g_alive.empty() ? nullptr : g_alive.back();
 }
 
 Engine& Engine::Current() {
-  if (!g_current) {
+  if (!current_) {
     Log::Line("No engine exists");
     std::abort();
   }
-  return *g_current;
+  return *current_;
 }
-bool Engine::HasCurrent() { return g_current != nullptr; }
-Engine* Engine::TryCurrent() { return g_current; }
-void Engine::MakeCurrent() { g_current = this; }
+void Engine::MakeCurrent() { current_ = this; }
 
 PrefStore& Engine::prefs() {
   if (!impl_->prefs) impl_->prefs = std::make_unique<PrefStore>(":memory:");
@@ -155,7 +153,7 @@ void Engine::Guarded(const char* hook, const Component* c, const std::function<v
 // ---- the frame -----------------------------------------------------------------------------------
 
 void Engine::RunFrame(float realDeltaTime) {
-  g_current = this;
+  current_ = this;
   Impl& im = *impl_;
   detail::TimeState& clock = im.clock;
   if (realDeltaTime <= 0) realDeltaTime = options_.fixedFrameTime > 0 ? options_.fixedFrameTime : 1.0f / 60.0f;

@@ -831,6 +831,10 @@ bool Engine::CommitScene(std::shared_ptr<const ObjectTreeDesc> desc, int buildIn
   lastLoadError_.clear();
 
   for (auto& s : systems_) s->OnSceneUnload();
+  // A new scene starts its fixed-step clock afresh: a remainder left by the last scene would
+  // shift which frames take a physics step, and the level would drive differently from the same
+  // level loaded first.
+  impl_->accumulator = 0;
   Scene* old = scene_.get();
   for (SceneObject* r : roots())
     if (r->scene() == old && !LifecycleDispatch::Inert(*r)) DestroyImmediate(r);

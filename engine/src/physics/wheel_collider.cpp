@@ -23,8 +23,13 @@ namespace {
 constexpr float kTwoPi = 6.283185307179586f;
 // Slips are measured against at least this ground speed, so a car at rest reads no slip.
 constexpr float kMinSlipSpeed = 1.0f;
-// The bump stop beyond full compression is this many times stiffer than the spring.
-constexpr float kBumpStopFactor = 10.0f;
+// The bump stop: the last part of the travel (this share of it) is a progressive rubber stop. Its
+// spring rises with the square of the depth to this many times the main spring's rate at full
+// compression, and its damper rises towards critical there, less so on the rebound: a landing's
+// energy goes into heat, not back into a pogo.
+constexpr float kBumpZone = 0.25f;
+constexpr float kBumpStiffness = 3.0f;
+constexpr float kBumpReboundShare = 0.5f;
 // Cosine of the steepest ground, against the car's up axis, that a wheel can stand on (70 degrees).
 constexpr float kMinGroundFacing = 0.34f;
 
@@ -90,13 +95,26 @@ void WheelCollider::GetWorldPose(Vec3& position, Quat& rotation) const {
   const Transform& t = transform();
   Quat carRot = body ? body->transform().rotation() : t.rotation();
   Vec3 up = carRot * Vec3(0, 1, 0);
-  float travel = travel_ < 0 ? std::max(0.0f, suspensionDistance) : travel_;
-  position = t.TransformPoint(center) - up * travel;
+  Vec3 top = t.TransformPoint(center);
+  const float travelMax = std::max(0.0f, suspensionDistance);
+  float travel = travel_ < 0 ? travelMax : travel_;
+  // The travel was found before the body's last move: a wheel stays on the ground it found (or
+  // was about to reach) while the body moves on, so a hard landing does not show it in the ground.
+  float moved = glm::dot(topAtStep_ - top, up);
+  if (grounded_) travel = std::clamp(travel - moved, 0.0f, travelMax);
+  else if (groundAhead_ >= 0) travel = std::clamp(groundAhead_ - moved, 0.0f, travelMax);
+  position = top - up * travel;
   rotation = carRot * glm::angleAxis(steerAngle * kDegToRad, Vec3(0, 1, 0)) * glm::angleAxis(spinAngle_, Vec3(1, 0, 0));
 }
 
 void WheelCollider::Simulate(float dt, int wheelsOnBody) {
-  if (!(dt > 0)) return;
+  BeginStep(dt, wheelsOnBody);
+  EndStep();
+}
+
+bool WheelCollider::BeginStep(float dt, int wheelsOnBody) {
+  step_ = {};
+  if (!(dt > 0)) return false;
   RigidBody* body = attachedRigidbody();
   const Transform& t = transform();
   Quat carRot = body ? body->transform().rotation() : t.rotation();
@@ -110,27 +128,39 @@ void WheelCollider::Simulate(float dt, int wheelsOnBody) {
   WheelCast cast{top + up * r, -up, travelMax + r, r, body, layerMask};
   WheelGround g;
   bool hitGround = query_->Cast(cast, g) && g.distance - r <= travelMax;
+  // In the air, look as far as the body falls this step (gravity included): a wheel about to land
+  // knows where the ground is, and is drawn on it, not in it, once the body has moved. (A longer
+  // sweep also finds ground near the end of the travel that a sweep ending there can miss.)
+  groundAhead_ = -1;
+  const float weightAlongUp = std::max(0.0f, -glm::dot(Physics::gravity(), up));
+  if (float falling = body && !hitGround ? (weightAlongUp * dt - glm::dot(body->GetPointVelocity(top), up)) * dt : 0.0f;
+      falling > 0) {
+    WheelCast ahead = cast;
+    ahead.distance += falling;
+    WheelGround a;
+    if (query_->Cast(ahead, a)) {
+      if (a.distance - r <= travelMax) g = a, hitGround = true;
+      else groundAhead_ = a.distance - r;
+    }
+  }
   // A wheel only stands on ground that faces it: with the car on its side the cast grazes the
   // ground edge-on, and a spring pushing along it would fling the car about.
   if (hitGround && glm::dot(glm::normalize(g.normal), up) < kMinGroundFacing) hitGround = false;
 
-  // Spin under motor and rolling damping; the tyre's reaction and then the brake come below.
+  // Spin under motor and rolling damping; the tyre's reaction and then the brake come later.
   omega_ += motorTorque * dt / inertia;
   omega_ -= omega_ * std::min(1.0f, std::max(0.0f, wheelDampingRate) * dt / inertia);
-  // The brake slows the spin towards zero, never past it. Applied after the tyre, it reaches the
-  // ground through the slip of the next step.
-  auto applyBrake = [&] {
-    float brake = std::max(0.0f, brakeTorque) * dt / inertia;
-    omega_ = std::abs(omega_) <= brake ? 0.0f : omega_ - SafeSign(omega_) * brake;
-  };
 
+  topAtStep_ = top;
+  step_.dt = dt;
+  step_.up = up;
+  step_.carRot = carRot;
+  step_.inertia = inertia;
   if (!hitGround) {
-    applyBrake();
     grounded_ = false;
     hit_ = {};
     travel_ = lastTravel_ = travelMax;
-    spinAngle_ = std::fmod(spinAngle_ + omega_ * dt, kTwoPi);
-    return;
+    return false;
   }
 
   float rawTravel = g.distance - r;
@@ -138,16 +168,67 @@ void WheelCollider::Simulate(float dt, int wheelsOnBody) {
   float compressionSpeed = lastTravel_ < 0 ? 0 : (lastTravel_ - travel) / dt;
   travel_ = travel;
   lastTravel_ = travel;
+  Vec3 contact = g.point;
+  // How fast the body closes on the ground at this wheel now (positive: compressing).
+  Vec3 v(0);
+  if (body) v = body->GetPointVelocity(contact);
+  if (RigidBody* ground = g.rigidbody.get()) v -= ground->GetPointVelocity(contact);
+  float closing = body ? -glm::dot(v, up) : compressionSpeed;
 
   // Suspension: the wheel's share of the weight holds the car at the rest position; the spring
   // and damper act around it.
   float sprungMass = body ? body->mass() / float(std::max(1, wheelsOnBody)) : std::max(1.0f, mass);
-  float weightAlongUp = std::max(0.0f, -glm::dot(Physics::gravity(), up));
   float rest = std::clamp(suspensionSpring.targetPosition, 0.0f, 1.0f) * travelMax;
-  float load = sprungMass * weightAlongUp + suspensionSpring.spring * (rest - travel) +
-               suspensionSpring.damper * compressionSpeed;
-  if (rawTravel < 0) load += kBumpStopFactor * suspensionSpring.spring * -rawTravel;
-  load = std::max(0.0f, load);
+  const float k = std::max(0.0f, suspensionSpring.spring), c = std::max(0.0f, suspensionSpring.damper);
+  float load = sprungMass * weightAlongUp + k * (rest - travel) + c * compressionSpeed;
+  float zone = kBumpZone * travelMax;
+  if (zone > 0 && travel < zone) {
+    float depth = zone - travel, u = depth / zone;
+    load += kBumpStiffness * k * depth * u;
+    // Damping towards critical for the stop's stiffness at full compression, never more than
+    // this wheel's share of the body stops within one step (beyond that it would throw it back).
+    float stopMass = sprungMass;
+    if (body)
+      if (float m = PhysicsWorldImpl::EffectiveMass(*body, contact, up); m > 0) stopMass = std::min(stopMass, m);
+    float critical = 2 * std::sqrt(k * (1 + 2 * kBumpStiffness) * sprungMass);
+    // A wheel pressed past full compression is let out undamped: holding it in would keep the
+    // chassis on the ground.
+    float rebound = rawTravel < 0 ? 0.0f : kBumpReboundShare;
+    float extra = std::max(0.0f, critical - c) * u * (closing > 0 ? 1.0f : rebound);
+    extra = std::min(extra, std::max(0.0f, stopMass / dt - c));
+    load += extra * closing;
+  }
+  step_.grounded = true;
+  step_.ground = g;
+  step_.load = std::max(0.0f, load);
+  step_.sprungMass = sprungMass;
+  step_.share = float(std::max(1, wheelsOnBody));
+  if (RigidBody* ground = g.rigidbody.get()) step_.groundVelocity = ground->GetPointVelocity(contact);
+  return true;
+}
+
+void WheelCollider::EndStep() {
+  const float dt = step_.dt;
+  if (!(dt > 0)) return;
+  const float inertia = step_.inertia;
+  // The brake slows the spin towards zero, never past it. Applied after the tyre, it reaches the
+  // ground through the slip of the next step.
+  auto applyBrake = [&] {
+    float brake = std::max(0.0f, brakeTorque) * dt / inertia;
+    omega_ = std::abs(omega_) <= brake ? 0.0f : omega_ - SafeSign(omega_) * brake;
+  };
+  if (!step_.grounded) {
+    applyBrake();
+    spinAngle_ = std::fmod(spinAngle_ + omega_ * dt, kTwoPi);
+    return;
+  }
+  RigidBody* body = attachedRigidbody();
+  const WheelGround& g = step_.ground;
+  const Vec3 up = step_.up;
+  const Quat carRot = step_.carRot;
+  const float r = std::max(0.01f, radius);
+  const float sprungMass = step_.sprungMass;
+  float load = step_.load;
 
   // Contact frame: forward along the steered wheel, projected onto the ground.
   Vec3 n = glm::normalize(g.normal);
@@ -160,13 +241,13 @@ void WheelCollider::Simulate(float dt, int wheelsOnBody) {
   Vec3 contact = g.point;
   Vec3 v(0);
   if (body) v = body->GetPointVelocity(contact);
-  if (RigidBody* ground = g.rigidbody.get()) v -= ground->GetPointVelocity(contact);
+  v -= step_.groundVelocity;
   float vf = glm::dot(v, fwd);
   float vs = glm::dot(v, side);
 
   // The mass each direction meets at the contact, rotation included (a push below the centre of
   // mass also rolls the body), shared between the wheels that push at the same time.
-  const float share = float(std::max(1, wheelsOnBody));
+  const float share = step_.share;
   float mFwd = body ? PhysicsWorldImpl::EffectiveMass(*body, contact, fwd) / share : 0;
   float mSide = body ? PhysicsWorldImpl::EffectiveMass(*body, contact, side) / share : 0;
   if (!(mFwd > 0)) mFwd = std::max(1.0f, sprungMass);

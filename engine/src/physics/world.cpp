@@ -184,8 +184,18 @@ void PhysicsWorldImpl::RemoveBodyFromWorld(BodyEntry& b) {
   b.inWorld = false;
 }
 
+void PhysicsWorldImpl::ResetIfEmpty() {
+  // An emptied world (the last scene's objects gone) starts over as a new one would: the
+  // broadphase's tree and proxy ids decide the order in which contacts are solved, so a level
+  // loaded after another would otherwise settle its contacts a little differently.
+  if (world.getNumCollisionObjects() > 0) return;
+  broadphase.resetPool(&dispatcher);
+  solver.reset();
+}
+
 void PhysicsWorldImpl::AddBodyToWorld(BodyEntry& b) {
   if (b.inWorld || !b.rb) return;
+  ResetIfEmpty();
   bool kinematic = b.body && b.body->isKinematic();
   world.addRigidBody(b.rb.get(), kinematic ? kGroupKinematic : kGroupDynamic,
                      kinematic ? kKinematicMask : kDynamicMask);
@@ -223,6 +233,7 @@ void PhysicsWorldImpl::PlaceColliderObject(ColliderEntry& e) {
     // Static ground counts as asleep, so bodies resting on it cost nothing until they wake;
     // triggers stay awake to notice anything that enters.
     e.object->forceActivationState(c->isTrigger() ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+    ResetIfEmpty();
     if (c->isTrigger()) world.addCollisionObject(e.object.get(), kGroupTrigger, kTriggerMask);
     else world.addCollisionObject(e.object.get(), kGroupStatic, kStaticMask);
     return;

@@ -152,6 +152,8 @@ struct PhysicsWorldImpl {
   void RemoveObjectOf(ColliderEntry& e);
   void RemoveBodyFromWorld(BodyEntry& b);
   void AddBodyToWorld(BodyEntry& b);
+  /// Before the first object goes into an empty world: back to the state of a new world.
+  void ResetIfEmpty();
   void ApplyBodyFlags(BodyEntry& b);
   ColliderEntry* ColliderOf(const btCollisionObject* obj, int childIndex) const;
   void SimulateWheels(float dt);

@@ -110,7 +110,8 @@ void MeshRenderer::Reflect(TypeBuilder<MeshRenderer>& t) {
   t.field("mesh", &MeshRenderer::mesh)
       .field("materials", &MeshRenderer::materials)
       .field("color", &MeshRenderer::color)
-      .field("castShadows", &MeshRenderer::castShadows);
+      .field("castShadows", &MeshRenderer::castShadows)
+      .field("shadowStandIn", &MeshRenderer::shadowStandIn);
 }
 
 std::shared_ptr<Material> MeshRenderer::material() {
@@ -130,6 +131,7 @@ Bounds MeshRenderer::worldBounds() const {
 
 void MeshRenderer::CollectDraws(const Camera&, const Frustum&, std::vector<DrawItem>& out) {
   if (!mesh || batched_) return;
+  if (shadowStandIn && Quality::current().shadows) return;
   static const std::shared_ptr<Material> fallback = [] {
     auto m = std::make_shared<Material>("lit");
     m->SetColor("tint", Color::White());
@@ -254,29 +256,64 @@ void TerrainRenderer::Build() {
     }
 }
 
-void TerrainRenderer::CollectDraws(const Camera& camera, const Frustum& frustum, std::vector<DrawItem>& out) {
-  if (terrain.get() != builtFrom_ || std::clamp(chunkCells, 4, 256) != builtChunkCells_) Build();
-  lastTriangles_ = 0;
-  if (chunks_.empty()) return;
+// The ground's material and its variant without the fine detail, kept in step: the far one
+// is a copy made again whenever the material changes.
+void TerrainRenderer::PrepareMaterials() {
   if (!material) {
     material = std::make_shared<Material>("lit");
     material->SetColor("tint", Color::White());
   }
+  const QualityLevel& q = Quality::current();
+  const bool ground = material->shader() == "terrain";
+  if (ground) material->SetVector("detailFade", {q.terrainDetailDistance * 0.28f, q.terrainDetailDistance, 0, 0});
+  // After the other solid things, which hide a good share of it (the car, the props near the
+  // eye): its hidden pixels are then rejected by the depth test before they are shaded.
+  if (ground && material->renderQueue() < kQueueAfterOpaque - 2) material->SetRenderQueue(kQueueAfterOpaque - 2);
+  if (!ground) {
+    farMaterial_.reset();
+    return;
+  }
+  if (!farMaterial_ || farOf_.lock() != material || farVersion_ != material->version()) {
+    farMaterial_ = material->Clone();
+    farMaterial_->EnableKeyword("FAR");
+    // Far chunks after the near ones: front to back across both.
+    farMaterial_->SetRenderQueue(material->renderQueue() + 1);
+    farOf_ = material;
+    farVersion_ = material->version();
+  }
+}
+
+void TerrainRenderer::CollectDraws(const Camera& camera, const Frustum& frustum, std::vector<DrawItem>& out) {
+  if (terrain.get() != builtFrom_ || std::clamp(chunkCells, 4, 256) != builtChunkCells_) Build();
+  lastTriangles_ = 0;
+  lastFarChunks_ = 0;
+  if (chunks_.empty()) return;
+  PrepareMaterials();
   const Mat4& model = transform().localToWorld();
   Vec3 eye = camera.transform().position();
-  float lodStep = std::max(1.0f, lodDistance * Quality::current().terrainLodBias);
-  for (const Chunk& ch : chunks_) {
-    Bounds wb = TransformBounds(ch.localBounds, model);
+  const QualityLevel& q = Quality::current();
+  float lodStep = std::max(1.0f, lodDistance * q.terrainLodBias);
+  order_.clear();
+  for (size_t k = 0; k < chunks_.size(); ++k) {
+    Bounds wb = TransformBounds(chunks_[k].localBounds, model);
     if (!frustum.Intersects(wb)) continue;
     Vec3 d = glm::max(glm::abs(eye - wb.center) - wb.extents, Vec3(0));
-    float dist = glm::length(Vec2(d.x, d.z));
+    order_.push_back({glm::length(Vec2(d.x, d.z)), glm::length(d), k, wb});
+  }
+  // Front to back: nearer ground hides what lies behind it before that is shaded.
+  std::sort(order_.begin(), order_.end(), [](const Visible& a, const Visible& b) { return a.depth < b.depth; });
+  for (const Visible& v : order_) {
+    const Chunk& ch = chunks_[v.chunk];
     int lod = 0;
-    for (float reach = lodStep * 0.5f; lod + 1 < kLods && dist >= reach; reach *= 2) ++lod;
+    for (float reach = lodStep * 0.5f; lod + 1 < kLods && v.dist >= reach; reach *= 2) ++lod;
     DrawItem item;
     item.mesh = ch.lod[lod];
-    item.material = material;
+    // Wholly beyond the detail's reach, the cheaper shader gives the same picture.
+    bool far = farMaterial_ && v.depth >= q.terrainDetailDistance;
+    item.material = far ? farMaterial_ : material;
+    lastFarChunks_ += far ? 1 : 0;
     item.model = model;
-    item.worldBounds = wb;
+    item.worldBounds = v.bounds;
     item.ground = true;
     lastTriangles_ += ch.lod[lod]->indices.size() / 3;
     out.push_back(std::move(item));

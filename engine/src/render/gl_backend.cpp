@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <future>
 #include <map>
 #include <unordered_map>
@@ -150,7 +151,9 @@ class GlBackend final : public RenderBackend {
     sceneDrawn_ = false;
     shadowView_ = ShadowView{};
     ++frameCount_;
-    if (timing_) glFinish(), passMark_ = std::chrono::steady_clock::now(), timedPass_ = RenderPass::Opaque;
+    // Untimed until the first pass: culling and collecting are the processor's, not a pass's.
+    if (timing_)
+      glFinish(), passMark_ = std::chrono::steady_clock::now(), cpuMark_ = std::clock(), timedPass_ = RenderPass::Count;
     sceneW_ = std::max(1, int(outW_ * scale)), sceneH_ = std::max(1, int(outH_ * scale));
     PurgeDead();
   }
@@ -158,6 +161,7 @@ class GlBackend final : public RenderBackend {
   void DrawShadowMap(const ShadowView& view, const std::vector<DrawItem>& casters, RenderStats& stats) override {
     Program* p = GetProgram("shadow_depth", {});
     if (!p || !view.enabled) return;
+    Phase(RenderPass::Shadow);
     shadow_.Ensure(view.size);
     shadow_.Begin();
     glUseProgram(p->id);
@@ -171,6 +175,7 @@ class GlBackend final : public RenderBackend {
     shadow_.End();
     glBindVertexArray(0);
     shadowView_ = view;
+    Phase(RenderPass::Count);
   }
 
   void DrawCamera(const Camera& cam, std::vector<DrawItem>& items, const LightSet& lights,
@@ -186,6 +191,7 @@ class GlBackend final : public RenderBackend {
       t = &scene_;
       sceneDrawn_ = true;
     }
+    Phase(RenderPass::Opaque);
     glBindFramebuffer(GL_FRAMEBUFFER, t->fbo);
     int vx = int(cam.viewport.x * t->w), vy = int(cam.viewport.y * t->h);
     int vw = std::max(1, int(cam.viewport.z * t->w)), vh = std::max(1, int(cam.viewport.w * t->h));
@@ -231,7 +237,7 @@ class GlBackend final : public RenderBackend {
       Phase(items[i].ground ? RenderPass::Terrain : RenderPass::Opaque);
       DrawOne(items[i], view, viewProj, eye, lights, stats);
     }
-    Phase(RenderPass::Opaque);
+    Phase(RenderPass::Sky);
     if (cam.clearFlags == ClearFlags::Sky) DrawSky(viewProj, lights);
     Phase(RenderPass::Effects);
     // The later queues: copies of the opaque scene first, for the shaders that read them.
@@ -326,32 +332,39 @@ class GlBackend final : public RenderBackend {
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glBindVertexArray(0);
+    Phase(RenderPass::Count);  // building the UI's quads is the processor's
   }
 
   void DrawUi(const std::vector<UiQuad>& quads) override {
     Phase(RenderPass::Post);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, final_.fbo);
     glViewport(0, 0, final_.w, final_.h);
-    GLuint shown = scene_.fbo;
+    bool posted = false;
     if (sceneDrawn_ && postFrame_) {
+      const QualityLevel& q = Quality::current();
       PostInputs in;
       in.scene = scene_.color, in.sceneW = scene_.w, in.sceneH = scene_.h;
-      GLuint done = post_.Run(
+      in.output = final_.fbo, in.outW = final_.w, in.outH = final_.h;
+      in.bloomDownsample = q.bloomDownsample;
+      in.edges = q.edgeSmoothing == 2   ? EdgeSmoothing::Fxaa
+                 : q.edgeSmoothing == 1 ? EdgeSmoothing::Derivative
+                                        : EdgeSmoothing::Off;
+      posted = post_.Run(
           in,
-          [this](const std::string& n) {
-            Program* p = GetProgram(n, {});
+          [this](const std::string& n, const std::set<std::string>& keys) {
+            Program* p = GetProgram(n, keys);
             return p ? p->id : 0u;
           },
           emptyVao_);
-      if (done) shown = done;
+      if (stats_) stats_->postProcessed = posted;
       glBindFramebuffer(GL_DRAW_FRAMEBUFFER, final_.fbo);
       glViewport(0, 0, final_.w, final_.h);
     }
-    if (sceneDrawn_) {
-      glBindFramebuffer(GL_READ_FRAMEBUFFER, shown);
+    if (sceneDrawn_ && !posted) {
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, scene_.fbo);
       glBlitFramebuffer(0, 0, scene_.w, scene_.h, 0, 0, final_.w, final_.h, GL_COLOR_BUFFER_BIT,
                         scene_.w == final_.w && scene_.h == final_.h ? GL_NEAREST : GL_LINEAR);
-    } else {
+    } else if (!sceneDrawn_) {
       glClearColor(0, 0, 0, 1);
       glClear(GL_COLOR_BUFFER_BIT);
     }
@@ -424,9 +437,13 @@ class GlBackend final : public RenderBackend {
     if (next == timedPass_) return;
     glFinish();
     auto now = std::chrono::steady_clock::now();
-    if (timedPass_ != RenderPass::Count)
+    std::clock_t cpu = std::clock();
+    if (timedPass_ != RenderPass::Count) {
       stats_->passMs[int(timedPass_)] += std::chrono::duration<double, std::milli>(now - passMark_).count();
+      stats_->passCpuMs[int(timedPass_)] += 1000.0 * double(cpu - cpuMark_) / CLOCKS_PER_SEC;
+    }
     passMark_ = now;
+    cpuMark_ = cpu;
     timedPass_ = next;
   }
 
@@ -1185,6 +1202,7 @@ class GlBackend final : public RenderBackend {
   bool timing_ = false;
   RenderPass timedPass_ = RenderPass::Opaque;
   std::chrono::steady_clock::time_point passMark_;
+  std::clock_t cpuMark_ = 0;
 };
 
 }  // namespace

@@ -30,13 +30,15 @@ void PostProcess::Free(Target& t) {
 void PostProcess::Free() {
   Free(bright_);
   Free(blur_);
-  Free(out_);
   if (black_) glDeleteTextures(1, &black_), black_ = 0;
 }
 
-GLuint PostProcess::Run(const PostInputs& in, const ProgramFor& program, GLuint emptyVao) {
-  GLuint comp = program("post_composite");
-  if (!comp) return 0;
+bool PostProcess::Run(const PostInputs& in, const ProgramFor& program, GLuint emptyVao) {
+  std::set<std::string> keys;
+  if (in.edges == EdgeSmoothing::Fxaa) keys.insert("FXAA");
+  if (in.edges == EdgeSmoothing::Derivative) keys.insert("EDGE_AA");
+  GLuint comp = program("post_composite", keys);
+  if (!comp) return false;
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
@@ -45,9 +47,11 @@ GLuint PostProcess::Run(const PostInputs& in, const ProgramFor& program, GLuint 
   glBindVertexArray(emptyVao);
   glActiveTexture(GL_TEXTURE0);
   GLuint bloom = 0;
-  GLuint bright = in.bloom ? program("post_bright") : 0, blur = in.bloom ? program("post_blur") : 0;
+  GLuint bright = in.bloom ? program("post_bright", {}) : 0, blur = in.bloom ? program("post_blur", {}) : 0;
   if (bright && blur) {
-    const int bw = std::max(1, in.sceneW / 4), bh = std::max(1, in.sceneH / 4);
+    // Every pass costs per pixel on a software renderer: the bloom's passes are tiny.
+    const int ds = std::clamp(in.bloomDownsample, 2, 16);
+    const int bw = std::max(1, in.sceneW / ds), bh = std::max(1, in.sceneH / ds);
     Ensure(bright_, bw, bh, floatTargets_);
     Ensure(blur_, bw, bh, floatTargets_);
     glBindFramebuffer(GL_FRAMEBUFFER, bright_.fbo);
@@ -55,7 +59,8 @@ GLuint PostProcess::Run(const PostInputs& in, const ProgramFor& program, GLuint 
     glUseProgram(bright);
     glBindTexture(GL_TEXTURE_2D, in.scene);
     glUniform1i(glGetUniformLocation(bright, "u_scene"), 0);
-    glUniform2f(glGetUniformLocation(bright, "u_texel"), 1.0f / float(in.sceneW), 1.0f / float(in.sceneH));
+    glUniform2f(glGetUniformLocation(bright, "u_texel"), 1.0f / float(bw), 1.0f / float(bh));
+    glUniform2f(glGetUniformLocation(bright, "u_spread"), 0.25f / float(bw), 0.25f / float(bh));
     glUniform1f(glGetUniformLocation(bright, "u_threshold"), in.bloomThreshold);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glUseProgram(blur);
@@ -84,27 +89,23 @@ GLuint PostProcess::Run(const PostInputs& in, const ProgramFor& program, GLuint 
     }
     bloom = black_;
   }
-  Ensure(out_, in.sceneW, in.sceneH, false);
-  glBindFramebuffer(GL_FRAMEBUFFER, out_.fbo);
-  glViewport(0, 0, in.sceneW, in.sceneH);
-  {
-    glUseProgram(comp);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, bloom);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, in.scene);
-    glUniform1i(glGetUniformLocation(comp, "u_scene"), 0);
-    glUniform1i(glGetUniformLocation(comp, "u_bloom"), 1);
-    glUniform2f(glGetUniformLocation(comp, "u_sceneTexel"), 1.0f / float(in.sceneW), 1.0f / float(in.sceneH));
-    glUniform2f(glGetUniformLocation(comp, "u_outSize"), float(in.sceneW), float(in.sceneH));
-    glUniform1f(glGetUniformLocation(comp, "u_bloomStrength"), bloom == black_ ? 0.0f : in.bloomStrength);
-    glUniform1f(glGetUniformLocation(comp, "u_fxaa"), in.fxaa ? 1.0f : 0.0f);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-  }
+  glBindFramebuffer(GL_FRAMEBUFFER, in.output);
+  glViewport(0, 0, in.outW, in.outH);
+  glUseProgram(comp);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, bloom);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, in.scene);
+  glUniform1i(glGetUniformLocation(comp, "u_scene"), 0);
+  glUniform1i(glGetUniformLocation(comp, "u_bloom"), 1);
+  glUniform2f(glGetUniformLocation(comp, "u_sceneTexel"), 1.0f / float(in.sceneW), 1.0f / float(in.sceneH));
+  glUniform2f(glGetUniformLocation(comp, "u_outSize"), float(in.outW), float(in.outH));
+  glUniform1f(glGetUniformLocation(comp, "u_bloomStrength"), bloom == black_ ? 0.0f : in.bloomStrength);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
   glDepthMask(GL_TRUE);
   glEnable(GL_DEPTH_TEST);
   glBindVertexArray(0);
-  return out_.fbo;
+  return true;
 }
 
 }  // namespace engine

@@ -1,30 +1,39 @@
 #pragma once
 // From the scene's floating-point target to the screen: a light bloom, edge smoothing and tone
-// mapping, as a few full-screen passes.
+// mapping. The last pass writes the output image itself at its own size, so the scale from the
+// scene's resolution comes with it instead of a blit of its own.
 #include <epoxy/gl.h>
 
 #include <functional>
+#include <set>
 #include <string>
 
 namespace engine {
 
+/// How the edges are smoothed: not at all, along the edges the screen derivatives find (two taps
+/// on an edge, none elsewhere), or FXAA proper (five taps everywhere, four more on an edge).
+enum class EdgeSmoothing { Off, Derivative, Fxaa };
+
 struct PostInputs {
   GLuint scene = 0;  // colour texture of the 3-D image
   int sceneW = 1, sceneH = 1;
-  bool bloom = true, fxaa = true;
+  GLuint output = 0;  // framebuffer the result goes to
+  int outW = 1, outH = 1;
+  bool bloom = true;
+  int bloomDownsample = 4;  // the bloom's target is this many times smaller on each side
+  EdgeSmoothing edges = EdgeSmoothing::Fxaa;
   float bloomThreshold = 0.9f, bloomStrength = 0.35f;
 };
 
 class PostProcess {
  public:
-  /// The linked program of a shader name (0 when it does not build).
-  using ProgramFor = std::function<GLuint(const std::string&)>;
+  /// The linked program of a shader name with keywords (0 when it does not build).
+  using ProgramFor = std::function<GLuint(const std::string&, const std::set<std::string>&)>;
   explicit PostProcess(bool floatTargets) : floatTargets_(floatTargets) {}
   ~PostProcess() { Free(); }
-  /// Draws `in.scene` into an image of the same size and returns its framebuffer (0 when the
-  /// shaders are missing); `emptyVao` draws the full-screen triangle. Working at the scene's size
-  /// keeps the edge smoothing on its own pixels and leaves the upscale to a cheap blit.
-  GLuint Run(const PostInputs& in, const ProgramFor& program, GLuint emptyVao);
+  /// Draws `in.scene` into `in.output`; false when the shaders are missing (nothing drawn).
+  /// `emptyVao` draws the full-screen triangle.
+  bool Run(const PostInputs& in, const ProgramFor& program, GLuint emptyVao);
   void Free();
 
  private:
@@ -35,7 +44,7 @@ class PostProcess {
   void Ensure(Target& t, int w, int h, bool floating);
   static void Free(Target& t);
   bool floatTargets_;
-  Target bright_, blur_, out_;
+  Target bright_, blur_;
   GLuint black_ = 0;  // the bloom when it is off
 };
 

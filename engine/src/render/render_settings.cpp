@@ -51,11 +51,11 @@ namespace {
 std::vector<QualityLevel> BuiltinLevels() {
   // name, render scale, draw distance, particle budget, terrain LOD bias, soft particles, shadows,
   // effects downsample, volume steps, volume shadows, distortion, volume octaves, shadow map size,
-  // shadow distance, post-processing, soft shadows
+  // shadow distance, post-processing, soft shadows, terrain detail distance
   return {
-      {"Minimal", 0.5f, 250, 50, 0.4f, false, false, 4, 12, false, false, 2, 512, 30, false, false},
-      {"Very Low", 0.6f, 350, 100, 0.5f, false, false, 4, 14, false, false, 2, 512, 30, false, false},
-      {"Low", 0.75f, 450, 200, 0.7f, false, false, 4, 16, false, false, 2, 512, 30, false, false},
+      {"Minimal", 0.5f, 250, 50, 0.4f, false, false, 4, 12, false, false, 2, 512, 30, false, false, 35},
+      {"Very Low", 0.6f, 350, 100, 0.45f, false, false, 4, 14, false, false, 2, 512, 30, false, false, 40},
+      {"Low", 0.75f, 450, 200, 0.5f, false, false, 4, 16, false, false, 2, 512, 30, false, false, 50},
       {"Medium", 0.85f, 600, 400, 1.0f, true, false, 4, 20, false, true, 2, 1024, 45, false, false},
       {"Medium High", 1.0f, 750, 600, 1.2f, true, true, 2, 32, false, true, 3, 1024, 55, false, false},
       {"High", 1.0f, 900, 800, 1.5f, true, true, 2, 40, true, true, 4, 2048, 65, true, true},
@@ -142,12 +142,23 @@ bool Quality::Load(std::string& error) {
     q.drawDistance = float(number(l, ptr, "drawDistance", 1000.0, 10.0, 1e6));
     q.particleBudget = int(number(l, ptr, "particleBudget", 1000, 0, 1e7));
     q.terrainLodBias = float(number(l, ptr, "terrainLodBias", 1.0, 0.1, 100.0));
+    q.terrainDetailDistance = float(number(l, ptr, "terrainDetailDistance", 90.0, 10.0, 1000.0));
     q.softParticles = flag(l, ptr, "softParticles", true);
     q.shadows = flag(l, ptr, "shadows", false);
     q.shadowMapSize = int(number(l, ptr, "shadowMapSize", 1024, 64, 4096));
     q.shadowDistance = float(number(l, ptr, "shadowDistance", 50.0, 5.0, 500.0));
     q.postProcess = flag(l, ptr, "postProcess", false);
     q.softShadows = flag(l, ptr, "softShadows", true);
+    q.bloomDownsample = int(number(l, ptr, "bloomDownsample", 4, 2, 16));
+    if (l.contains("edgeSmoothing")) {
+      const auto& e = l["edgeSmoothing"];
+      static const char* kinds[] = {"off", "derivative", "fxaa"};
+      int found = -1;
+      for (int k = 0; k < 3; ++k)
+        if (e.is_string() && e.get<std::string>() == kinds[k]) found = k;
+      if (found < 0) fail(ptr + "/edgeSmoothing", "expected \"off\", \"derivative\" or \"fxaa\"");
+      else q.edgeSmoothing = found;
+    }
     q.effectsDownsample = int(number(l, ptr, "effectsDownsample", 2, 1, 4));
     q.volumeSteps = int(number(l, ptr, "volumeSteps", 50, 1, 128));
     q.volumeOctaves = int(number(l, ptr, "volumeOctaves", 4, 2, 4));

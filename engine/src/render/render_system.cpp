@@ -36,7 +36,7 @@ void RenderSystem::Finish() { backend_->Finish(); }
 void RenderSystem::SetPassTiming(bool on) { backend_->SetPassTiming(on); }
 
 const char* RenderPassName(RenderPass pass) {
-  static const char* names[] = {"shadow", "terrain", "opaque", "transparent", "effects", "post", "ui"};
+  static const char* names[] = {"shadow", "terrain", "opaque", "transparent", "effects", "post", "ui", "sky"};
   int i = int(pass);
   return i >= 0 && i < int(RenderPass::Count) ? names[i] : "?";
 }
@@ -102,7 +102,9 @@ void RenderSystem::OnRender() {
   stats_.triangles = 0;
   stats_.meshUploads = stats_.textureUploads = stats_.materialUploads = 0;
   stats_.depthCopies = stats_.grabCopies = stats_.reducedPasses = 0;
+  stats_.postProcessed = false;
   for (double& ms : stats_.passMs) ms = 0;
+  for (double& ms : stats_.passCpuMs) ms = 0;
 
   std::vector<Camera*> cams = engine.FindObjectsOfType<Camera>();
   std::stable_sort(cams.begin(), cams.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });

@@ -103,6 +103,27 @@ TEST(HeadlessRender, NoScreenshotWithoutRenderer) {
   EXPECT_TRUE(err.empty());
 }
 
+// A blob standing in for the sun's shadow is drawn only where the quality level has no shadow map.
+TEST(HeadlessRender, ShadowStandInsDrawOnlyWithoutAShadowMap) {
+  std::string err;
+  ASSERT_TRUE(Quality::Load(err)) << err;
+  int saved = Quality::level();
+  HeadlessScene s;
+  Camera* cam = s.AddCamera("Cam", {0, 0, -5}, 0);
+  s.AddBox("Blob", {0, 0, 0});
+  auto* blob = s.engine.FindObjectOfType<MeshRenderer>();
+  ASSERT_TRUE(blob);
+  blob->shadowStandIn = true;
+  Frustum f = cam->frustum(16.0f / 9.0f);
+  for (int level = 0; level < int(Quality::levels().size()); ++level) {
+    Quality::SetLevel(level);
+    std::vector<DrawItem> items;
+    blob->CollectDraws(*cam, f, items);
+    EXPECT_EQ(items.size(), Quality::current().shadows ? 0u : 1u) << Quality::current().name;
+  }
+  Quality::SetLevel(saved);
+}
+
 TEST(Camera, LeftHandedViewLooksAlongPlusZ) {
   Engine engine;
   SceneObject* o = engine.CreateObject("Cam");
@@ -147,6 +168,54 @@ TEST(Terrain, ChunksCullAndUseCoarserMeshesFarAway) {
   tr->CollectDraws(*cam, cam->frustum(16.0f / 9.0f), items);
   EXPECT_LT(items.size(), 16u);  // chunks behind and beside the camera are skipped
   EXPECT_GT(items.size(), 0u);
+}
+
+// The ground draws after the other solid things, nearest chunk first, and chunks wholly beyond
+// the quality's detail distance take the material's cheaper variant, which follows the material.
+TEST(Terrain, DrawsFrontToBackWithTheFarVariantBeyondTheDetail) {
+  Engine engine;
+  NoiseTerrainSettings ns;
+  ns.samples = 129;
+  ns.cellSize = 4;
+  SceneObject* t = engine.CreateObject("Terrain");
+  auto* tr = t->AddComponent<TerrainRenderer>();
+  tr->terrain = MakeNoiseTerrain(ns);
+  tr->chunkCells = 32;
+  tr->material = std::make_shared<Material>("terrain");
+  tr->material->SetColor("lowColor", Color{0.2f, 0.5f, 0.2f, 1});
+  SceneObject* co = engine.CreateObject("Cam");
+  co->transform().SetPosition({300, 40, 20});
+  auto* cam = co->AddComponent<Camera>();
+  Frustum everything;
+  for (auto& p : everything.planes) p = Vec4(0, 0, 0, 1);
+  const float detail = Quality::current().terrainDetailDistance;
+  // In a corner, above the middle, far outside: the far share changes, the rules do not.
+  for (Vec3 eye : {Vec3{20, 40, 20}, Vec3{256, 30, 256}, Vec3{2000, 60, 256}}) {
+    co->transform().SetPosition(eye);
+    std::vector<DrawItem> items;
+    tr->CollectDraws(*cam, everything, items);
+    ASSERT_EQ(items.size(), 16u);
+    float last = -1;
+    size_t far = 0;
+    for (const DrawItem& d : items) {
+      Vec3 gap = glm::max(glm::abs(eye - d.worldBounds.center) - d.worldBounds.extents, Vec3(0));
+      float depth = glm::length(gap);
+      EXPECT_GE(depth, last);
+      last = depth;
+      EXPECT_GT(d.material->renderQueue(), kQueueOpaque) << "after the other solid things";
+      EXPECT_LT(d.material->renderQueue(), kQueueAfterOpaque);
+      bool isFar = d.material->IsKeywordEnabled("FAR");
+      EXPECT_EQ(isFar, depth >= detail) << "chunk at " << depth << " m, detail to " << detail << " m";
+      far += isFar;
+      EXPECT_EQ(d.material->GetColor("lowColor").g, tr->material->GetColor("lowColor").g);
+      EXPECT_NEAR(d.material->GetVector("detailFade").y, detail, 1e-4f);
+    }
+    EXPECT_EQ(far, tr->lastFarChunkCount());
+    if (eye.x == 2000) EXPECT_EQ(far, 16u);
+    if (eye.x == 256) EXPECT_LT(far, 16u);
+    // A change to the material reaches the far copy on the next frame.
+    tr->material->SetColor("lowColor", Color{0.1f, eye.x / 4000, 0.1f, 1});
+  }
 }
 
 TEST(Primitives, WindingIsClockwiseFromOutside) {

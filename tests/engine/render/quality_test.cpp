@@ -22,7 +22,7 @@ TEST(Quality, EffectsFlagsOfTheGamesLevels) {
     const QualityLevel* level;
     int downsample;
     bool distortion, shadows;
-  } wants[] = {{&low, 4, false, false}, {&medium, 4, true, false}, {&high, 1, true, true}};
+  } wants[] = {{&low, 4, false, false}, {&medium, 4, true, false}, {&high, 2, true, true}};
   for (const Want& w : wants) {
     EXPECT_EQ(w.level->effectsDownsample, w.downsample) << w.level->name;
     EXPECT_EQ(w.level->distortion, w.distortion) << w.level->name;
@@ -39,6 +39,29 @@ TEST(Quality, EffectsFlagsOfTheGamesLevels) {
 }
 
 // A broken settings file fails with its place and reason and leaves the levels as they were.
+// What a player sees change between the three choices: Medium has the sun's shadow map and the
+// post-processing, in their cheaper forms; High has the larger, softer map and FXAA.
+TEST(Quality, ShadowsAndPostProcessingOfTheGamesLevels) {
+  std::string err;
+  ASSERT_TRUE(Quality::Load(err)) << err;
+  const QualityLevel& low = Quality::levels()[2];
+  const QualityLevel& medium = Quality::levels()[3];
+  const QualityLevel& high = Quality::levels()[6];
+  EXPECT_FALSE(low.shadows);
+  EXPECT_FALSE(low.postProcess);
+  for (const QualityLevel* q : {&medium, &high}) {
+    EXPECT_TRUE(q->shadows) << q->name;
+    EXPECT_TRUE(q->postProcess) << q->name;
+    EXPECT_NE(q->edgeSmoothing, 0) << q->name;
+  }
+  EXPECT_LE(medium.shadowMapSize, high.shadowMapSize);
+  EXPECT_LE(medium.shadowDistance, high.shadowDistance);
+  EXPECT_FALSE(medium.softShadows);
+  EXPECT_TRUE(high.softShadows);
+  EXPECT_EQ(medium.edgeSmoothing, 1);
+  EXPECT_EQ(high.edgeSmoothing, 2);
+}
+
 TEST(Quality, BadFilesNameThePlaceAndKeepTheLevels) {
   struct Row {
     const char* json;
@@ -50,6 +73,10 @@ TEST(Quality, BadFilesNameThePlaceAndKeepTheLevels) {
       {R"({"default": "high", "levels": [{}]})", "/default: expected a number"},
       {R"({"levels": [3]})", "/levels/0: expected a level object"},
       {R"({"levels": [{"drawDistance": 1e309}]})", "expected an object with a non-empty \"levels\" array"},
+      {R"({"levels": [{"edgeSmoothing": "smooth"}]})",
+       "/levels/0/edgeSmoothing: expected \"off\", \"derivative\" or \"fxaa\""},
+      {R"({"levels": [{"edgeSmoothing": 2}]})",
+       "/levels/0/edgeSmoothing: expected \"off\", \"derivative\" or \"fxaa\""},
   };
   std::string oldRoot = Assets::Root();
   std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "quality_bad";

@@ -16,7 +16,8 @@ using support::ValidateShader;
 
 // Keywords the materials turn on; every variant must compile too.
 const std::vector<std::vector<std::string>> kVariants = {
-    {}, {"TEXTURED"}, {"SMOOTH"}, {"TEXTURED", "SMOOTH"}, {"SHADOWS"}, {"SHADOWS", "SOFT_SHADOWS", "TEXTURED"}};
+    {},       {"TEXTURED"}, {"SMOOTH"}, {"TEXTURED", "SMOOTH"}, {"SHADOWS"}, {"SHADOWS", "SOFT_SHADOWS", "TEXTURED"},
+    {"FXAA"}, {"EDGE_AA"}};
 
 TEST(Shaders, AllValidForGl33CoreAndEs300) {
   std::string dir = engine::Assets::FilePath("shaders");

@@ -103,7 +103,9 @@ TEST_F(StaticBatchTest, SamePictureInFewerDraws) {
   Picture merged = Shot("static_batch_merged.png");
   EXPECT_EQ(batch->partCount(), 4u);
   EXPECT_EQ(batch->meshCount(), 1u) << "one material, one cell";
-  EXPECT_EQ(Draws(), drawsApart - 3);
+  // Four parts become one draw in the scene pass, and again in the shadow pass where there is one.
+  const int passes = Quality::current().shadows ? 2 : 1;
+  EXPECT_EQ(Draws(), drawsApart - 3 * passes);
   EXPECT_GT(Covered(apart), 2000) << "the parts fill a good part of the picture";
   EXPECT_LT(DifferentShare(apart, merged), 0.005) << "colours, the mirrored part and the lighting as before";
   for (SceneObject* p : parts) EXPECT_TRUE(p->GetComponent<MeshRenderer>()->batched());

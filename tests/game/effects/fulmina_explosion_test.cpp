@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "effects_fixture.h"
 #include "engine/core/registry.h"
+#include "engine/render/render_settings.h"
 #include "engine/render/renderer.h"
 #include "game/effects/fulmina_explosion.h"
 #include "game/effects/sunlight_helper.h"
@@ -249,6 +252,80 @@ TEST_F(Fireball, GradientFromSceneData) {
   EXPECT_FALSE(field->set(*f, bad, err));
   EXPECT_NE(err.find("[0]"), std::string::npos) << err;
   EXPECT_EQ(f->colourGradient.keys().size(), 2u) << "a bad value changes nothing";
+}
+
+// A fireball's work follows its size on screen: the pass it draws in, its steps, its octaves
+// and its sun probe, per quality level.
+TEST(MarchPlan, FollowsTheSizeOnScreen) {
+  QualityLevel medium, high, full;
+  medium.effectsDownsample = 4, medium.volumeSteps = 20, medium.volumeOctaves = 2, medium.volumeShadows = false;
+  high.effectsDownsample = 2, high.volumeSteps = 50, high.volumeOctaves = 4, high.volumeShadows = true;
+  full = high, full.effectsDownsample = 1;
+  struct Row {
+    const char* what;
+    const QualityLevel* q;
+    float diameterPx;
+    int32_t maxNumSteps;
+    bool lit;
+    bool reduced;
+    int steps, octaves;
+    bool probe;
+  } rows[] = {
+      {"medium: even a small ball takes the coarse pass", &medium, 40, 50, true, true, 8, 2, false},
+      {"medium: the level's cap", &medium, 400, 50, true, true, 20, 2, false},
+      {"high: a small ball stays sharp", &high, 40, 50, true, false, 20, 2, true},
+      {"high: from 64 pixels the half-size pass", &high, 64, 50, true, true, 16, 2, false},
+      {"high: the third octave's cells cover a pixel", &high, 100, 50, true, true, 25, 3, true},
+      {"high: all four octaves near", &high, 400, 50, true, true, 50, 4, true},
+      {"high: the ball's own step count caps", &high, 400, 12, true, true, 12, 4, true},
+      {"high: no probe without a sun", &high, 400, 50, false, true, 50, 4, false},
+      {"no reduced pass at a factor of 1", &full, 400, 50, true, false, 50, 4, true},
+      {"nothing on screen still marches", &high, 0, 50, true, false, 8, 2, false},
+  };
+  for (const Row& r : rows) {
+    Fulmina::MarchPlan p = FulminaExplosion::PlanMarch(r.diameterPx, *r.q, r.maxNumSteps, 1, 1.5f, r.lit);
+    EXPECT_EQ(p.reduced, r.reduced) << r.what;
+    EXPECT_EQ(p.steps, r.steps) << r.what;
+    EXPECT_EQ(p.octaves, r.octaves) << r.what;
+    EXPECT_EQ(p.shadowProbe, r.probe) << r.what;
+  }
+  // Finer noise (a larger uv scale) needs more pixels before its octaves show.
+  EXPECT_EQ(FulminaExplosion::PlanMarch(100, high, 50, 2, 1.5f, true).octaves, 2);
+  // In either pass, never fewer steps or octaves for a larger ball (the switch to the half-size
+  // pass halves the pixels across it, and so what it needs).
+  for (auto [from, to] : {std::pair{1.0f, 63.9f}, {64.0f, 3000.0f}}) {
+    Fulmina::MarchPlan last;
+    for (float d = from; d <= to; d *= 1.05f) {
+      Fulmina::MarchPlan p = FulminaExplosion::PlanMarch(d, high, 50, 1, 1.5f, true);
+      EXPECT_GE(p.steps, last.steps) << d;
+      EXPECT_GE(p.octaves, last.octaves) << d;
+      last = p;
+    }
+  }
+}
+
+// The camera's view decides: one ball seen near and far, and from inside.
+TEST_F(Fireball, PlanForEachCameraFromItsProjection) {
+  const int saved = Quality::level();
+  Quality::SetLevel(6);
+  FulminaExplosion* f = Make({0, 2, 0}, Vec3(1));
+  camera->pixelWidth = 1280, camera->pixelHeight = 720;  // 20 m off, 60 degrees of view
+  EXPECT_NEAR(f->ProjectedDiameterPx(*camera), 720 / (std::sqrt(399.0f) * std::tan(0.5236f)), 0.05f);
+  Frames(1);
+  float farSteps = Mat(f).GetFloat("_StepBudget");
+  EXPECT_FALSE(Mat(f).reducedResolution) << "62 pixels across: full size";
+  EXPECT_TRUE(Mat(f).IsKeywordEnabled("NOISE_OCTAVES_3"));
+
+  camera->transform().SetPosition({0, 2, -4});
+  Frames(1);
+  EXPECT_TRUE(Mat(f).reducedResolution);
+  EXPECT_GT(Mat(f).GetFloat("_StepBudget"), farSteps);
+  EXPECT_TRUE(Mat(f).IsKeywordEnabled("NOISE_OCTAVES_4"));
+  EXPECT_FALSE(Mat(f).IsKeywordEnabled("NOISE_OCTAVES_3"));
+
+  camera->transform().SetPosition({0, 2, 0.5f});
+  EXPECT_GE(f->ProjectedDiameterPx(*camera), 1280) << "from inside it fills the view";
+  Quality::SetLevel(saved);
 }
 
 TEST(Gradient, EvaluatesBetweenAndBeyondKeys) {

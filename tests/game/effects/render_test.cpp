@@ -62,6 +62,7 @@ struct EffectsRender : ::testing::Test {
   void TearDown() override {
     Log::SetCapture(false);
     Quality::SetLevel(savedQuality);
+    Fulmina::FulminaExplosion::budget = {};
   }
   int savedQuality = 3;
 
@@ -268,8 +269,8 @@ TEST_F(EffectsRender, RenderTextureCameraCopiesItsDepthOnce) {
   EXPECT_EQ(Log::TakeCaptured().find("incomplete"), std::string::npos);
 }
 
-// Fireballs draw in one reduced pass at the medium level and at full size at the top level;
-// the composite neither darkens nor brightens them.
+// Fireballs draw in one reduced pass at the medium level; held at full size at the top level
+// they show what the composite must match: it neither darkens nor brightens them.
 TEST_F(EffectsRender, ReducedPassCompositesLikeTheFullSizeBall) {
   Fireball({-2.5f, 2, 0}, 1.5f);
   Fireball({2.5f, 2, 0}, 1.5f);
@@ -280,6 +281,7 @@ TEST_F(EffectsRender, ReducedPassCompositesLikeTheFullSizeBall) {
   int levels[2] = {3, 6};
   for (int k = 0; k < 2; ++k) {
     Quality::SetLevel(levels[k]);
+    Fulmina::FulminaExplosion::budget.fullSizeBelowPx = k == 1 ? 1e6f : Fulmina::MarchBudget{}.fullSizeBelowPx;
     engine.RunFrame();
     Image img = Shot("fulmina_reduced_q" + std::to_string(levels[k]) + ".png");
     passes[k] = Stats().reducedPasses;
@@ -302,7 +304,7 @@ TEST_F(EffectsRender, ReducedPassCompositesLikeTheFullSizeBall) {
       for (int x = 0; x < kW; ++x) covered[k] += Diff(img.At(x, y), kBackground) > 0.1f;
   }
   EXPECT_EQ(passes[0], 1) << "all balls in one reduced pass";
-  EXPECT_EQ(passes[1], 0) << "full size at the top level";
+  EXPECT_EQ(passes[1], 0) << "held at full size";
   EXPECT_LT(Diff(at[0], at[1]), 0.12f);
   EXPECT_NEAR(covered[0], covered[1], covered[1] * 0.12) << "the reduced balls keep their size";
 }

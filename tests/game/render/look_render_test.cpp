@@ -75,18 +75,27 @@ struct LookRender : ::testing::Test {
     return s ? &s->object() : nullptr;
   }
   Picture Shot(const std::string& name) { return ShootPicture(*engine, name); }
+  void CheckCarShadow(const std::string& tag);
 };
 
 float Luma(Color c) { return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b; }
 
 // The car's own shadow: the same frame with and without the car casting. The ground pixels it
 // darkens are many, and they lie on the side of the car that the sun's light travels towards.
+// Medium's map is smaller and filtered once, High's larger and filtered four times: both count.
 TEST_F(LookRender, TheCarsShadowFallsWhereTheSunSays) {
-  std::string why;
-  if (!Start(5, false, why)) GTEST_SKIP() << why;
+  for (int quality : {3, 6}) {
+    SCOPED_TRACE("quality " + std::to_string(quality));
+    std::string why;
+    if (!Start(quality, false, why)) GTEST_SKIP() << why;
+    CheckCarShadow("q" + std::to_string(quality));
+  }
+}
+
+void LookRender::CheckCarShadow(const std::string& tag) {
   SceneObject* car = Car();
   ASSERT_TRUE(car);
-  Picture lit = Shot("look_shadow_on.png");
+  Picture lit = Shot("look_shadow_on_" + tag + ".png");
   ASSERT_TRUE(engine->system<RenderSystem>()->drewShadowMap());
   std::vector<Renderer*> parts;
   for (Renderer* r : engine->FindObjectsOfType<Renderer>())
@@ -96,10 +105,10 @@ TEST_F(LookRender, TheCarsShadowFallsWhereTheSunSays) {
         break;
       }
   for (Renderer* r : parts) r->castShadows = false;
-  Picture unlit = Shot("look_shadow_off.png");
+  Picture unlit = Shot("look_shadow_off_" + tag + ".png");
   // Where the car itself is seen: those pixels change when it is hidden. Only the rest counts.
   for (Renderer* r : parts) r->SetEnabled(false);
-  Picture gone = Shot("look_car_hidden.png");
+  Picture gone = Shot("look_car_hidden_" + tag + ".png");
   for (Renderer* r : parts) r->SetEnabled(true);
 
   Camera* cam = Camera::main();
@@ -129,10 +138,10 @@ TEST_F(LookRender, TheCarsShadowFallsWhereTheSunSays) {
   EXPECT_GT(glm::dot(centre, Vec2(sunScreen.x, sunScreen.y)), 0.0f) << "the shadow lies against the sun";
 }
 
-// Without a shadow map (Medium) the car still sits on the ground: the blob under it.
+// Without a shadow map (Low) the car still sits on the ground: the blob under it.
 TEST_F(LookRender, WithoutAShadowMapTheBlobShadowShows) {
   std::string why;
-  if (!Start(3, false, why)) GTEST_SKIP() << why;
+  if (!Start(2, false, why)) GTEST_SKIP() << why;
   EXPECT_FALSE(engine->system<RenderSystem>()->drewShadowMap());
   SceneObject* car = Car();
   ASSERT_TRUE(car);
@@ -145,33 +154,37 @@ TEST_F(LookRender, WithoutAShadowMapTheBlobShadowShows) {
   EXPECT_LT(blob->position().y, car->transform().position().y - 0.3f);
 }
 
-// The tone-mapped frame (High) is neither washed out nor crushed, and its light parts roll off
-// instead of clipping to white.
+// The tone-mapped frame (Medium's cheap edge smoothing and High's FXAA) is neither washed out nor
+// crushed, and its light parts roll off instead of clipping to white.
 TEST_F(LookRender, TheToneMappedFrameStaysInRange) {
-  std::string why;
-  if (!Start(6, false, why)) GTEST_SKIP() << why;
-  Picture p = Shot("look_tonemapped.png");
-  double sum = 0;
-  int white = 0, black = 0;
-  for (int y = 0; y < kH; ++y)
-    for (int x = 0; x < kW; ++x) {
-      Color c = p.At(x, y);
-      float l = Luma(c);
-      sum += l;
-      white += std::max({c.r, c.g, c.b}) > 0.995f;
-      black += l < 0.02f;
-    }
-  double mean = sum / (kW * kH), n = kW * kH;
-  EXPECT_GT(mean, 0.25);
-  EXPECT_LT(mean, 0.85);
-  EXPECT_LT(white / n, 0.02) << "clipped highlights";
-  EXPECT_LT(black / n, 0.02) << "crushed shadows";
+  for (int quality : {3, 6}) {
+    SCOPED_TRACE("quality " + std::to_string(quality));
+    std::string why;
+    if (!Start(quality, false, why)) GTEST_SKIP() << why;
+    Picture p = Shot("look_tonemapped_q" + std::to_string(quality) + ".png");
+    ASSERT_TRUE(engine->system<RenderSystem>()->stats().postProcessed);
+    double sum = 0;
+    int white = 0, black = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        Color c = p.At(x, y);
+        float l = Luma(c);
+        sum += l;
+        white += std::max({c.r, c.g, c.b}) > 0.995f;
+        black += l < 0.02f;
+      }
+    double mean = sum / (kW * kH), n = kW * kH;
+    EXPECT_GT(mean, 0.25);
+    EXPECT_LT(mean, 0.85);
+    EXPECT_LT(white / n, 0.02) << "clipped highlights";
+    EXPECT_LT(black / n, 0.02) << "crushed shadows";
+  }
 }
 
 // The phones' API draws the same picture: GL 3.3 core and ES 3.0 of the same frame agree within a
 // few levels per channel on average, and almost no pixel is far off.
 TEST_F(LookRender, EsContextDrawsTheSamePicture) {
-  for (int quality : {2, 6}) {
+  for (int quality : {2, 3, 6}) {
     std::string why;
     if (!Start(quality, false, why)) GTEST_SKIP() << why;
     Picture gl = Shot("look_gl33_q" + std::to_string(quality) + ".png");

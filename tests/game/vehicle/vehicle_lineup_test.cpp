@@ -64,9 +64,12 @@ TEST_F(LineupTest, FourDifferentVehiclesEachAFullTemplate) {
   EXPECT_EQ(colours.size(), 4u);
 }
 
-// Flat out from the spawn along the straight: every vehicle holds more than 100 km/h for 12 s
-// on every landscape.
+// Flat out from the spawn along the straight: every vehicle holds more than 100 km/h for 10 s on
+// every landscape. The run ends before the map's boundary wall: time spent ploughing into the wall
+// at speed is no speed held (the slowest starter, Thunder on snow, reaches 100 km/h after 17.6 s
+// and the end of the straight 10.9 s later).
 TEST_F(LineupTest, EveryVehicleHoldsAHundredOnTheStraight) {
+  constexpr float kStraightEnd = 740;  // z: the north wall's inner face is at 760
   for (int env = 0; env < 3; ++env) {
     for (int v = 0; v < 4; ++v) {
       SceneObject* car = Spawn(v, env);
@@ -74,7 +77,7 @@ TEST_F(LineupTest, EveryVehicleHoldsAHundredOnTheStraight) {
       auto* suv = car->GetComponent<SUVStatePattern>();
       Input::InjectKey("W", true);
       float best = 0, reachedAt = -1;
-      for (int i = 0; i < 60 * 30; ++i) {
+      for (int i = 0; i < 60 * 30 && car->transform().position().z < kStraightEnd; ++i) {
         Frames(1);
         best = std::max(best, suv->speedTime);
         if (reachedAt < 0 && suv->speed() > 100) reachedAt = i / 60.0f;
@@ -83,7 +86,7 @@ TEST_F(LineupTest, EveryVehicleHoldsAHundredOnTheStraight) {
       Vec3 p = car->transform().position();
       std::printf("landscape %d vehicle %d: 100 km/h after %.1f s, %.1f s above it, at x %.1f z %.1f\n", env, v,
                   reachedAt, best, p.x, p.z);
-      EXPECT_GT(best, 12.0f) << "landscape " << env << " vehicle " << v;
+      EXPECT_GT(best, 10.0f) << "landscape " << env << " vehicle " << v;
     }
   }
 }

@@ -82,8 +82,9 @@ class Engine {
   /// The newest engine, or the one running a frame; when the current one is destroyed, the
   /// newest engine still alive. Current() aborts with a log line when there is none.
   static Engine& Current();
-  static bool HasCurrent();
-  static Engine* TryCurrent();
+  static bool HasCurrent() { return current_ != nullptr; }
+  /// The current engine or null; inline, as Time and Input ask on every read.
+  static Engine* TryCurrent() { return current_; }
   /// Makes this engine the one the static views and free functions reach.
   void MakeCurrent();
 
@@ -237,6 +238,7 @@ class Engine {
   void Discard(const std::vector<SceneObject*>& created);
   static void RegisterTimeStatics();
 
+  static inline Engine* current_ = nullptr;
   EngineOptions options_;
   std::vector<std::unique_ptr<EngineSystem>> systems_;
   std::vector<std::string> buildScenes_;

@@ -2,6 +2,7 @@
 // The physics layer's wheel: a suspension that sweeps a sphere of the wheel's radius down along
 // the car's -up, a spring and damper, wheel spin under motor and brake torque, and a tyre model
 // with forward and sideways friction curves. Forces go to the body at the contact point.
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -115,6 +116,9 @@ class WheelCollider final : public Component {
   /// World pose of the visual wheel: centre at the current suspension position, rotation with
   /// steer and spin.
   void GetWorldPose(Vec3& position, Quat& rotation) const;
+  /// Metres the wheel centre stood below full compression when the last step measured it
+  /// (the full travel in the air); unlike the visual pose it does not follow the body's move since.
+  float travel() const { return travel_ < 0 ? std::max(0.0f, suspensionDistance) : travel_; }
   /// The body the wheel pushes (nearest RigidBody on this object or an ancestor).
   RigidBody* attachedRigidbody() const;
 
@@ -129,6 +133,26 @@ class WheelCollider final : public Component {
   void OnEnable() override;
 
  private:
+  // A step in two halves: the suspension cast and its load, then the tyre at that load.
+  bool BeginStep(float dt, int wheelsOnBody);
+  void EndStep();
+  /// What the first half of a physics step leaves for the second (see BeginStep).
+  struct StepState {
+    float dt = 0;
+    bool grounded = false;
+    WheelGround ground;
+    Vec3 up{0, 1, 0};
+    Quat carRot{1, 0, 0, 0};
+    Vec3 groundVelocity{0};
+    float inertia = 1;
+    float sprungMass = 1;
+    /// Wheels sharing the body's mass.
+    float share = 1;
+    /// Suspension load from spring, damper and bump rubber (newtons).
+    float load = 0;
+  };
+
+  StepState step_;
   std::shared_ptr<WheelGroundQuery> query_;
   bool grounded_ = false;
   WheelHit hit_;
@@ -136,6 +160,8 @@ class WheelCollider final : public Component {
   float spinAngle_ = 0;  // radians, kept in 0..2pi
   float travel_ = -1;    // centre's distance below full compression; < 0 before the first step
   float lastTravel_ = -1;
+  Vec3 topAtStep_{0};       // world position of full compression when the travel was measured
+  float groundAhead_ = -1;  // in the air: travel at which the ground lies within this step's fall
 };
 
 template <>

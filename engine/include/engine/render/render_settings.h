@@ -46,7 +46,14 @@ struct QualityLevel {
   // Cameras that ask for high range get a floating-point image, bloom, edge smoothing and tone
   // mapping.
   bool postProcess = false;
+  int bloomDownsample = 4;  // the bloom's image is 1/N of the 3-D resolution per side (2 to 16)
+  // Edge smoothing of post-processed frames: 0 none, 1 along the edges the screen derivatives find
+  // (cheap), 2 FXAA. Written "off", "derivative" or "fxaa" in the file.
+  int edgeSmoothing = 2;
   bool softShadows = true;  // four shadow lookups a pixel instead of one
+  // Metres over which the ground's fine detail fades out; chunks wholly beyond it draw without the
+  // detail (a cheaper shader).
+  float terrainDetailDistance = 90;
 };
 
 /// Presets 0..6 from assets/settings/quality.json, switchable at run time.

@@ -12,7 +12,7 @@ class RenderBackend;
 struct LightSet;
 
 /// The parts of a frame the benchmarks time separately.
-enum class RenderPass { Shadow, Terrain, Opaque, Transparent, Effects, Post, Ui, Count };
+enum class RenderPass { Shadow, Terrain, Opaque, Transparent, Effects, Post, Ui, Sky, Count };
 const char* RenderPassName(RenderPass pass);
 
 struct RenderStats {
@@ -29,9 +29,13 @@ struct RenderStats {
   int depthCopies = 0;
   int grabCopies = 0;
   int reducedPasses = 0;
+  bool postProcessed = false;  // the frame went through bloom, edge smoothing and the tone curve
   /// Milliseconds per pass this frame, filled only while pass timing is on (it waits for the
   /// GPU between passes, so it slows the frame down; for benchmarks only).
   double passMs[int(RenderPass::Count)] = {};
+  /// The processor time of all the process's threads per pass (the software renderer's workers
+  /// included): on a shared machine it moves less with the load than the wall-clock figures.
+  double passCpuMs[int(RenderPass::Count)] = {};
 };
 
 /// Step 7 of the frame: cameras in depth order, culling, before-rendering callbacks, drawing

@@ -54,6 +54,9 @@ class MeshRenderer : public Renderer {
   /// Local bounds to cull and place by instead of the mesh's, for shaders that draw beyond their
   /// mesh (a board that marches a volume larger than itself).
   std::optional<Bounds> localBounds;
+  /// A fake shadow (a blob on the floor): drawn only on quality levels without the sun's shadow
+  /// map, where it stands in for the real one.
+  bool shadowStandIn = false;
 
   /// This renderer's own copy of its first material (made on first use).
   std::shared_ptr<Material> material();
@@ -70,7 +73,9 @@ class MeshRenderer : public Renderer {
   bool batched_ = false;
 };
 
-/// Draws a TerrainData as chunks with three levels of detail; chunks outside the view are skipped.
+/// Draws a TerrainData as chunks with five levels of detail, front to back after the other solid
+/// things; chunks outside the view are skipped, chunks beyond the quality's detail distance draw
+/// with the material's cheaper variant (keyword FAR).
 class TerrainRenderer : public Renderer {
  public:
   static void Reflect(TypeBuilder<TerrainRenderer>& t);
@@ -87,14 +92,28 @@ class TerrainRenderer : public Renderer {
   /// Triangles drawn in the last CollectDraws (for tests and benchmarks).
   size_t lastTriangleCount() const { return lastTriangles_; }
   size_t chunkCount() const { return chunks_.size(); }
+  /// Chunks drawn with the cheaper far variant in the last CollectDraws.
+  size_t lastFarChunkCount() const { return lastFarChunks_; }
 
  private:
   struct Chunk {
     Bounds localBounds;
     std::shared_ptr<Mesh> lod[kLods];
   };
+  struct Visible {
+    float dist;   // to the chunk's bounds across the ground: picks the level of detail
+    float depth;  // to its bounds in space: the drawing order and the far variant
+    size_t chunk;
+    Bounds bounds;
+  };
   void Build();
+  void PrepareMaterials();
   std::vector<Chunk> chunks_;
+  std::vector<Visible> order_;
+  std::shared_ptr<Material> farMaterial_;
+  std::weak_ptr<const Material> farOf_;
+  uint64_t farVersion_ = 0;
+  size_t lastFarChunks_ = 0;
   const TerrainData* builtFrom_ = nullptr;
   // The heights' range, kept so that culling does not rescan the whole grid every frame.
   mutable const float* rangeOf_ = nullptr;
