@@ -3,8 +3,10 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <cmath>
 #include <fstream>
 #include <map>
+#include <tuple>
 
 #include "engine/core/log.h"
 
@@ -62,7 +64,7 @@ struct FontAtlas::Impl {
     int x = 0, y = 0, w = 0, h = 0, left = 0, top = 0;
     float advance = 0;
   };
-  std::map<std::pair<uint32_t, int>, Glyph> glyphs;
+  std::map<std::tuple<uint32_t, int, int>, Glyph> glyphs;  // code point, size, outline
   int shelfX = 1, shelfY = 1, shelfH = 0;
   int currentSize = 0;
 
@@ -105,10 +107,11 @@ FontAtlas* FontAtlas::Get(bool bold) {
   return atlases[i].get();
 }
 
-TextLayout FontAtlas::Layout(const std::string& utf8, int pixelSize) {
+TextLayout FontAtlas::Layout(const std::string& utf8, int pixelSize, int outline) {
   Impl& im = *impl_;
   TextLayout out;
   pixelSize = std::clamp(pixelSize, 4, 256);
+  outline = std::clamp(outline, 0, 16);
   im.SetSize(pixelSize);
   out.lineHeight = float(im.face->size->metrics.height) / 64.0f;
   out.ascender = float(im.face->size->metrics.ascender) / 64.0f;
@@ -122,15 +125,17 @@ TextLayout FontAtlas::Layout(const std::string& utf8, int pixelSize) {
       ++line, pen = 0;
       continue;
     }
-    auto key = std::make_pair(cp, pixelSize);
+    auto key = std::make_tuple(cp, pixelSize, outline);
     auto it = im.glyphs.find(key);
     if (it == im.glyphs.end()) {
       if (FT_Load_Char(im.face, cp, FT_LOAD_RENDER) != 0 && FT_Load_Char(im.face, '?', FT_LOAD_RENDER) != 0) continue;
       FT_GlyphSlot g = im.face->glyph;
       Impl::Glyph gl;
-      gl.w = int(g->bitmap.width), gl.h = int(g->bitmap.rows);
-      gl.left = g->bitmap_left, gl.top = g->bitmap_top;
+      const int bw = int(g->bitmap.width), bh = int(g->bitmap.rows);
+      gl.w = bw + 2 * outline, gl.h = bh + 2 * outline;
+      gl.left = g->bitmap_left - outline, gl.top = g->bitmap_top + outline;
       gl.advance = float(g->advance.x) / 64.0f;
+      if (bw == 0 || bh == 0) gl.w = gl.h = 0;
       if (gl.w > kAtlasSize - 2 || gl.h > kAtlasSize - 2) gl.w = gl.h = 0;
       if (im.shelfX + gl.w + 1 > kAtlasSize) im.shelfX = 1, im.shelfY += im.shelfH + 1, im.shelfH = 0;
       if (im.shelfY + gl.h + 1 > kAtlasSize) {
@@ -143,11 +148,29 @@ TextLayout FontAtlas::Layout(const std::string& utf8, int pixelSize) {
       gl.x = im.shelfX, gl.y = im.shelfY;
       im.shelfX += gl.w + 1;
       im.shelfH = std::max(im.shelfH, gl.h);
-      // FreeType rows run top to bottom; the texture's run bottom to top.
+      // FreeType rows run top to bottom; the texture's run bottom to top. An outline texel is
+      // what the glyph shifted by the outline in each of the eight directions, blended one over
+      // another, would cover.
+      auto coverage = [&](int r, int c) -> uint8_t {
+        if (r < 0 || c < 0 || r >= bh || c >= bw) return 0;
+        return g->bitmap.buffer[size_t(r) * size_t(std::abs(g->bitmap.pitch)) + size_t(c)];
+      };
+      const int d = outline;
       for (int r = 0; r < gl.h; ++r)
-        for (int c = 0; c < gl.w; ++c)
-          texture_->pixels[size_t(gl.y + gl.h - 1 - r) * kAtlasSize + size_t(gl.x + c)] =
-              g->bitmap.buffer[size_t(r) * size_t(std::abs(g->bitmap.pitch)) + size_t(c)];
+        for (int c = 0; c < gl.w; ++c) {
+          uint8_t v = 0;
+          if (d == 0) {
+            v = coverage(r, c);
+          } else {
+            const int sr = r - d, sc = c - d;  // this texel in the glyph's own bitmap
+            float clear = 1;
+            for (int dr = -1; dr <= 1; ++dr)
+              for (int dc = -1; dc <= 1; ++dc)
+                if (dr != 0 || dc != 0) clear *= 1 - float(coverage(sr + dr * d, sc + dc * d)) / 255;
+            v = uint8_t(std::lround((1 - clear) * 255));
+          }
+          texture_->pixels[size_t(gl.y + gl.h - 1 - r) * kAtlasSize + size_t(gl.x + c)] = v;
+        }
       texture_->Apply();
       it = im.glyphs.emplace(key, gl).first;
     }

@@ -27,8 +27,10 @@ class FontAtlas {
   static FontAtlas* Get(bool bold);
   static void SetFontFiles(std::string regular, std::string bold);
 
-  /// Lays out UTF-8 text at `pixelSize`, one line per '\n'.
-  TextLayout Layout(const std::string& utf8, int pixelSize);
+  /// Lays out UTF-8 text at `pixelSize`, one line per '\n'. With `outline` > 0 each glyph is
+  /// its outline instead: the glyph's coverage spread `outline` pixels in the eight directions,
+  /// so one quad draws what eight shifted copies of the glyph drew.
+  TextLayout Layout(const std::string& utf8, int pixelSize, int outline = 0);
   const std::shared_ptr<Texture2D>& texture() const { return texture_; }
   ~FontAtlas();
 

@@ -550,8 +550,8 @@ void UiSystem::BuildDrawList(std::vector<UiQuad>& out) {
                            : txt->verticalAlign == TextVAlign::Bottom
                                ? lo.y + total - L.ascender
                                : (lo.y + hi.y) * 0.5f + total * 0.5f - L.ascender;
-          auto emit = [&](Vec2 offset, Color color) {
-            for (const PlacedGlyph& pg : L.glyphs) {
+          auto emit = [&](const TextLayout& layout, Vec2 offset, Color color) {
+            for (const PlacedGlyph& pg : layout.glyphs) {
               float w = L.lineWidths[size_t(pg.line)];
               float x = txt->align == TextAlign::Left    ? lo.x
                         : txt->align == TextAlign::Right ? hi.x - w
@@ -569,12 +569,10 @@ void UiSystem::BuildDrawList(std::vector<UiQuad>& out) {
           float d = std::max(1.0f, std::round(txt->effectDistance * s));
           Color ec = txt->effectColor;
           ec.a *= txt->drawColor().a;
-          if (txt->outline)
-            for (Vec2 o2 :
-                 {Vec2(-d, 0), Vec2(d, 0), Vec2(0, -d), Vec2(0, d), Vec2(-d, -d), Vec2(d, d), Vec2(-d, d), Vec2(d, -d)})
-              emit(o2, ec);
-          else if (txt->shadow) emit(Vec2(d, -d), ec);
-          emit(Vec2(0), txt->drawColor());
+          // The outline is one quad per glyph from the atlas's outline glyphs, not eight copies.
+          if (txt->outline) emit(font->Layout(txt->text, px, int(d)), Vec2(0), ec);
+          else if (txt->shadow) emit(L, Vec2(d, -d), ec);
+          emit(L, Vec2(0), txt->drawColor());
         }
       }
     });

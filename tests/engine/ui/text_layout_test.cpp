@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/core/engine.h"
 #include "engine/core/transform.h"
 #include "engine/ui/ui.h"
+#include "ui/font.h"
 
 using namespace engine;
 
@@ -69,9 +72,13 @@ TEST_F(TextFixture, SizeLinesEffectsAndScaling) {
   EXPECT_GT(two.size().y, base.size().y * 2);
   size_t n = 0;
   text->text = "Hi";
+  UiArea plain = Glyphs();
   text->outline = true;
-  Glyphs(&n);
-  EXPECT_EQ(n, 2u * 9);  // eight outline copies and the text
+  text->effectDistance = 3;
+  UiArea outlined = Glyphs(&n);
+  EXPECT_EQ(n, 2u * 2);  // one outline quad under each glyph
+  EXPECT_NEAR(outlined.min.x, plain.min.x - 3, 0.01f);
+  EXPECT_NEAR(outlined.max.y, plain.max.y + 3, 0.01f);
   text->outline = false;
   text->shadow = true;
   Glyphs(&n);
@@ -125,3 +132,40 @@ TEST(NineSlice, CornersKeepTheirSizeWhileTheMiddleStretches) {
 }
 
 }  // namespace
+
+// An outline glyph holds, at each texel, what the eight copies of the glyph shifted by the
+// outline, blended one over another, covered: the picture of the eight quads it replaces.
+TEST(FontAtlasOutline, IsTheGlyphSpreadInEightDirections) {
+  FontAtlas* font = FontAtlas::Get(true);
+  if (!font) GTEST_SKIP() << "no font here";
+  constexpr int kD = 3;
+  TextLayout fill = font->Layout("R", 40), outline = font->Layout("R", 40, kD);
+  ASSERT_EQ(fill.glyphs.size(), 1u);
+  ASSERT_EQ(outline.glyphs.size(), 1u);
+  const PlacedGlyph &f = fill.glyphs[0], &o = outline.glyphs[0];
+  EXPECT_EQ(o.min, f.min - Vec2(kD));
+  EXPECT_EQ(o.max, f.max + Vec2(kD));
+  const Texture2D& atlas = *font->texture();
+  auto texel = [&](const PlacedGlyph& g, int x, int y) -> int {
+    const int w = int(g.max.x - g.min.x), h = int(g.max.y - g.min.y);
+    if (x < 0 || y < 0 || x >= w || y >= h) return 0;
+    const int ax = int(std::lround(g.uvMin.x * atlas.width())) + x,
+              ay = int(std::lround(g.uvMin.y * atlas.height())) + y;
+    return atlas.pixels[size_t(ay) * size_t(atlas.width()) + size_t(ax)];
+  };
+  const int w = int(o.max.x - o.min.x), h = int(o.max.y - o.min.y);
+  int covered = 0, grew = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      double clear = 1;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+          if (dx || dy) clear *= 1 - texel(f, x - kD + dx * kD, y - kD + dy * kD) / 255.0;
+      const int want = int(std::lround((1 - clear) * 255));
+      ASSERT_NEAR(texel(o, x, y), want, 1) << "at " << x << ", " << y;
+      covered += want > 0;
+      grew += want > 0 && texel(f, x - kD, y - kD) == 0;
+    }
+  EXPECT_GT(covered, 100);
+  EXPECT_GT(grew, 50) << "the outline reaches past the glyph";
+}
