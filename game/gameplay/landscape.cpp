@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 #include "engine/core/asset.h"
 
@@ -66,6 +68,21 @@ Color Mix(Color a, Color b, float t) {
   return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, 1};
 }
 
+// Runs row(j) for every row on a few threads. Every sample is a function of its own position
+// (and, for the colours, of heights already made), so the result is the same on any thread count;
+// the menu waits for its landscape at start-up.
+template <class Row>
+void ForEachRow(int rows, const Row& row) {
+  const int threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+  std::vector<std::thread> helpers;
+  for (int t = 1; t < threads; ++t)
+    helpers.emplace_back([&, t] {
+      for (int j = t; j < rows; j += threads) row(j);
+    });
+  for (int j = 0; j < rows; j += threads) row(j);
+  for (auto& h : helpers) h.join();
+}
+
 }  // namespace
 
 const Layout& DefaultLayout() {
@@ -82,7 +99,7 @@ std::shared_ptr<TerrainData> Make(Kind kind, const Layout& L) {
   t->colors.resize(t->heights.size());
   const float size = (L.samples - 1) * L.cellSize;
   const float flat = st.height * 0.35f;  // height of the straight, the pad and the spawn
-  for (int j = 0; j < L.samples; ++j) {
+  ForEachRow(L.samples, [&](int j) {
     for (int i = 0; i < L.samples; ++i) {
       float x = i * L.cellSize, z = j * L.cellSize;
       float n = Fbm(x / st.featureSize, z / st.featureSize, 5, st.seed);
@@ -109,9 +126,9 @@ std::shared_ptr<TerrainData> Make(Kind kind, const Layout& L) {
       h = h + (flat - h) * w;
       t->heights[size_t(j) * L.samples + i] = h;
     }
-  }
+  });
   // Colours from height and slope, with the flat features a little darker (packed ground).
-  for (int j = 0; j < L.samples; ++j) {
+  ForEachRow(L.samples, [&](int j) {
     for (int i = 0; i < L.samples; ++i) {
       float x = i * L.cellSize, z = j * L.cellSize;
       engine::Vec3 n = t->NormalAt(x, z);
@@ -134,7 +151,7 @@ std::shared_ptr<TerrainData> Make(Kind kind, const Layout& L) {
       c.a = 1 - std::max({onStraight, onRoad, onPad});
       t->colors[size_t(j) * L.samples + i] = c;
     }
-  }
+  });
   return t;
 }
 
