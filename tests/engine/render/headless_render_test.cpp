@@ -211,8 +211,12 @@ TEST(Terrain, DrawsFrontToBackWithTheFarVariantBeyondTheDetail) {
       EXPECT_NEAR(d.material->GetVector("detailFade").y, detail, 1e-4f);
     }
     EXPECT_EQ(far, tr->lastFarChunkCount());
-    if (eye.x == 2000) EXPECT_EQ(far, 16u);
-    if (eye.x == 256) EXPECT_LT(far, 16u);
+    if (eye.x == 2000) {
+      EXPECT_EQ(far, 16u);
+    }
+    if (eye.x == 256) {
+      EXPECT_LT(far, 16u);
+    }
     // A change to the material reaches the far copy on the next frame.
     tr->material->SetColor("lowColor", Color{0.1f, eye.x / 4000, 0.1f, 1});
   }
