@@ -661,8 +661,9 @@ def build():
                                      rpmBar=ref(rpm_bar_comp), detailText=ref(detail["components"][1]),
                                      boostLines=ref(boost_lines)))
 
-    # Markers over the targets in the world; they follow the scene, placed by GuidanceMarkers.
-    marker_texts = [text("Marker %d" % i, "", anchored((0, 0), (0, 0), (110, 64)), size=22, bold=True,
+    # Markers over the targets in the world; they follow the scene, placed by GuidanceMarkers at
+    # their centre, so the arrow stands over its target and the edge margin holds the whole label.
+    marker_texts = [text("Marker %d" % i, "", anchored((0, 0), (0, 0), (110, 64), pivot=(0.5, 0.5)), size=22, bold=True,
                          outline=True, color="#FFD86BFF", active=False) for i in range(10)]
     guidance = obj("Guidance", stretch(), children=marker_texts)
     guidance["components"].append(comp("GuidanceMarkers", markers=[ref(m["components"][1]) for m in marker_texts]))

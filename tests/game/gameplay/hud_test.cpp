@@ -122,6 +122,25 @@ TEST_F(HudTest, MarkersFollowTheStandingBoxes) {
   auto& boxes = GameManager::Instance()->placedBoxes();
   ASSERT_EQ(boxes.size(), 4u);
   EXPECT_EQ(markers->shownMarkers(), 4);
+  // Each label is centred where the marker was placed and lies wholly on the screen, also when
+  // its target is beside or behind the car and it is held at the edge.
+  const Vec2 screen = Canvas::screenSize();
+  for (float turn : {0.0f, 80.0f, 180.0f}) {
+    SceneObject* car = GameManager::Instance()->playerObj.get();
+    car->transform().SetRotation(EulerDegrees({0, turn, 0}));
+    Frames(2);
+    for (const auto& m : markers->markers) {
+      if (!m || !m->object().activeSelf()) continue;
+      auto* r = m->GetComponent<UiRect>();
+      UiArea a = r->screenArea();
+      const float scale = r->canvas()->scaleFactor();
+      EXPECT_NEAR(a.center().x, r->anchoredPosition.x * scale, 1) << m->object().name << " at " << turn;
+      EXPECT_GE(a.min.x, 0) << m->object().name << " at " << turn;
+      EXPECT_LE(a.max.x, screen.x) << m->object().name << " at " << turn;
+      EXPECT_GE(a.min.y, 0) << m->object().name << " at " << turn;
+      EXPECT_LE(a.max.y, screen.y) << m->object().name << " at " << turn;
+    }
+  }
   engine->Destroy(boxes[1].get());
   Frames(2);
   EXPECT_EQ(markers->shownMarkers(), 3);
