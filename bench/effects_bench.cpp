@@ -265,22 +265,33 @@ int main(int argc, char** argv) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
   };
+  // Blocks without and with the explosions, alternating: the median wall and processor time of each.
+  struct Paired {
+    BlockTime without, with;
+  };
+  auto paired = [&] {
+    std::vector<double> without, with, cpuWithout, cpuWith;
+    for (int k = 0; k < blocks; ++k) {
+      view.Show(false);
+      BlockTime a = blockTime();
+      view.Show(true);
+      BlockTime b = blockTime();
+      without.push_back(a.wall), cpuWithout.push_back(a.cpu);
+      with.push_back(b.wall), cpuWith.push_back(b.cpu);
+    }
+    Paired p;
+    p.without.wall = median(without), p.without.cpu = median(cpuWithout);
+    p.with.wall = median(with), p.with.cpu = median(cpuWith);
+    return p;
+  };
   for (int level : levels) {
     Quality::SetLevel(level);
     bool baseShown = false;
     for (int n : {1, 5, 20}) {
       view.SetExplosions(n);
       for (int i = 0; i < 5; ++i) eng.RunFrame();
-      std::vector<double> without, with, cpuWithout, cpuWith;
-      for (int k = 0; k < blocks; ++k) {
-        view.Show(false);
-        BlockTime a = blockTime();
-        view.Show(true);
-        BlockTime b = blockTime();
-        without.push_back(a.wall), cpuWithout.push_back(a.cpu);
-        with.push_back(b.wall), cpuWith.push_back(b.cpu);
-      }
-      double base = median(without), ms = median(with), cpuBase = median(cpuWithout), cpu = median(cpuWith);
+      const Paired t = paired();
+      double base = t.without.wall, ms = t.with.wall, cpuBase = t.without.cpu, cpu = t.with.cpu;
       const char* name = Quality::current().name.c_str();
       if (!baseShown) {
         std::printf("q%-7d %-12s N=%-4d %8.1f %10.2f %10.2f %8.2f %10.2f\n", level, name, 0, 1000.0 / base, base,
@@ -336,16 +347,8 @@ int main(int argc, char** argv) {
         fwd = glm::normalize(Vec3(fwd.x, 0, fwd.z));
         view.SetExplosionsAt({eye + fwd * distance - Vec3(0, 2.5f, 0)});
         for (int i = 0; i < 5; ++i) eng.RunFrame();
-        std::vector<double> without, with, cpuWithout, cpuWith;
-        for (int k = 0; k < blocks; ++k) {
-          view.Show(false);
-          BlockTime a = blockTime();
-          view.Show(true);
-          BlockTime b = blockTime();
-          without.push_back(a.wall), cpuWithout.push_back(a.cpu);
-          with.push_back(b.wall), cpuWith.push_back(b.cpu);
-        }
-        double extra = median(with) - median(without), extraCpu = median(cpuWith) - median(cpuWithout);
+        const Paired t = paired();
+        double extra = t.with.wall - t.without.wall, extraCpu = t.with.cpu - t.without.cpu;
         double diameter = 3.0 / (distance * tanHalf) * render->outputHeight();
         double pixels = 3.14159265 * 0.25 * diameter * diameter;
         std::printf("q%-7d %9.0fm %12.0f %10.2f %12.2f %12.1f\n", level, distance, diameter, extra, extraCpu,
