@@ -19,20 +19,26 @@
 #include "game/register.h"
 #include "vantor/vantor.h"
 
+/// A headless engine with every game type, real physics and silent audio, its scenes listed.
+/// Call through ASSERT_NO_FATAL_FAILURE.
+inline void MakeHeadlessGameEngine(std::unique_ptr<engine::Engine>& engine) {
+  std::string err;
+  engine::Layers::Load(err);
+  engine = std::make_unique<engine::Engine>();
+  RegisterAllTypes();
+  engine::DisplayOptions d;
+  d.mode = engine::DisplayMode::Headless;
+  ASSERT_TRUE(engine::AddDisplaySystems(*engine, d, err)) << err;
+  engine->AddSystem<engine::PhysicsWorld>();
+  engine::AddAudioSystem(*engine, true);
+  ASSERT_TRUE(engine->LoadBuildList(err)) << err;
+}
+
 struct GameplayFixture : ::testing::Test {
   std::unique_ptr<engine::Engine> engine;
 
   void SetUp() override {
-    std::string err;
-    engine::Layers::Load(err);
-    engine = std::make_unique<engine::Engine>();
-    RegisterAllTypes();
-    engine::DisplayOptions d;
-    d.mode = engine::DisplayMode::Headless;
-    ASSERT_TRUE(engine::AddDisplaySystems(*engine, d, err)) << err;
-    engine->AddSystem<engine::PhysicsWorld>();
-    engine::AddAudioSystem(*engine, true);
-    ASSERT_TRUE(engine->LoadBuildList(err)) << err;
+    ASSERT_NO_FATAL_FAILURE(MakeHeadlessGameEngine(engine));
     LevelInfo::Reset();
     LevelInfo::currentlevel = 1;
     LevelInfo::levelTime = 300;

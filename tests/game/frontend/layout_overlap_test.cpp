@@ -27,6 +27,7 @@
 #include "game/frontend/vantor_car_change.h"
 #include "game/gameplay/game_manager.h"
 #include "game/register.h"
+#include "game/gameplay_fixture.h"
 #include "platform/ad_mediation.h"
 #include "platform/service_loop.h"
 #include "support/service_packages.h"
@@ -116,16 +117,7 @@ struct LayoutTest : ::testing::Test {
   std::unique_ptr<Engine> engine;
 
   void SetUp() override {
-    std::string err;
-    Layers::Load(err);
-    engine = std::make_unique<Engine>();
-    RegisterAllTypes();
-    DisplayOptions d;
-    d.mode = DisplayMode::Headless;
-    ASSERT_TRUE(AddDisplaySystems(*engine, d, err)) << err;
-    engine->AddSystem<PhysicsWorld>();
-    AddAudioSystem(*engine, true);
-    ASSERT_TRUE(engine->LoadBuildList(err)) << err;
+    ASSERT_NO_FATAL_FAILURE(MakeHeadlessGameEngine(engine));
     support::ResetServicePackages();
     platform::AdMediation::Instance().Initialize();
     platform::Overlay();
