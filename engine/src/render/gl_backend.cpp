@@ -786,7 +786,7 @@ class GlBackend final : public RenderBackend {
 
   // ---- drawing ----
   void DrawSky(const Mat4& viewProj, const LightSet& lights) {
-    Program* p = GetProgram("sky", {});
+    Program* p = Quality::current().skyClouds ? GetProgram("sky", {}) : GetProgram("sky", {"NO_CLOUDS"});
     if (!p) {
       glClearColor(RenderSettings::skyColor.r, RenderSettings::skyColor.g, RenderSettings::skyColor.b, 1);
       glClear(GL_COLOR_BUFFER_BIT);

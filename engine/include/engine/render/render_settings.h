@@ -59,6 +59,10 @@ struct QualityLevel {
   // Edge smoothing of post-processed frames: 0 none, 1 across the edges the screen derivatives find
   // (cheap), 2 FXAA. Written "off", "derivative" or "fxaa" in the file.
   int edgeSmoothing = 2;
+  // Near ground with its full material (detail normals, patches and rock edges from the detail
+  // texture); without it, the cheaper far material with only the detail's grain on top.
+  bool terrainFineDetail = true;
+  bool skyClouds = true;  // the sky's clouds (one texture read in every sky pixel)
 };
 
 /// Presets 0..6 from assets/settings/quality.json, switchable at run time.
