@@ -586,7 +586,7 @@ def build():
     chase = obj("Chase Camera", camera_comp, comp("AudioListener"), car_camera, comp("VantorCamManager"), orbit,
                 comp("ChaseCameraBinding", cam=ref(car_camera)), comp("CameraClippnig"), tag="MainCamera",
                 position=[STRAIGHT_X, 14, SPAWN_Z - 8], rotation=[12, 0, 0])
-    skid = obj("Skidmarks", comp("VantorSkidmarks"))
+    skid = obj("Skidmarks", comp("VantorSkidmarks"), comp("SkidTint"))
     # The free camera orbits the vehicle; its lens is a child so that a shake on the lens is not
     # undone by the orbit placement. Off until the player switches to it.
     lens_camera = comp("Camera", fieldOfView=60, nearClip=0.3, farClip=900, clearFlags=0, depth=1, hdr=True,
@@ -668,11 +668,13 @@ def build():
     guidance = obj("Guidance", stretch(), children=marker_texts)
     guidance["components"].append(comp("GuidanceMarkers", markers=[ref(m["components"][1]) for m in marker_texts]))
 
-    # The mission in words for the first seconds, over the scene.
-    start_text = text("Text", "", stretch(), size=40, bold=True, outline=True)
-    start_banner = image("Start Banner", anchored((0.5, 0.5), (0, 90), (760, 84)), "#0E1318B8", radius=20,
+    # The mission in words for the first seconds, over the sky: below the clock and the drift
+    # meter, above the band where the markers stand; a marker that would reach under it moves below.
+    start_text = text("Text", "", stretch(), size=38, bold=True, outline=True)
+    start_banner = image("Start Banner", anchored((0.5, 1), (0, -176), (760, 70)), "#0E1318B8", radius=20,
                          children=[start_text], active=False)
     start_banner["components"][1]["fields"]["blocksPointer"] = False
+    guidance["components"][-1]["fields"]["keepClear"] = [ref(start_banner["components"][0])]
     start_holder = obj("Start", comp("StartBanner", banner=ref(start_banner), text=ref(start_text["components"][1])))
 
     def result_box(name, heading, figures_h, lines, buttons, color, success):
