@@ -331,7 +331,7 @@ def box_anchors():
 # Sky fill (ambient), sky colour and sun strength per landscape. The snow and the green hills share
 # a warm sun: on the snow a weaker sun under a cold, bright sky keeps the snow white-blue.
 AMBIENCE = {
-    "Snow": ("#7C8CAAFF", "#A9C6E2FF", 0.72),
+    "Snow": ("#6E7FA6FF", "#A9C6E2FF", 0.76),
     "Green": ("#6A707AFF", "#8FB3D6FF", 1.1),
     "Desert": ("#74695FFF", "#9FBCD8FF", 1.1),
 }
