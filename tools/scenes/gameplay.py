@@ -345,6 +345,10 @@ def landscape_root(name, terrain, seed):
     ramps = obj("Ramps", comp("StaticBatch", cellSize=96), children=[ramp(n, x, z, hd, sl, w, ramp_color)[0] for n, x, z, hd, sl, w in RAMPS])
     props = props_for(name, seed)
     scenery = bushes_for(name, seed, props)
+    # The scenery's shadows where the sun's map does not reach: patches laid on the ground at start.
+    prop_shadows = obj("Prop Shadows", comp("MeshRenderer", materials=[asset("materials/prop_shadow.json")],
+                                            castShadows=False),
+                       comp("PropShadows", props=ref(props)))
     ground = obj("Ground",
                  comp("TerrainRenderer", terrain=asset(terrain), chunkCells=32, lodDistance=140,
                       material=asset("materials/terrain_%s.json" % name.lower())),
@@ -362,7 +366,8 @@ def landscape_root(name, terrain, seed):
                          layer="Boundary"))
     ambient, sky, sun = AMBIENCE[name]
     root = obj(name, comp("LandscapeAmbience", ambient=ambient, sky=sky, sunIntensity=sun),
-               children=[ground, spawn, boxes, ramps, props, scenery, routes(name), obj("Boundary", children=walls)],
+               children=[ground, spawn, boxes, ramps, props, scenery, prop_shadows, routes(name),
+                         obj("Boundary", children=walls)],
                active=False)
     return root, spawn
 
