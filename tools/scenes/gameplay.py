@@ -331,7 +331,7 @@ def box_anchors():
 # Sky fill (ambient), sky colour and sun strength per landscape. The snow and the green hills share
 # a warm sun: on the snow a weaker sun under a cold, bright sky keeps the snow white-blue.
 AMBIENCE = {
-    "Snow": ("#7C8CAAFF", "#A9C6E2FF", 0.72),
+    "Snow": ("#6E7FA6FF", "#A9C6E2FF", 0.76),
     "Green": ("#6A707AFF", "#8FB3D6FF", 1.1),
     "Desert": ("#74695FFF", "#9FBCD8FF", 1.1),
 }
@@ -345,6 +345,10 @@ def landscape_root(name, terrain, seed):
     ramps = obj("Ramps", comp("StaticBatch", cellSize=96), children=[ramp(n, x, z, hd, sl, w, ramp_color)[0] for n, x, z, hd, sl, w in RAMPS])
     props = props_for(name, seed)
     scenery = bushes_for(name, seed, props)
+    # The scenery's shadows where the sun's map does not reach: patches laid on the ground at start.
+    prop_shadows = obj("Prop Shadows", comp("MeshRenderer", materials=[asset("materials/prop_shadow.json")],
+                                            castShadows=False),
+                       comp("PropShadows", props=ref(props)))
     ground = obj("Ground",
                  comp("TerrainRenderer", terrain=asset(terrain), chunkCells=32, lodDistance=140,
                       material=asset("materials/terrain_%s.json" % name.lower())),
@@ -362,7 +366,8 @@ def landscape_root(name, terrain, seed):
                          layer="Boundary"))
     ambient, sky, sun = AMBIENCE[name]
     root = obj(name, comp("LandscapeAmbience", ambient=ambient, sky=sky, sunIntensity=sun),
-               children=[ground, spawn, boxes, ramps, props, scenery, routes(name), obj("Boundary", children=walls)],
+               children=[ground, spawn, boxes, ramps, props, scenery, prop_shadows, routes(name),
+                         obj("Boundary", children=walls)],
                active=False)
     return root, spawn
 
@@ -598,7 +603,7 @@ def build():
     chase = obj("Chase Camera", camera_comp, comp("AudioListener"), car_camera, comp("VantorCamManager"), orbit,
                 comp("ChaseCameraBinding", cam=ref(car_camera)), comp("CameraClippnig"), tag="MainCamera",
                 position=[STRAIGHT_X, 14, SPAWN_Z - 8], rotation=[12, 0, 0])
-    skid = obj("Skidmarks", comp("VantorSkidmarks"))
+    skid = obj("Skidmarks", comp("VantorSkidmarks"), comp("SkidTint"))
     # The free camera orbits the vehicle; its lens is a child so that a shake on the lens is not
     # undone by the orbit placement. Off until the player switches to it.
     lens_camera = comp("Camera", fieldOfView=60, nearClip=0.3, farClip=900, clearFlags=0, depth=1, hdr=True,
@@ -680,11 +685,13 @@ def build():
     guidance = obj("Guidance", stretch(), children=marker_texts)
     guidance["components"].append(comp("GuidanceMarkers", markers=[ref(m["components"][1]) for m in marker_texts]))
 
-    # The mission in words for the first seconds, over the scene.
-    start_text = text("Text", "", stretch(), size=40, bold=True, outline=True)
-    start_banner = image("Start Banner", anchored((0.5, 0.5), (0, 90), (760, 84)), "#0E1318B8", radius=20,
+    # The mission in words for the first seconds, over the sky: below the clock and the drift
+    # meter, above the band where the markers stand; a marker that would reach under it moves below.
+    start_text = text("Text", "", stretch(), size=38, bold=True, outline=True)
+    start_banner = image("Start Banner", anchored((0.5, 1), (0, -176), (760, 70)), "#0E1318B8", radius=20,
                          children=[start_text], active=False)
     start_banner["components"][1]["fields"]["blocksPointer"] = False
+    guidance["components"][-1]["fields"]["keepClear"] = [ref(start_banner["components"][0])]
     start_holder = obj("Start", comp("StartBanner", banner=ref(start_banner), text=ref(start_text["components"][1])))
 
     def result_box(name, heading, figures_h, lines, buttons, color, success):
