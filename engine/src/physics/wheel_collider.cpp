@@ -211,6 +211,9 @@ void WheelCollider::Simulate(float dt, int wheelsOnBody) {
     extra = std::min(extra, std::max(0.0f, stopMass / dt - c));
     load += extra * closing;
   }
+  // The tyre grips with the suspension's load: the solid stop's push below is a collision that
+  // takes one step, and a grip as strong would stop the car dead on a ramp's edge.
+  const float tyreLoad = std::max(0.0f, load);
   // Past the stop the tyre is solid: it may close on the ground only as far as the travel left
   // (so the step ends at full compression, not in the ground), and a tyre already pressed into it
   // is pushed out over a few steps. Speed is only taken away, never given back: the landing thuds
@@ -247,18 +250,18 @@ void WheelCollider::Simulate(float dt, int wheelsOnBody) {
   // Forces that would leave no slip after this step.
   float fxStick = slipSpeed / (dt * (r * r / inertia + 1.0f / mFwd));
   float fyStick = -vs * mSide / dt;
-  float fxPeak = std::max(0.0f, forwardFriction.extremumValue * forwardFriction.stiffness) * load;
-  float fyPeak = std::max(0.0f, sidewaysFriction.extremumValue * sidewaysFriction.stiffness) * load;
+  float fxPeak = std::max(0.0f, forwardFriction.extremumValue * forwardFriction.stiffness) * tyreLoad;
+  float fyPeak = std::max(0.0f, sidewaysFriction.extremumValue * sidewaysFriction.stiffness) * tyreLoad;
   float ground = std::max(std::abs(vf), kMinSlipSpeed);
 
   float fx = fxStick;
   if (std::abs(fxStick) > fxPeak) {
-    float slide = forwardFriction.Evaluate(slipSpeed / ground) * std::max(0.0f, forwardFriction.stiffness) * load;
+    float slide = forwardFriction.Evaluate(slipSpeed / ground) * std::max(0.0f, forwardFriction.stiffness) * tyreLoad;
     fx = SafeSign(fxStick) * std::min(std::abs(fxStick), slide);
   }
   float fy = fyStick;
   if (std::abs(fyStick) > fyPeak) {
-    float slide = sidewaysFriction.Evaluate(vs / ground) * std::max(0.0f, sidewaysFriction.stiffness) * load;
+    float slide = sidewaysFriction.Evaluate(vs / ground) * std::max(0.0f, sidewaysFriction.stiffness) * tyreLoad;
     fy = SafeSign(fyStick) * std::min(std::abs(fyStick), slide);
   }
   // One friction ellipse for both directions.
