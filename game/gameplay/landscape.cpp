@@ -55,7 +55,7 @@ Style StyleOf(Kind k) {
   switch (k) {
     case Kind::Snow: return {101, 26, 150, 26 * 0.35f};
     case Kind::Green: return {7919, 34, 140, 12};
-    case Kind::Desert: return {15485, 13, 95, 4};
+    case Kind::Desert: return {15485, 12, 95, 4};
   }
   return {};
 }
@@ -155,25 +155,26 @@ float GreenHills(float x, float z, const Style& st) {
   return st.height * (0.75f * s + 0.7f * s * s * s * s * crests);
 }
 
-// A dune's cross-section over one wavelength, 0 in the trough, 1 on the crest: a long gentle climb
-// on the windward side and a short steep slip face in the lee.
+// A dune's cross-section over one wavelength, 0 in the trough, 1 on the crest: a flat between
+// the dunes, a long gentle climb on the windward side and a short steep slip face in the lee.
 float DuneProfile(float t) {
-  constexpr float kWindward = 0.72f;
-  if (t < kWindward) return Smooth(t / kWindward);
-  return 1 - Smooth((t - kWindward) / (1 - kWindward));
+  constexpr float kFlat = 0.18f, kCrest = 0.76f;
+  if (t < kFlat) return 0;
+  if (t < kCrest) return Smooth((t - kFlat) / (kCrest - kFlat));
+  return 1 - Smooth((t - kCrest) / (1 - kCrest));
 }
 
 // Desert: rows of dunes across a west wind, their crests bending and changing height along their
 // length, fading out into flat pans, with a few rock outcrops standing out of the sand.
 float Dunes(float x, float z, const Style& st, const std::vector<Outcrop>& outcrops) {
-  constexpr float kWavelength = 95;
+  constexpr float kWavelength = 110;
   // Distance along the wind (from slightly south of west), bent so the crests wander.
   float s = x * 0.94f + z * 0.34f + 60 * (Noise(x / 170, z / 170, st.seed + 3) - 0.5f) +
             14 * (Noise(x / 55, z / 55, st.seed + 5) - 0.5f);
   float phase = s / kWavelength;
   float dune = DuneProfile(phase - std::floor(phase));
   float crestHeight = 0.45f + 0.75f * Noise(x / 150, z / 150, st.seed + 7);
-  float field = SmoothStep(0.32f, 0.55f, Fbm(x / 260, z / 260, 2, st.seed + 17));
+  float field = SmoothStep(0.3f, 0.52f, Fbm(x / 260, z / 260, 2, st.seed + 37));
   float base = 3 * Fbm(x / 220, z / 220, 2, st.seed + 19);
   float h = base + dune * crestHeight * field * st.height;
   for (const Outcrop& o : outcrops) {
