@@ -175,6 +175,19 @@ def cactus(name, x, z, h, rng):
                layer="Props")
 
 
+def in_ramp_lane(x, z, margin=5.0):
+    """On a ramp's run-up, the ramp itself or its landing zone (up to 50 m past its foot)."""
+    for _, rx, rz, heading, slabs, width in RAMPS:
+        hd = math.radians(heading)
+        dx, dz = x - rx, z - rz
+        along = dx * math.sin(hd) + dz * math.cos(hd)
+        across = abs(dx * math.cos(hd) - dz * math.sin(hd))
+        length = sum(l * math.cos(math.radians(a)) for l, a in slabs)
+        if -35 < along < length + 50 and across < width / 2 + margin:
+            return True
+    return False
+
+
 def beside_routes(rng, count, keep_out):
     """Points near the straight, the road and the pad, outside the driven area."""
     pts = []
@@ -198,6 +211,8 @@ def beside_routes(rng, count, keep_out):
             continue
         if abs(z - PAD_Z) < 12 and STRAIGHT_X - 14 < x < PAD_X:
             continue  # keep the road and the junction open
+        if in_ramp_lane(x, z):
+            continue
         pts.append((x, z))
     return pts
 
