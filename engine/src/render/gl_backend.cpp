@@ -257,15 +257,17 @@ class GlBackend final : public RenderBackend {
       Program* p = GetProgram(items[k].material->shader(), items[k].material->keywords());
       if (!p || !(reduced || p->readsDepth || p->readsGrab)) continue;
       Rect r = ScreenRect(items[k], viewProj, viewRect);
+      // The reduced pass reads the scene's colour where it lies, no copy needed.
+      const bool grabs = p->readsGrab && !reduced;
       wantDepth |= reduced || p->readsDepth;
-      wantGrab |= p->readsGrab;
+      wantGrab |= grabs;
       if (r.empty()) continue;
       if (reduced) {
         anyReduced = true, reducedRects.push_back(r);
         firstReduced = std::min(firstReduced, k), lastReduced = k;
       }
       if (reduced || p->readsDepth) wantDepth = true, depthRect = Union(depthRect, r);
-      if (p->readsGrab) {
+      if (grabs) {
         // Distortions read a little beyond their own pixels.
         int pad = std::max(vw, vh) / 16;
         wantGrab = true, grabRects.push_back(Clip({r.x - pad, r.y - pad, r.w + 2 * pad, r.h + 2 * pad}, viewRect));
@@ -1132,7 +1134,9 @@ class GlBackend final : public RenderBackend {
       glScissor(l.x, l.y, l.w, l.h);
       glClear(down ? GL_COLOR_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
-    // The same coordinates as the full pass: uv = gl_FragCoord.xy * screen.zw in both.
+    // The same coordinates as the full pass: uv = gl_FragCoord.xy * screen.zw in both. The scene's
+    // own colour stands in for the copy distortions read: it is not drawn into here.
+    pass_.grab = t.color;
     pass_.screen = {float(t.w) / float(factor), float(t.h) / float(factor), float(factor) / float(t.w),
                     float(factor) / float(t.h)};
     if (down) {
