@@ -339,7 +339,8 @@ void TerrainRenderer::CollectDraws(const Camera& camera, const Frustum& frustum,
     item.mesh = ch.lod[lod];
     // Wholly beyond the detail's reach, the cheaper shader gives the same picture.
     bool far = farMaterial_ && v.depth >= q.terrainDetailDistance;
-    item.material = far ? farMaterial_ : q.terrainFineDetail ? material : grainMaterial_;
+    // Only the ground's own shader has the cheaper variants; any other material draws as it is.
+    item.material = far ? farMaterial_ : (q.terrainFineDetail || !grainMaterial_) ? material : grainMaterial_;
     lastFarChunks_ += far ? 1 : 0;
     item.model = model;
     item.worldBounds = v.bounds;

@@ -261,6 +261,15 @@ TEST(Terrain, NearGroundOfTheCheapLevelsTakesTheGrainVariant) {
     (q.terrainFineDetail ? sawFine : sawGrain) = true;
   }
   EXPECT_TRUE(sawFine && sawGrain) << "the shipped levels offer both grounds";
+  // A ground with another shader has no variants: every level draws it with its own material.
+  tr->material = std::make_shared<Material>("lit");
+  for (int level = 0; level < int(Quality::levels().size()); ++level) {
+    Quality::SetLevel(level);
+    std::vector<DrawItem> items;
+    tr->CollectDraws(*cam, everything, items);
+    ASSERT_FALSE(items.empty());
+    for (const DrawItem& d : items) EXPECT_EQ(d.material, tr->material) << Quality::current().name;
+  }
   Quality::SetLevel(saved);
 }
 
