@@ -174,7 +174,10 @@ void FulminaDecal::OnUpdate() {
   if (glm::length(tangent) < 1e-3f) tangent = glm::cross(n, engine::Vec3(0, 1, 0));
   tangent = glm::normalize(tangent);
   const float slab = SlabHalfThickness(r);
-  if (auto* renderer = GetComponent<engine::MeshRenderer>(); renderer && renderer->mesh == mesh) {
+  auto* renderer = GetComponent<engine::MeshRenderer>();
+  // A mark faded out costs its pixels for nothing.
+  if (renderer && renderer->enabled() != (opacity > 0.002f)) renderer->SetEnabled(opacity > 0.002f);
+  if (renderer && renderer->mesh == mesh) {
     const float s = slab / std::max(std::abs(r), 1e-4f);
     engine::Vec3 b = glm::cross(tangent, n);
     engine::Vec3 half = glm::abs(tangent) + glm::abs(b) + glm::abs(n) * s;

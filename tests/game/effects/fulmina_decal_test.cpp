@@ -51,6 +51,10 @@ TEST_F(Decal, CreationAndParameters) {
   d->opacity = -0.2f;
   Frames(1);
   EXPECT_EQ(m.GetFloat("_Opacity"), 0.0f);
+  EXPECT_FALSE(r->enabled()) << "a mark faded out is not drawn";
+  d->opacity = 0.5f;
+  Frames(1);
+  EXPECT_TRUE(r->enabled());
 }
 
 TEST_F(Decal, KeepsAMaterialAndMeshItWasGiven) {
