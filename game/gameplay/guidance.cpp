@@ -44,6 +44,7 @@ void GuidanceMarkers::Reflect(TypeBuilder<GuidanceMarkers>& t) {
       .field("passedRadius", &GuidanceMarkers::passedRadius)
       .field("topMargin", &GuidanceMarkers::topMargin)
       .field("bottomMargin", &GuidanceMarkers::bottomMargin)
+      .field("keepClear", &GuidanceMarkers::keepClear)
       .readonly<int>("shownMarkers", [](const GuidanceMarkers& g) { return g.shownMarkers(); });
 }
 
@@ -107,11 +108,25 @@ void GuidanceMarkers::OnLateUpdate() {
     at.x = std::clamp(at.x, 60.0f, std::max(60.0f, size.x - 60));
     at.y = std::clamp(at.y, bottomMargin, std::max(bottomMargin, size.y - topMargin));
     // Targets side by side in the distance would print over each other: step down past the
-    // markers placed already.
-    for (bool moved = true; moved;) {
+    // markers placed already, and past a panel shown over the scene.
+    auto* own = t->GetComponent<UiRect>();
+    Vec2 half = (own ? own->size : Vec2(110, 64)) * 0.5f;
+    bool moved = true;
+    for (int round = 0; moved && round < 24; ++round) {
       moved = false;
       for (Vec2 p : placed)
         if (std::abs(p.x - at.x) < 100 && std::abs(p.y - at.y) < 56) at.y -= 56, moved = true;
+      for (const auto& h : keepClear) {
+        UiRect* r = h.get();
+        if (!r || !r->object().activeInHierarchy()) continue;
+        UiArea a = r->area();
+        if (at.x + half.x <= a.min.x || at.x - half.x >= a.max.x || at.y + half.y <= a.min.y ||
+            at.y - half.y >= a.max.y)
+          continue;
+        float below = a.min.y - half.y - 2;
+        at.y = below >= bottomMargin ? below : a.max.y + half.y + 2;
+        moved = true;
+      }
       if (at.y < bottomMargin) break;
     }
     placed.push_back(at);

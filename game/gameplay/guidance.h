@@ -10,7 +10,8 @@
 
 namespace engine {
 class Text;
-}
+class UiRect;
+}  // namespace engine
 
 namespace gameplay {
 /// Screen placement of a world point for a view-projection matrix: `inside` when in front of the
@@ -32,6 +33,9 @@ class GuidanceMarkers : public engine::Component {
   float passedRadius = 25;   // metres: a route point this close counts as reached
   float topMargin = 240;     // canvas units from the top to a marker's centre: the clock and drift meter
   float bottomMargin = 180;  // from the bottom: the speedometer
+  /// Panels over the scene (the start banner): while one shows, a marker under it moves below it,
+  /// or above it where below would leave the band.
+  std::vector<engine::Handle<engine::UiRect>> keepClear;
 
   int shownMarkers() const { return shown_; }
 

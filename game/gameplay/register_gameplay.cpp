@@ -8,6 +8,7 @@
 #include "game/gameplay/landscape.h"
 #include "game/gameplay/landscape_ambience.h"
 #include "game/gameplay/prop_models.h"
+#include "game/gameplay/prop_shadows.h"
 
 void RegisterGameplayTypes() {
   landscape::RegisterLoaders();
@@ -21,4 +22,5 @@ void RegisterGameplayTypes() {
   engine::Registry::Add<ResultPanel>("ResultPanel");
   engine::Registry::Add<TouchControlsVisibility>("TouchControlsVisibility");
   engine::Registry::Add<GuidanceMarkers>("GuidanceMarkers");
+  engine::Registry::Add<PropShadows>("PropShadows");
 }

@@ -2,16 +2,33 @@
 
 #include <algorithm>
 
+#include "engine/core/engine.h"
 #include "engine/core/registry.h"
+#include "engine/core/scene_object.h"
 #include "engine/core/transform.h"
 #include "engine/physics/physics.h"
 #include "engine/render/render_settings.h"
+#include "engine/render/camera.h"
 #include "engine/render/renderer.h"
+#include "game/core/level_info.h"
 
 using namespace engine;
 
+namespace gameplay {
+Vec3 BlobOffset(Vec3 sunDirection, float height, float limit) {
+  if (!(sunDirection.y < -1e-3f)) return Vec3(0);  // no sun from above: straight below
+  Vec3 d = sunDirection * (height / -sunDirection.y);
+  Vec3 o(d.x, 0, d.z);
+  float len = glm::length(o);
+  return len > limit ? o * (limit / len) : o;
+}
+}  // namespace gameplay
+
 void BlobShadow::Reflect(TypeBuilder<BlobShadow>& t) {
-  t.field("blob", &BlobShadow::blob).field("fadeHeight", &BlobShadow::fadeHeight);
+  t.field("blob", &BlobShadow::blob)
+      .field("fadeHeight", &BlobShadow::fadeHeight)
+      .field("bodyHeight", &BlobShadow::bodyHeight)
+      .field("landscapeStrength", &BlobShadow::landscapeStrength);
   t.readonly<bool>("shown", [](const BlobShadow& b) { return b.shown(); });
 }
 
@@ -34,10 +51,18 @@ void BlobShadow::OnLateUpdate() {
     if (glm::length(fwd) < 1e-3f) fwd = Vec3(0, 0, 1);
     fwd = glm::normalize(fwd);
     Quat q = glm::quat_cast(glm::mat3(glm::cross(hit.normal, fwd), hit.normal, fwd));
-    r->transform().SetPositionAndRotation(hit.point + hit.normal * 0.04f, q);
+    // Off to the side the sun throws it, as the shadow map would: centred under the car the
+    // body hides nearly all of it.
+    if (!sun_)
+      if (SceneObject* o = Engine::Current().FindWithTag("MainLight")) sun_ = o->GetComponent<Light>();
+    Vec3 offset(0);
+    if (Light* l = sun_.get()) offset = gameplay::BlobOffset(l->transform().forward(), bodyHeight, 1.2f);
+    r->transform().SetPositionAndRotation(hit.point + offset + hit.normal * 0.04f, q);
     float grow = 1.0f + 0.4f * (1.0f - k);
     r->transform().SetLocalScale(Vec3(grow));
-    r->color = Color(1, 1, 1, k);
+    int env = LevelInfo::envType;
+    float strength = env >= 0 && size_t(env) < landscapeStrength.size() ? landscapeStrength[size_t(env)] : 1.0f;
+    r->color = Color(1, 1, 1, std::clamp(k * strength, 0.0f, 1.6f));
     shown_ = k > 0.01f;
   }
   r->SetEnabled(shown_);

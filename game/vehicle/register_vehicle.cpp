@@ -2,6 +2,7 @@
 #include "game/vehicle/blob_shadow.h"
 #include "game/vehicle/jump_trigger.h"
 #include "game/vehicle/route_driver.h"
+#include "game/vehicle/skid_tint.h"
 #include "game/vehicle/suv_state_pattern.h"
 #include "game/vehicle/vehicle_lights.h"
 #include "game/vehicle/vehicle_model.h"
@@ -16,5 +17,6 @@ void RegisterVehicleTypes() {
   engine::Registry::Add<VehicleLights>("VehicleLights");
   engine::Registry::Add<BlobShadow>("BlobShadow");
   engine::Registry::Add<WheelDust>("WheelDust");
+  engine::Registry::Add<SkidTint>("SkidTint");
   RegisterVehicleMeshes();
 }

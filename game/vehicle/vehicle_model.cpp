@@ -379,13 +379,14 @@ std::shared_ptr<Mesh> Lamps(const VehicleLook& v, const std::string& part) {
 std::shared_ptr<Mesh> Blob(const VehicleLook& v) {
   Builder b;
   const int n = 24;
-  const float rx = v.width * 0.62f, rz = v.length * 0.56f;
-  const Color core{0, 0, 0, 0.55f}, mid{0, 0, 0, 0.4f}, rim{0, 0, 0, 0};
+  // A cold dark, as the sky lights a shadow; the per-landscape strength scales its alpha.
+  const float rx = v.width * 0.74f, rz = v.length * 0.62f;
+  const Color core{0.03f, 0.04f, 0.08f, 0.7f}, mid{0.03f, 0.04f, 0.08f, 0.6f}, rim{0.03f, 0.04f, 0.08f, 0};
   uint32_t c = b.Vertex(Vec3(0), core);
   std::vector<uint32_t> inner, outer;
   for (int i = 0; i < n; ++i) {
     float t = 2 * kPi * float(i) / float(n);
-    inner.push_back(b.Vertex(Vec3(std::cos(t) * rx * 0.7f, 0, std::sin(t) * rz * 0.75f), mid));
+    inner.push_back(b.Vertex(Vec3(std::cos(t) * rx * 0.78f, 0, std::sin(t) * rz * 0.82f), mid));
     outer.push_back(b.Vertex(Vec3(std::cos(t) * rx, 0, std::sin(t) * rz), rim));
   }
   const Vec3 below(0, -1, 0);

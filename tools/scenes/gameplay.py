@@ -175,6 +175,19 @@ def cactus(name, x, z, h, rng):
                layer="Props")
 
 
+def in_ramp_lane(x, z, margin=5.0):
+    """On a ramp's run-up, the ramp itself or its landing zone (up to 50 m past its foot)."""
+    for _, rx, rz, heading, slabs, width in RAMPS:
+        hd = math.radians(heading)
+        dx, dz = x - rx, z - rz
+        along = dx * math.sin(hd) + dz * math.cos(hd)
+        across = abs(dx * math.cos(hd) - dz * math.sin(hd))
+        length = sum(l * math.cos(math.radians(a)) for l, a in slabs)
+        if -35 < along < length + 50 and across < width / 2 + margin:
+            return True
+    return False
+
+
 def beside_routes(rng, count, keep_out):
     """Points near the straight, the road and the pad, outside the driven area."""
     pts = []
@@ -198,6 +211,8 @@ def beside_routes(rng, count, keep_out):
             continue
         if abs(z - PAD_Z) < 12 and STRAIGHT_X - 14 < x < PAD_X:
             continue  # keep the road and the junction open
+        if in_ramp_lane(x, z):
+            continue
         pts.append((x, z))
     return pts
 
@@ -291,18 +306,42 @@ ROUTES = {
             (380, 700, 35), (386, 716, 22), (396, 708, 25), (RETURN_LANE, 690, 40),
             (RETURN_LANE, 672, 100), (RETURN_LANE, 600, 100), (RETURN_LANE, 420, 90), (SOUTH_LANE, 300, 80),
             (SOUTH_LANE, 140, 60), (386, 85, 35), (381, 70, 22), (372, 78, 25), (RAMP_LANE, 95, 40)],
-    # The lead-in lies on the line of the first two boxes, so the car meets them straight on: a
-    # sharp turn into the first one runs wide on the snow, and the car circles the field.
-    "Distruct": [(STRAIGHT_X, 300, 60), (382, 366, 30), (405, 381, "30 hit"), (420, 387, "30 hit"),
-                 (470, PAD_Z + 5, 40)] +
-                [(PAD_X + 16 * math.cos(math.radians(180 + k * 45)), PAD_Z + 16 * math.sin(math.radians(180 + k * 45)),
-                  "30 hit") for k in range(8)] + [(PAD_X - 30, PAD_Z - 10, 30)],
 }
+
+
+# The box field of each landscape: two boxes on the road into the drift pad (x of each), then eight
+# on a ring on the pad (its centre's offset from the pad's, radius, angle of the first box). The
+# snow keeps its own field: a sharp turn into the first box runs wide on the snow.
+BOX_FIELDS = {
+    "Snow": ((405, 420), (0, 0), 16, 0),
+    "Green": ((414, 442), (4, 0), 17, 22.5),
+    "Desert": ((408, 436), (6, -3), 19, -10),
+}
+
+
+def box_points(name):
+    (x1, x2), (cx, cz), radius, start = BOX_FIELDS[name]
+    road = [(x1, int(PAD_Z) - 3), (x2, int(PAD_Z) + 3)]
+    ring = [(PAD_X + cx + radius * math.cos(math.radians(180 + start + k * 45)),
+             PAD_Z + cz + radius * math.sin(math.radians(180 + start + k * 45))) for k in range(8)]
+    return road + ring
+
+
+def distruct_route(name):
+    """The lead-in ends on the straight, short of the junction (its corners are sloped), and
+    points the car at the first box, so it meets the first two boxes nearly straight on; then the
+    car circles the field."""
+    pts = box_points(name)
+    (_, (cx, cz), radius, _) = BOX_FIELDS[name]
+    lead = (int(STRAIGHT_X) + (-2 if name == "Snow" else 2), int(PAD_Z) - 18, 30)
+    return ([(STRAIGHT_X, 300, 60), lead] + [(x, z, "30 hit") for x, z in pts[:2]] + [(470, PAD_Z + 5, 40)] +
+            [(x, z, "30 hit") for x, z in pts[2:]] + [(PAD_X + cx - radius - 14, PAD_Z + cz - 10, 30)])
 
 
 def routes(name):
     out = []
     all_routes = dict(ROUTES)
+    all_routes["Distruct"] = distruct_route(name)
     drift = [(STRAIGHT_X, 300, 60), (STRAIGHT_X + 4, 380, 40), (450, PAD_Z, 50)]
     drift += pad_circle(DRIFT_KMH[name]) * 12
     all_routes["Drift"] = drift
@@ -314,24 +353,19 @@ def routes(name):
     return obj("Routes", children=out)
 
 
-def box_anchors():
+def box_anchors(name):
     """Ten anchors on the road into the drift pad and on the pad: the box field."""
     anchors = []
-    for i in range(10):
-        if i < 2:
-            x, z = 405 + 15 * i, PAD_Z + (-3 if i == 0 else 3)
-        else:
-            a = math.radians(180 + (i - 2) * 45)
-            x, z = PAD_X + math.cos(a) * 16, PAD_Z + math.sin(a) * 16
+    for i, (x, z) in enumerate(box_points(name)):
         # The box's bottom, 0.75 below its centre, on the ground.
-        anchors.append(obj("Anchor %d" % (i + 1), on_ground(0.75), position=[round(x, 2), 0, round(z, 2)]))
+        anchors.append(obj("Anchor %d" % (i + 1), on_ground(0.75), position=[round(x, 2), 0, round(float(z), 2)]))
     return obj("Boxes", children=anchors)
 
 
 # Sky fill (ambient), sky colour and sun strength per landscape. The snow and the green hills share
 # a warm sun: on the snow a weaker sun under a cold, bright sky keeps the snow white-blue.
 AMBIENCE = {
-    "Snow": ("#7C8CAAFF", "#A9C6E2FF", 0.72),
+    "Snow": ("#6E7FA6FF", "#A9C6E2FF", 0.76),
     "Green": ("#6A707AFF", "#8FB3D6FF", 1.1),
     "Desert": ("#74695FFF", "#9FBCD8FF", 1.1),
 }
@@ -340,11 +374,15 @@ AMBIENCE = {
 def landscape_root(name, terrain, seed):
     # The car's origin 0.9 m up: its wheels just touch the ground and it settles in a few frames.
     spawn = obj("Spawn", on_ground(0.9), position=[STRAIGHT_X, 0, SPAWN_Z], rotation=[0, 0, 0])
-    boxes = box_anchors()
+    boxes = box_anchors(name)
     ramp_color = {"Snow": "#8C9BAAFF", "Green": "#8A6A48FF", "Desert": "#A7764CFF"}[name]
     ramps = obj("Ramps", comp("StaticBatch", cellSize=96), children=[ramp(n, x, z, hd, sl, w, ramp_color)[0] for n, x, z, hd, sl, w in RAMPS])
     props = props_for(name, seed)
     scenery = bushes_for(name, seed, props)
+    # The scenery's shadows where the sun's map does not reach: patches laid on the ground at start.
+    prop_shadows = obj("Prop Shadows", comp("MeshRenderer", materials=[asset("materials/prop_shadow.json")],
+                                            castShadows=False),
+                       comp("PropShadows", props=ref(props)))
     ground = obj("Ground",
                  comp("TerrainRenderer", terrain=asset(terrain), chunkCells=32, lodDistance=140,
                       material=asset("materials/terrain_%s.json" % name.lower())),
@@ -362,7 +400,8 @@ def landscape_root(name, terrain, seed):
                          layer="Boundary"))
     ambient, sky, sun = AMBIENCE[name]
     root = obj(name, comp("LandscapeAmbience", ambient=ambient, sky=sky, sunIntensity=sun),
-               children=[ground, spawn, boxes, ramps, props, scenery, routes(name), obj("Boundary", children=walls)],
+               children=[ground, spawn, boxes, ramps, props, scenery, prop_shadows, routes(name),
+                         obj("Boundary", children=walls)],
                active=False)
     return root, spawn
 
@@ -598,7 +637,7 @@ def build():
     chase = obj("Chase Camera", camera_comp, comp("AudioListener"), car_camera, comp("VantorCamManager"), orbit,
                 comp("ChaseCameraBinding", cam=ref(car_camera)), comp("CameraClippnig"), tag="MainCamera",
                 position=[STRAIGHT_X, 14, SPAWN_Z - 8], rotation=[12, 0, 0])
-    skid = obj("Skidmarks", comp("VantorSkidmarks"))
+    skid = obj("Skidmarks", comp("VantorSkidmarks"), comp("SkidTint"))
     # The free camera orbits the vehicle; its lens is a child so that a shake on the lens is not
     # undone by the orbit placement. Off until the player switches to it.
     lens_camera = comp("Camera", fieldOfView=60, nearClip=0.3, farClip=900, clearFlags=0, depth=1, hdr=True,
@@ -680,11 +719,13 @@ def build():
     guidance = obj("Guidance", stretch(), children=marker_texts)
     guidance["components"].append(comp("GuidanceMarkers", markers=[ref(m["components"][1]) for m in marker_texts]))
 
-    # The mission in words for the first seconds, over the scene.
-    start_text = text("Text", "", stretch(), size=40, bold=True, outline=True)
-    start_banner = image("Start Banner", anchored((0.5, 0.5), (0, 90), (760, 84)), "#0E1318B8", radius=20,
+    # The mission in words for the first seconds, over the sky: below the clock and the drift
+    # meter, above the band where the markers stand; a marker that would reach under it moves below.
+    start_text = text("Text", "", stretch(), size=38, bold=True, outline=True)
+    start_banner = image("Start Banner", anchored((0.5, 1), (0, -176), (760, 70)), "#0E1318B8", radius=20,
                          children=[start_text], active=False)
     start_banner["components"][1]["fields"]["blocksPointer"] = False
+    guidance["components"][-1]["fields"]["keepClear"] = [ref(start_banner["components"][0])]
     start_holder = obj("Start", comp("StartBanner", banner=ref(start_banner), text=ref(start_text["components"][1])))
 
     def result_box(name, heading, figures_h, lines, buttons, color, success):

@@ -206,6 +206,8 @@ void SkidStrip::Reflect(TypeBuilder<SkidStrip>& t) {
       .field("width", &SkidStrip::width)
       .field("lifeSeconds", &SkidStrip::lifeSeconds)
       .field("groundOffset", &SkidStrip::groundOffset)
+      .field("minSpacing", &SkidStrip::minSpacing)
+      .field("treadLength", &SkidStrip::treadLength)
       .field("color", &SkidStrip::color)
       .field("presetPath", &SkidStrip::presetPath)
       .readonly<int>("segmentCount", [](const SkidStrip& s) { return s.segmentCount(); })
@@ -236,7 +238,11 @@ int SkidStrip::AddSkidMark(Vec3 position, Vec3 normal, float intensity, int last
   if (lastIndex >= 0 && size_t(lastIndex) < points_.size()) {
     Point& prev = points_[size_t(lastIndex)];
     Vec3 dir = p.position - prev.position;
-    if (glm::length(dir) < 1e-4f) return lastIndex;  // standing still adds nothing
+    // Standing still or spinning on the spot adds nothing: short steps would stack their quads
+    // into an opaque patch.
+    float step = glm::length(dir);
+    if (step < std::max(1e-4f, minSpacing)) return lastIndex;
+    p.along = prev.along + step;
     Vec3 side = glm::cross(normal, glm::normalize(dir));
     if (glm::length(side) > 1e-6f) side = glm::normalize(side) * (width * 0.5f);
     p.side = side;
@@ -283,7 +289,7 @@ void SkidStrip::CollectDraws(const Camera&, const Frustum&, std::vector<DrawItem
   if (!mesh_) mesh_ = std::make_shared<Mesh>(), mesh_->name = "SkidMarks";
   Mesh& m = *mesh_;
   m.vertices.clear(), m.normals.clear(), m.uv.clear(), m.colors.clear(), m.indices.clear();
-  float now = Time::time(), life = std::max(0.01f, lifeSeconds);
+  float now = Time::time(), life = std::max(0.01f, lifeSeconds), tread = std::max(0.05f, treadLength);
   auto fade = [&](const Point& p) {
     float age = now - p.time;
     return Clamp01((life - age) / (life / 3)) * p.intensity;
@@ -300,7 +306,7 @@ void SkidStrip::CollectDraws(const Camera&, const Frustum&, std::vector<DrawItem
     for (int k = 0; k < 4; ++k) {
       m.vertices.push_back(v[k]);
       m.normals.push_back(k < 2 ? q.normal : p.normal);
-      m.uv.push_back({k == 1 || k == 2 ? 1.0f : 0.0f, k >= 2 ? 1.0f : 0.0f});
+      m.uv.push_back({k == 1 || k == 2 ? 1.0f : 0.0f, (k >= 2 ? p.along : q.along) / tread});
       m.colors.push_back({color.r, color.g, color.b, color.a * f[k]});
     }
     m.indices.insert(m.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});

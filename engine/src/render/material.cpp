@@ -109,7 +109,10 @@ std::shared_ptr<Material> Builtin(const std::string& name) {
     m->cullBackFaces = false;
     m->SetTexture("mainTexture", Assets::Load<Texture2D>("texture:soft_dot"));
   } else if (name == "skid") {
-    m->SetShader("unlit");
+    // Lit and shadowed like the ground it lies on, its print from the tread texture.
+    m->SetShader("lit");
+    m->EnableKeyword("TEXTURED");
+    m->SetTexture("mainTexture", Assets::Load<Texture2D>("texture:tyre_track"));
     m->SetBlend(BlendMode::Alpha);
     m->SetRenderQueue(kQueueTransparent - 10);
     m->depthWrite = false;

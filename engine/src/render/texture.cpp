@@ -172,6 +172,25 @@ std::shared_ptr<Texture2D> Generated2D(const std::string& name) {
       }
     return t;
   }
+  if (name == "tyre_track") {
+    // A tyre's print, across x and along y (repeating): soft edges, a pressed-in middle and
+    // angled tread blocks, as a shade in the colour and the coverage in alpha.
+    const int w = 32, h = 64;
+    auto t = std::make_shared<Texture2D>(w, h);
+    t->mipmaps = true;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        float u = (x + 0.5f) / w, v = (y + 0.5f) / h;
+        float edge = std::clamp(std::min(u, 1 - u) / 0.22f, 0.0f, 1.0f);
+        edge = edge * edge * (3 - 2 * edge);
+        float side = std::abs(u - 0.5f) * 2;  // 0 in the middle, 1 at the edge
+        float block = std::fmod(v * 8 + side * 0.6f + 8, 1.0f) < 0.45f ? 1.0f : 0.0f;
+        float shade = 0.78f + 0.14f * side - 0.16f * block * (side > 0.18f ? 1.0f : 0.3f);
+        float cover = edge * (0.75f + 0.25f * block);
+        t->SetPixel(x, y, {shade, shade, shade, cover});
+      }
+    return t;
+  }
   if (name == "soft_dot") {
     // Radial falloff for soft round sprites.
     auto t = std::make_shared<Texture2D>(64, 64);

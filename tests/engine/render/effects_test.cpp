@@ -136,6 +136,32 @@ TEST(SkidStrip, AppendsJoinedQuadsAndReusesTheOldest) {
   EXPECT_EQ(s->segmentCount(), 0);
 }
 
+// A wheel spinning on the spot jitters by centimetres: no quads stack up there, and the tread
+// runs with the distance along the mark, not per quad.
+TEST(SkidStrip, SpinningOnTheSpotAddsNothingAndTheTreadFollowsDistance) {
+  Engine engine;
+  auto* s = engine.CreateObject("Skids")->AddComponent<SkidStrip>();
+  int last = s->AddSkidMark({0, 0, 0}, {0, 1, 0}, 1, -1);
+  for (int i = 0; i < 50; ++i)
+    last = s->AddSkidMark({0.03f * float(i % 3), 0, 0.02f * float(i % 2)}, {0, 1, 0}, 1, last);
+  EXPECT_EQ(s->segmentCount(), 0);
+  last = s->AddSkidMark({0.5f, 0, 0}, {0, 1, 0}, 1, last);
+  last = s->AddSkidMark({1.5f, 0, 0}, {0, 1, 0}, 1, last);
+  EXPECT_EQ(s->segmentCount(), 2);
+  Camera* cam = engine.CreateObject("Cam")->AddComponent<Camera>();
+  Frustum all;
+  for (auto& p : all.planes) p = Vec4(0, 0, 0, 1);
+  std::vector<DrawItem> items;
+  s->CollectDraws(*cam, all, items);
+  ASSERT_EQ(items.size(), 1u);
+  const auto& uv = items[0].mesh->uv;
+  ASSERT_EQ(uv.size(), 8u);
+  // First quad 0.5 m long, the second 1 m: the along coordinate grows by the metres driven.
+  EXPECT_NEAR(uv[2].y - uv[0].y, 0.5f / s->treadLength, 1e-4f);
+  EXPECT_NEAR(uv[6].y - uv[4].y, 1.0f / s->treadLength, 1e-4f);
+  EXPECT_NEAR(uv[4].y, uv[2].y, 1e-4f) << "the tread runs on across the joint";
+}
+
 TEST(SkidStrip, MarksFadeWithAge) {
   Engine engine;
   auto* s = engine.CreateObject("Skids")->AddComponent<SkidStrip>();

@@ -114,6 +114,34 @@ TEST_F(HudTest, TheStartBannerShowsTheMissionAndGoesWithoutTakingThePointer) {
   EXPECT_FALSE(banner->activeSelf());
 }
 
+// While the start banner shows, every marker stands clear of it: boxes straight ahead put their
+// markers right where the banner sits, and turned cars move them along the band.
+TEST_F(HudTest, NoMarkerHidesUnderTheStartBanner) {
+  for (int env : {0, 1}) {
+    LevelInfo::distriction = 4;
+    StartLevel(env, 4, 3);
+    SceneObject* banner = engine->FindByPath("Canvas/Start Banner");
+    ASSERT_TRUE(banner->activeSelf());
+    const UiArea b = banner->GetComponent<UiRect>()->screenArea();
+    auto* markers = FindObjectOfType<GuidanceMarkers>();
+    ASSERT_NE(markers, nullptr);
+    int checked = 0;
+    for (float turn : {0.0f, 10.0f, -10.0f, 25.0f}) {
+      GameManager::Instance()->playerObj->transform().SetRotation(EulerDegrees({0, turn, 0}));
+      Frames(1);
+      for (const auto& m : markers->markers) {
+        if (!m || !m->object().activeSelf()) continue;
+        ++checked;
+        UiArea a = m->GetComponent<UiRect>()->screenArea();
+        bool apart = a.max.x <= b.min.x || a.min.x >= b.max.x || a.max.y <= b.min.y || a.min.y >= b.max.y;
+        EXPECT_TRUE(apart) << m->object().name << " under the banner, env " << env << " turn " << turn;
+      }
+    }
+    EXPECT_GE(checked, 12) << "the boxes' markers were shown";
+    ASSERT_TRUE(banner->activeSelf()) << "still within the banner's time";
+  }
+}
+
 TEST_F(HudTest, MarkersFollowTheStandingBoxes) {
   LevelInfo::distriction = 4;
   StartLevel(0, 4);

@@ -20,6 +20,7 @@
 #include "engine/render/renderer.h"
 #include "engine/ui/ui.h"
 #include "game/core/level_info.h"
+#include "game/vehicle/blob_shadow.h"
 #include "game/vehicle/suv_state_pattern.h"
 #include "game/register.h"
 #include "support/screenshot_picture.h"
@@ -152,6 +153,31 @@ TEST_F(LookRender, WithoutAShadowMapTheBlobShadowShows) {
   EXPECT_TRUE(r->enabled());
   // On the ground below the car, not up in the body.
   EXPECT_LT(blob->position().y, car->transform().position().y - 0.3f);
+
+  // And it is seen: beside the car, off to where the sun's light travels, the ground is darker
+  // with it than without it.
+  Picture with = Shot("look_blob_on.png");
+  auto* owner = car->GetComponent<BlobShadow>();
+  ASSERT_TRUE(owner);
+  owner->SetEnabled(false);
+  r->SetEnabled(false);
+  Picture without = Shot("look_blob_off.png");
+  Camera* cam = Camera::main();
+  ASSERT_TRUE(cam);
+  Vec3 carScreen = cam->WorldToViewportPoint(blob->position());
+  Vec3 d = RenderSettings::sun()->transform().forward();
+  Vec3 sunScreen = cam->WorldToViewportPoint(blob->position() + glm::normalize(Vec3(d.x, 0, d.z))) - carScreen;
+  int darker = 0;
+  double sx = 0, sy = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      if (Luma(without.At(x, y)) - Luma(with.At(x, y)) > 0.05f) {
+        ++darker;
+        sx += (x + 0.5) / kW, sy += 1 - (y + 0.5) / kH;
+      }
+  ASSERT_GT(darker, 300) << "the blob does not show";
+  Vec2 centre(float(sx / darker) - carScreen.x, float(sy / darker) - carScreen.y);
+  EXPECT_GT(glm::dot(centre, Vec2(sunScreen.x, sunScreen.y)), 0.0f) << "the blob lies against the sun";
 }
 
 // The tone-mapped frame (Medium's cheap edge smoothing and High's FXAA) is neither washed out nor

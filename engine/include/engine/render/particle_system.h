@@ -86,7 +86,9 @@ class SkidStrip : public Renderer {
   float width = 0.35f;     // metres
   float lifeSeconds = 30;  // a mark fades out over its last third
   float groundOffset = 0.02f;
-  Color color{0.12f, 0.10f, 0.08f, 0.8f};
+  float minSpacing = 0.2f;   // metres between points: a wheel spinning on the spot adds nothing
+  float treadLength = 0.8f;  // metres along the mark per repeat of the tread texture
+  Color color{0.12f, 0.10f, 0.08f, 0.6f};
   std::vector<Vec3> presetPath;  // world points laid down as one mark on start (tyre marks placed in a level)
 
   /// Continues the mark that ended at point `lastIndex` (-1 starts a new one) with a point at
@@ -106,6 +108,7 @@ class SkidStrip : public Renderer {
   struct Point {
     Vec3 position, normal, side;
     float intensity = 0, time = 0;
+    float along = 0;  // metres from the mark's first point, for the tread
     int previous = -1;
     uint32_t stamp = 0;          // tells a reused slot from the point a caller still remembers
     uint32_t previousStamp = 0;  // stamp of `previous` when this point was added

@@ -63,7 +63,7 @@ class Texture3D : public Texture {
   int width_ = 0, height_ = 0, depth_ = 0;
 };
 
-/// Registers loaders: "texture:white", "texture:checker", "texture:soft_dot", "texture3d:noise",
+/// Registers loaders: "texture:white", "texture:checker", "texture:soft_dot", "texture:tyre_track", "texture3d:noise",
 /// and PNG files under the assets folder.
 void RegisterTextureLoaders();
 
