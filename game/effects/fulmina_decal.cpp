@@ -129,6 +129,38 @@ engine::Vec3 FulminaDecal::EyeCentricPosition(const engine::Camera& camera) cons
 
 float FulminaDecal::SlabHalfThickness(float r) { return std::max(0.2f * std::abs(r), 0.5f); }
 
+namespace {
+std::vector<engine::Handle<FulminaDecal>>& LiveMarks() {
+  static std::vector<engine::Handle<FulminaDecal>> marks;
+  return marks;
+}
+}  // namespace
+
+void FulminaDecal::FadeMarksItCovers() {
+  auto& marks = LiveMarks();
+  marks.erase(std::remove_if(marks.begin(), marks.end(), [](const engine::Handle<FulminaDecal>& h) { return !h; }),
+              marks.end());
+  const float r = std::abs(RadiusWS());
+  const engine::Vec3 at = transform().position();
+  for (auto& h : marks) {
+    FulminaDecal* old = h.get();
+    if (!old || old == this) continue;
+    const float d = glm::length(old->transform().position() - at);
+    const bool covered = d <= 0.35f * r && std::abs(old->RadiusWS()) <= 1.1f * r;
+    // Only hasten a fade, never slow one down.
+    const float left = old->fadeDuration > 0 ? old->fadeDuration - old->fadeTimer : 1e9f;
+    if (covered && left > kCoveredFadeSeconds) old->StartFade(kCoveredFadeSeconds);
+  }
+  marks.emplace_back(this);
+}
+
+void FulminaDecal::OnDestroy() {
+  auto& marks = LiveMarks();
+  marks.erase(std::remove_if(marks.begin(), marks.end(),
+                             [this](const engine::Handle<FulminaDecal>& h) { return !h || h.get() == this; }),
+              marks.end());
+}
+
 void FulminaDecal::OnCreate() {
   // Made turned to the surface it lies on; from here on it stays unrotated in the world.
   engine::Vec3 up = transform().rotation() * engine::Vec3(0, 1, 0);
@@ -151,6 +183,7 @@ void FulminaDecal::OnCreate() {
   // The burn's radius is the scale, one local unit: twice what the board's fixed bounds hold.
   renderer->localBounds = engine::Bounds{engine::Vec3(0), engine::Vec3(1)};
   FulminaExplosion::GenerateNoiseTexture();
+  FadeMarksItCovers();
 }
 
 void FulminaDecal::StartFade(float seconds) {
@@ -174,7 +207,10 @@ void FulminaDecal::OnUpdate() {
   if (glm::length(tangent) < 1e-3f) tangent = glm::cross(n, engine::Vec3(0, 1, 0));
   tangent = glm::normalize(tangent);
   const float slab = SlabHalfThickness(r);
-  if (auto* renderer = GetComponent<engine::MeshRenderer>(); renderer && renderer->mesh == mesh) {
+  auto* renderer = GetComponent<engine::MeshRenderer>();
+  // A mark faded out costs its pixels for nothing.
+  if (renderer && renderer->enabled() != (opacity > 0.002f)) renderer->SetEnabled(opacity > 0.002f);
+  if (renderer && renderer->mesh == mesh) {
     const float s = slab / std::max(std::abs(r), 1e-4f);
     engine::Vec3 b = glm::cross(tangent, n);
     engine::Vec3 half = glm::abs(tangent) + glm::abs(b) + glm::abs(n) * s;

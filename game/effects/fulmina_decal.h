@@ -66,13 +66,19 @@ class FulminaDecal : public engine::Component {
   engine::Vec3 groundNormal{0, 1, 0};
   /// Half the slab's thickness across the ground, in metres, for a mark of radius `r`.
   static float SlabHalfThickness(float r);
+  /// An older mark that a new one covers (about the same place, no larger) fades out over this
+  /// many seconds: stacked marks would cost their pixels several times over.
+  static constexpr float kCoveredFadeSeconds = 0.5f;
 
  protected:
   void OnCreate() override;
   void OnUpdate() override;
   void OnBeforeRender(engine::Camera& camera) override;
+  void OnDestroy() override;
 
  private:
+  void FadeMarksItCovers();
+
   // The burn noise in use and the parameters it was baked for.
   std::shared_ptr<engine::Texture2D> burnNoise_;
   engine::Vec4 burnKey_{0};

@@ -51,6 +51,32 @@ TEST_F(Decal, CreationAndParameters) {
   d->opacity = -0.2f;
   Frames(1);
   EXPECT_EQ(m.GetFloat("_Opacity"), 0.0f);
+  EXPECT_FALSE(r->enabled()) << "a mark faded out is not drawn";
+  d->opacity = 0.5f;
+  Frames(1);
+  EXPECT_TRUE(r->enabled());
+}
+
+// A mark left where one already lies covers it: the older fades out quickly, a mark elsewhere
+// or a larger one below stays as it was.
+TEST_F(Decal, ANewMarkFadesTheOlderOnesItCovers) {
+  auto mark = [&](Vec3 at, float radius) {
+    SceneObject* o = engine->CreateObject("Scorch");
+    o->transform().SetPosition(at);
+    o->transform().SetLocalScale(Vec3(radius));
+    return o->AddComponent<FulminaDecal>();
+  };
+  FulminaDecal* old = mark({0, 0, 0}, 3);
+  FulminaDecal* apart = mark({5, 0, 0}, 3);
+  FulminaDecal* wide = mark({0.3f, 0, 0}, 6);
+  Frames(2);
+  FulminaDecal* fresh = mark({0.5f, 0, 0}, 3);
+  Frames(int(FulminaDecal::kCoveredFadeSeconds * 60) + 3);
+  EXPECT_EQ(old->opacity, 0.0f) << "covered by the new one";
+  EXPECT_FALSE(old->GetComponent<MeshRenderer>()->enabled());
+  EXPECT_EQ(apart->opacity, 1.0f);
+  EXPECT_EQ(wide->opacity, 1.0f) << "larger than the new one";
+  EXPECT_EQ(fresh->opacity, 1.0f);
 }
 
 TEST_F(Decal, KeepsAMaterialAndMeshItWasGiven) {
