@@ -9,7 +9,8 @@
 // cost of one fireball alone at growing distances, against the pixels it covers.
 // --parts picks what each explosion shows: f fireball, d scorch mark, s shockwave; --steps sets the fireballs' maxNumSteps,
 // --unlit turns their sun lighting off, --levels picks the quality levels measured, --profile-frames only
-// draws N frames of the 20 explosions at the first level (for a profiler); the last four move the
+// draws N frames of the 20 explosions at the first level (for a profiler; with --screenshot, a picture
+// of the last); the last four move the
 // fireballs' march budget (how their steps, pass and sun probe follow their size on screen).
 #include <algorithm>
 #include <chrono>
@@ -141,6 +142,13 @@ struct View {
   }
 };
 
+[[gnu::noinline]] void ProfiledFrames(Engine& eng, RenderSystem& render, int frames) {
+  for (int i = 0; i < frames; ++i) {
+    eng.RunFrame();
+    render.Finish();
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -221,12 +229,19 @@ int main(int argc, char** argv) {
   if (profileFrames > 0) {
     // For a profiler (e.g. callgrind with LP_NUM_THREADS=0): only the 20 explosions at the first
     // level, no timing; with --parts "" the same frames without them.
+    // The first frames compile shader variants and upload meshes; a profiler that collects only
+    // inside ProfiledFrames (callgrind --toggle-collect=*ProfiledFrames*) sees the steady frames.
     Quality::SetLevel(levels.front());
     view.SetExplosions(20);
-    for (int i = 0; i < profileFrames; ++i) {
+    for (int i = 0; i < 3; ++i) eng.RunFrame(), render->Finish();
+    ProfiledFrames(eng, *render, profileFrames);
+    if (!shot.empty()) {
+      if (!render->RequestScreenshot(shot, error)) std::fprintf(stderr, "bench_effects: %s\n", error.c_str());
       eng.RunFrame();
-      render->Finish();
     }
+    const RenderStats& st = render->stats();
+    std::printf("last frame: %d draw calls, %d depth copies, %d colour copies, %d reduced passes\n", st.drawCalls,
+                st.depthCopies, st.grabCopies, st.reducedPasses);
     return 0;
   }
   std::printf(

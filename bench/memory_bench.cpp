@@ -4,10 +4,12 @@
 //  2. peak resident memory after a Distruct level of S game seconds driven by the autopilot;
 //  3. resident memory each game minute of a run with an explosion every second (no growth wanted).
 // Usage: memory_bench [--headless] [--render-explosions] [--quality N] [--level-seconds S] [--minutes M]
-//                     [--assets DIR]
+//                     [--size WxH] [--sample-seconds S] [--assets DIR]
 // Tables 1 and 2 render offscreen at 1280x720 at quality 3 (Medium) unless --headless; table 3 runs
 // headless (the game's own objects and memory) unless --render-explosions, which takes hours
-// on the software renderer.
+// on the software renderer at 1280x720 (--size picks a smaller window: the same objects, GL
+// resources and code paths, fewer pixels). Table 3 prints a row every --sample-seconds game
+// seconds (60 unless told).
 #include <sys/resource.h>
 
 #include <chrono>
@@ -65,13 +67,15 @@ void RegisterAll() {
 
 // As the program starts: the build list first, then `prefetch` (the first scene, -1 for none) is
 // prepared on a worker while the display, physics and audio come up.
+int gWidth = 1280, gHeight = 720;
+
 bool MakeEngine(engine::Engine& eng, bool headless, std::string& err, int prefetch = -1) {
   if (!eng.LoadBuildList(err)) return false;
   if (prefetch >= 0) eng.PrefetchScene(prefetch);
   engine::DisplayOptions d;
   d.mode = headless ? engine::DisplayMode::Headless : engine::DisplayMode::Offscreen;
-  d.width = 1280;
-  d.height = 720;
+  d.width = gWidth;
+  d.height = gHeight;
   if (!engine::AddDisplaySystems(eng, d, err)) return false;
   eng.AddSystem<engine::PhysicsWorld>();
   engine::AddAudioSystem(eng, true);
@@ -108,7 +112,7 @@ bool EnterLevel(engine::Engine& eng, std::string& err) {
 int main(int argc, char** argv) {
   bool headless = false, renderExplosions = false;
   int quality = 3;
-  float levelSeconds = 300, minutes = 15;
+  float levelSeconds = 300, minutes = 15, sampleSeconds = 60;
   std::string assets = OFFROAD_ASSETS_DIR, command = argv[0];
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -127,7 +131,14 @@ int main(int argc, char** argv) {
     else if (a == "--level-seconds") levelSeconds = std::max(0.0f, float(std::atof(next().c_str())));
     else if (a == "--minutes") minutes = std::max(0.0f, float(std::atof(next().c_str())));
     else if (a == "--assets") assets = next();
-    else {
+    else if (a == "--sample-seconds") sampleSeconds = std::max(1.0f, float(std::atof(next().c_str())));
+    else if (a == "--size") {
+      std::string v = next();
+      if (std::sscanf(v.c_str(), "%dx%d", &gWidth, &gHeight) != 2 || gWidth < 16 || gHeight < 16) {
+        std::fprintf(stderr, "memory_bench: bad --size %s\n", v.c_str());
+        return 2;
+      }
+    } else {
       std::fprintf(stderr, "memory_bench: unknown flag %s\n", a.c_str());
       return 2;
     }
@@ -138,7 +149,8 @@ int main(int argc, char** argv) {
   std::string err;
   engine::Layers::Load(err);
   RegisterAll();
-  const char* mode = headless ? "headless" : "offscreen 1280x720";
+  const std::string window = "offscreen " + std::to_string(gWidth) + "x" + std::to_string(gHeight);
+  const char* mode = headless ? "headless" : window.c_str();
   std::printf("# %s\n", command.c_str());
 
   // 1. Start-up.
@@ -196,7 +208,7 @@ int main(int argc, char** argv) {
   if (minutes > 0) {
     engine::Engine eng;
     const bool bare = headless || !renderExplosions;
-    mode = bare ? "headless" : "offscreen 1280x720";
+    mode = bare ? "headless" : window.c_str();
     if (!MakeEngine(eng, bare, err)) return std::fprintf(stderr, "memory_bench: %s\n", err.c_str()), 1;
     engine::Quality::SetLevel(quality);
     SetUpDistruct(1);
@@ -206,9 +218,10 @@ int main(int argc, char** argv) {
       return std::fprintf(stderr, "memory_bench: the level has no explosion template\n"), 1;
     std::printf("# an explosion every game second 12 m ahead of the car, %.0f game minutes, %s, quality %d\n", minutes,
                 mode, quality);
-    std::printf("%-28s %10s %10s\n", "minute", "RSS MiB", "objects");
+    std::printf("%-28s %10s %10s\n", "game-seconds", "RSS MiB", "objects");
     int total = int(std::lround(minutes * 60 * 60));
-    long firstKb = 0, lastKb = 0;
+    const int sample = std::max(1, int(std::lround(sampleSeconds * 60)));
+    long firstKb = 0, lastKb = 0, peakKb = 0;
     auto t0 = Clock::now();
     for (int f = 1; f <= total; ++f) {
       if (f % 60 == 0) {
@@ -219,14 +232,15 @@ int main(int argc, char** argv) {
         engine::Instantiate(*zoom->explosionTemplate, at, engine::Quat(1, 0, 0, 0));
       }
       eng.RunFrame();
-      if (f % 3600 == 0) {
+      if (f % sample == 0) {
         long kb = CurrentRssKb();
-        if (f == 3600) firstKb = kb;
-        lastKb = kb;
-        std::printf("%-28d %10.1f %10zu\n", f / 3600, kb / 1024.0, eng.liveObjectCount());
+        if (f <= 3600) firstKb = kb;  // the last sample of the first minute: the level has settled
+        lastKb = kb, peakKb = std::max(peakKb, kb);
+        std::printf("%-28d %10.1f %10zu\n", f / 60, kb / 1024.0, eng.liveObjectCount());
         std::fflush(stdout);
       }
     }
+    std::printf("%-28s %10.1f\n", "peak-sampled-RSS-MiB", peakKb / 1024.0);
     std::printf("%-28s %10.1f\n", "growth-after-minute-1-MiB", (lastKb - firstKb) / 1024.0);
     std::printf("# %.1f wall s\n", Ms(t0) / 1000);
   }

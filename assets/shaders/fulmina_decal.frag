@@ -1,5 +1,5 @@
-// Scorch mark: a noisy burnt disc projected straight down onto whatever the depth buffer holds
-// under each pixel (ground, a slope, a rock), within a slab around the decal's centre. The
+// Scorch mark: a noisy burnt disc projected along the ground's normal onto whatever the depth
+// buffer holds under each pixel (ground, a slope, a rock), within a thin slab across it. The
 // surface comes from the depth, so whatever stands in front of the burn simply shows.
 in vec3 v_worldPos;
 
@@ -13,8 +13,10 @@ uniform float _NoiseAmplitudeFactor;
 uniform float _NoiseFrequencyFactor;
 uniform vec4 _PositionWS_RadiusWS;
 uniform vec4 _UvScaleBias;
+uniform vec4 _GroundNormal;   // xyz the normal, w half the slab's thickness
+uniform vec4 _GroundTangent;  // xyz an axis in the ground's plane
 uniform mat4 _Camera2World;
-uniform highp sampler3D _NoiseVolume;
+uniform sampler2D _BurnNoise;
 uniform highp sampler2D _CameraDepthTexture;
 uniform vec4 _ZBufferParams;
 uniform vec4 _ScreenParams;
@@ -40,32 +42,23 @@ void main() {
   float t = EyeDepth(raw) / max(dot(dir, forward), 1e-4);
   vec3 hit = eye + dir * t;
   vec3 rel3 = hit - centre;
-  // Only surfaces near the burn's height take it: not the far slope behind, not a car roof.
-  float slab = max(radius * 0.5, 0.5);
-  if (abs(rel3.y) > slab) discard;
-  vec2 rel = rel3.xz;
+  // Only surfaces near the burn's ground take it: not the far slope behind, not a car roof.
+  vec3 normal = _GroundNormal.xyz, tangent = _GroundTangent.xyz;
+  float slab = _GroundNormal.w;
+  float across = dot(rel3, normal);
+  if (abs(across) > slab) discard;
+  vec2 rel = vec2(dot(rel3, tangent), dot(rel3, cross(tangent, normal)));
   float dist2 = dot(rel, rel);
   if (dist2 >= _RadiusSqrWS) discard;
   float dist = sqrt(dist2);
 
-  // Ragged edge and mottled inside from three octaves of the shared noise. Well inside the
-  // ragged band only the mottle needs it, and the coarsest octave with the others' mean serves:
-  // most of a burn's pixels then take one lookup instead of three.
-  vec3 base = vec3(rel / radius * 0.5 * _UvScaleBias.x + _UvScaleBias.y, 0.5 + _NoiseScale);
+  // Ragged edge and mottled inside from the shared noise's three octaves, summed once over the
+  // board into a small texture: one lookup per pixel.
   float soft = max(_EdgeSoftness * max(_DisplacementWS, 0.05) * 0.5, 1e-3);
-  float n = DecodeNoise(textureLod(_NoiseVolume, base, 0.0));
-  float amp = _NoiseAmplitudeFactor, freq = _NoiseFrequencyFactor, total = 1.0;
-  bool band = dist > max(_InnerRadiusWS, 0.0) - soft;
-  for (int i = 1; i < 3; ++i) {
-    n += amp * (band ? DecodeNoise(textureLod(_NoiseVolume, base * freq, 0.0)) : 0.5);
-    total += amp;
-    amp *= _NoiseAmplitudeFactor;
-    freq *= _NoiseFrequencyFactor;
-  }
-  n /= max(total, 1e-4);
+  float n = textureLod(_BurnNoise, rel / radius * 0.5 + 0.5, 0.0).r;
   float edgeRadius = max(_InnerRadiusWS, 0.0) + _DisplacementWS * n;
   float mask = 1.0 - smoothstep(edgeRadius - soft, edgeRadius + soft, dist);
-  mask *= 1.0 - smoothstep(slab * 0.6, slab, abs(rel3.y));
+  mask *= 1.0 - smoothstep(slab * 0.6, slab, abs(across));
   if (mask <= 0.001) discard;
   float burn = clamp(dist / max(edgeRadius, 1e-3), 0.0, 1.0);
   vec3 charred = mix(vec3(0.015, 0.012, 0.01), vec3(0.16, 0.11, 0.07), burn * burn * (0.6 + 0.8 * n));

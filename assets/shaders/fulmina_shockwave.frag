@@ -1,5 +1,6 @@
 // Shockwave. With SHOCKWAVE_HAZE: a heat-haze ring that pushes the scene behind it outwards,
-// most just inside its front, with a faint glint; drawn over a copy of the scene. Without it
+// most just inside its front, with a faint glint; drawn over a copy of the scene (or, in the
+// reduced pass, over the scene itself, which comes out as a soft shimmering band). Without it
 // (low quality, no copy): a bright ring whose front edge is sharpest, drawn additively. Both
 // fade with the strength.
 in vec3 v_worldPos;
@@ -12,6 +13,7 @@ uniform vec3 u_fogColor;
 uniform float u_fogDensity;
 #ifdef SHOCKWAVE_HAZE
 uniform sampler2D _GrabTexture;
+uniform highp sampler2D _CameraDepthTexture;
 uniform vec4 _ScreenParams;
 #endif
 
@@ -28,6 +30,9 @@ void main() {
   float cover = smoothstep(0.2, 0.5, x) * (1.0 - smoothstep(0.96, 1.0, x));
   if (cover * strength < 0.01) discard;  // the still air inside the ring
   vec2 uv = gl_FragCoord.xy * _ScreenParams.zw;
+  // Its own depth test (the pass reads the depth, so has none attached): ground and cars in
+  // front of the ring keep it off.
+  if (texture(_CameraDepthTexture, uv).r < gl_FragCoord.z) discard;
   vec2 centre = v_centreClip.xy / max(v_centreClip.w, 1e-4) * 0.5 + 0.5;
   vec2 away = uv - centre;
   float len = length(away);

@@ -3,6 +3,7 @@ in vec3 v_worldPos;
 in vec3 v_normal;
 in vec2 v_uv;
 in vec4 v_color;
+in float v_fog;
 
 uniform vec4 tint;
 uniform vec4 u_instanceTint;
@@ -15,12 +16,10 @@ uniform vec3 u_pointPos[4];
 uniform vec3 u_pointColor[4];
 uniform float u_pointRange[4];
 uniform vec3 u_fogColor;
-uniform float u_fogDensity;
 #ifdef SHADOWS
 uniform sampler2DShadow u_shadowMap;
-uniform mat4 u_shadowMatrix;
 uniform vec4 u_shadowParams;  // on, texel size, centre x and z of the map
-uniform float u_shadowRadius;
+in vec4 v_shadow;
 #endif
 #ifdef TEXTURED
 uniform sampler2D mainTexture;
@@ -30,14 +29,11 @@ uniform vec2 textureScale;
 out vec4 fragColor;
 
 // Share of the sun that reaches this point: filtered compares (four when soft), fading out at
-// the rim of the map so its end never shows as a line.
-float SunShadow(vec3 worldPos, vec3 n) {
+// the rim of the map so its end never shows as a line. No branch guards the lookups (a software
+// renderer would run both sides of one).
+float SunShadow() {
 #ifdef SHADOWS
-  // Past the rim nothing shows: no lookup there (the lookups are what a software renderer pays for).
-  float rim = smoothstep(0.8, 1.0, length(worldPos.xz - u_shadowParams.zw) / u_shadowRadius);
-  if (rim >= 1.0) return 1.0;
-  vec3 p = (u_shadowMatrix * vec4(worldPos + n * 0.05, 1.0)).xyz * 0.5 + 0.5;
-  if (p.x <= 0.0 || p.y <= 0.0 || p.x >= 1.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+  vec3 p = v_shadow.xyz;
 #ifdef SOFT_SHADOWS
   float t = u_shadowParams.y * 0.75;
   float s = (texture(u_shadowMap, p + vec3(-t, -t, 0.0)) + texture(u_shadowMap, p + vec3(t, -t, 0.0)) +
@@ -45,7 +41,10 @@ float SunShadow(vec3 worldPos, vec3 n) {
 #else
   float s = texture(u_shadowMap, p);
 #endif
-  return mix(s, 1.0, rim);
+  // Outside the map (or past its far end) the sun is not blocked.
+  bvec4 out4 = bvec4(p.x <= 0.0, p.y <= 0.0, p.x >= 1.0, p.y >= 1.0);
+  float outside = (any(out4) || p.z >= 1.0) ? 1.0 : v_shadow.w;
+  return mix(s, 1.0, outside);
 #else
   return 1.0;
 #endif
@@ -66,10 +65,7 @@ void main() {
   if (scale.x == 0.0 && scale.y == 0.0) scale = vec2(1.0);
   albedo *= texture(mainTexture, v_uv * scale);
 #endif
-  float sun = max(dot(n, -u_sunDir), 0.0);
-#ifdef SHADOWS
-  if (sun > 0.0) sun *= SunShadow(v_worldPos, n);
-#endif
+  float sun = max(dot(n, -u_sunDir), 0.0) * SunShadow();
   vec3 light = u_ambient + u_sunColor * sun;
   for (int i = 0; i < 4; ++i) {
     if (i >= u_pointCount) break;
@@ -79,7 +75,5 @@ void main() {
     light += u_pointColor[i] * att * att * max(dot(n, d / max(dist, 0.0001)), 0.0);
   }
   vec3 color = albedo.rgb * light;
-  float fd = u_fogDensity * length(toEye);
-  float fog = exp(-fd * fd);
-  fragColor = vec4(mix(u_fogColor, color, fog), albedo.a);
+  fragColor = vec4(mix(u_fogColor, color, v_fog), albedo.a);
 }

@@ -1,34 +1,32 @@
 // Sky: a gradient from the horizon (the fog's colour when fog is on, so the ground fades into it)
 // up to the zenith, a sun disc with a glow, and soft clouds drifting on a plane high above.
+// Every pixel of the visible sky runs this, so it keeps to one texture read, powers by squaring
+// and no branch (a software renderer would run both sides of one).
 in vec3 v_ray;
-uniform vec3 u_skyColor;
-uniform vec3 u_fogColor;
-uniform float u_fogOn;
-uniform vec3 u_sunDir;     // the way the light travels
-uniform vec3 u_sunColor;
-uniform float u_time;
+flat in vec3 v_horizon;
+flat in vec3 v_zenith;
+flat in vec3 v_sunTint;
+flat in vec2 v_drift;
+uniform vec3 u_sunDir;  // the way the light travels
 uniform sampler2D u_clouds;
 out vec4 fragColor;
 
 void main() {
-  vec3 d = normalize(v_ray);
+  vec3 d = v_ray * inversesqrt(dot(v_ray, v_ray));
   float h = d.y;
-  vec3 horizon = mix(u_skyColor, u_fogColor, u_fogOn);
-  vec3 zenith = u_skyColor * vec3(0.78, 0.86, 1.0);
-  vec3 sky = mix(horizon, zenith, smoothstep(0.0, 0.6, h));
-  vec3 toSun = -normalize(u_sunDir);
-  float cosSun = max(dot(d, toSun), 0.0);
-  vec3 sunTint = u_sunColor / max(max(u_sunColor.r, max(u_sunColor.g, u_sunColor.b)), 0.001);
-  sky += sunTint * (pow(cosSun, 8.0) * 0.18 + pow(cosSun, 64.0) * 0.25);
-  // Clouds: two octaves of the tiling noise on a plane, thinning towards the horizon.
-  if (h > 0.01) {
-    vec2 p = d.xz / h * 0.045 + vec2(u_time * 0.0015, u_time * 0.0006);
-    float c = texture(u_clouds, p).a * 0.65 + texture(u_clouds, p * 2.7 + 0.31).r * 0.35;
-    float cover = smoothstep(0.48, 0.72, c) * smoothstep(0.02, 0.25, h);
-    vec3 cloud = mix(horizon * 0.92, vec3(1.0) * (0.75 + 0.25 * sunTint), 0.6 + 0.4 * pow(cosSun, 4.0));
-    sky = mix(sky, cloud, cover * 0.85);
-  }
+  float up = clamp(h * (1.0 / 0.6), 0.0, 1.0);
+  vec3 sky = mix(v_horizon, v_zenith, up * up * (3.0 - 2.0 * up));
+  float cosSun = max(-dot(d, u_sunDir), 0.0);
+  float c2 = cosSun * cosSun, c4 = c2 * c2, c8 = c4 * c4, c16 = c8 * c8, c64 = c16 * c16;
+  c64 *= c64;
+  sky += v_sunTint * (c8 * 0.18 + c64 * 0.25);
+  // Clouds on a plane: two noises of one texel (one read), thinning towards the horizon.
+  vec2 p = d.xz * (0.045 / max(h, 0.01)) + v_drift;
+  vec4 n = texture(u_clouds, p);
+  float c = n.a * 0.6 + n.r * 0.4;
+  float cover = smoothstep(0.5, 0.68, c) * smoothstep(0.02, 0.25, h);
+  vec3 cloud = mix(v_horizon * 0.92, 0.75 + 0.25 * v_sunTint, 0.6 + 0.4 * c4);
+  sky = mix(sky, cloud, cover * 0.85);
   float disc = smoothstep(0.9994, 0.9997, cosSun);
-  sky = mix(sky, sunTint * 1.6, disc);
-  fragColor = vec4(sky, 1.0);
+  fragColor = vec4(mix(sky, v_sunTint * 1.6, disc), 1.0);
 }

@@ -16,9 +16,8 @@ uniform vec3 u_sunDir;
 uniform vec3 u_sunColor;
 #ifdef SHADOWS
 uniform sampler2DShadow u_shadowMap;
-uniform mat4 u_shadowMatrix;
 uniform vec4 u_shadowParams;
-uniform float u_shadowRadius;
+in vec4 v_shadow;  // the point in the shadow map, and how far it is into the map's faded rim
 #endif
 
 uniform sampler2D detailTexture;
@@ -29,13 +28,12 @@ uniform vec4 shape;        // x, y: heights from low to high; z: patch share 0..
 
 out vec4 fragColor;
 
-float SunShadow(vec3 worldPos, vec3 n) {
+// The map's coordinates come from the vertices (the light's projection is affine, so they
+// interpolate exactly): a pixel pays for its compares only, and no branch guards them (a software
+// renderer would run both sides of one).
+float SunShadow() {
 #ifdef SHADOWS
-  // Past the rim nothing shows: no lookup there (the lookups are what a software renderer pays for).
-  float rim = smoothstep(0.8, 1.0, length(worldPos.xz - u_shadowParams.zw) / u_shadowRadius);
-  if (rim >= 1.0) return 1.0;
-  vec3 p = (u_shadowMatrix * vec4(worldPos + n * 0.05, 1.0)).xyz * 0.5 + 0.5;
-  if (p.x <= 0.0 || p.y <= 0.0 || p.x >= 1.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+  vec3 p = v_shadow.xyz;
 #ifdef SOFT_SHADOWS
   float t = u_shadowParams.y * 0.75;
   float s = (texture(u_shadowMap, p + vec3(-t, -t, 0.0)) + texture(u_shadowMap, p + vec3(t, -t, 0.0)) +
@@ -43,7 +41,10 @@ float SunShadow(vec3 worldPos, vec3 n) {
 #else
   float s = texture(u_shadowMap, p);
 #endif
-  return mix(s, 1.0, rim);
+  // Outside the map (or past its far end) the sun is not blocked.
+  bvec4 out4 = bvec4(p.x <= 0.0, p.y <= 0.0, p.x >= 1.0, p.y >= 1.0);
+  float outside = (any(out4) || p.z >= 1.0) ? 1.0 : v_shadow.w;
+  return mix(s, 1.0, outside);
 #else
   return 1.0;
 #endif
@@ -55,9 +56,7 @@ void main() {
 #ifdef FAR
   vec3 albedo = mix(v_albedo, rockColor.rgb * strata, v_macro.y);
   float sun = v_macro.z;
-#ifdef SHADOWS
-  if (sun > 0.0) sun *= SunShadow(v_worldPos, normalize(v_normal));
-#endif
+  sun *= SunShadow();
 #else
   vec4 fine = texture(detailTexture, v_worldPos.xz * 0.21);
   float near = v_macro.z;
@@ -72,9 +71,7 @@ void main() {
   // normalising of the vertex normal first (the grid's normals change slowly).
   vec3 dn = v_normal + vec3(fine.g - 0.5, 0.0, fine.b - 0.5) * (1.2 * near * (0.5 + rock));
   float sun = max(dot(dn, -u_sunDir), 0.0) * inversesqrt(dot(dn, dn));
-#ifdef SHADOWS
-  if (sun > 0.0) sun *= SunShadow(v_worldPos, normalize(v_normal));
-#endif
+  sun *= SunShadow();
 #endif
   fragColor = vec4(albedo * v_tone * (u_ambient + u_sunColor * sun) + v_fogAdd, 1.0);
 }

@@ -21,6 +21,12 @@ uniform vec4 patchColor;
 uniform vec4 trackColor;
 uniform vec4 shape;       // x, y: heights from low to high; z: patch share 0..1; w: rock slope
 uniform vec4 detailFade;  // x, y: metres where the fine detail starts and ends fading out
+#ifdef SHADOWS
+uniform mat4 u_shadowMatrix;
+uniform vec4 u_shadowParams;
+uniform float u_shadowRadius;
+out vec4 v_shadow;  // xyz: the point in the shadow map; w: the map's rim fade, 0 inside, 1 past it
+#endif
 
 out vec3 v_worldPos;
 out vec3 v_normal;
@@ -61,6 +67,11 @@ void main() {
   // Detail fades with distance, where it would only shimmer.
   float near = 1.0 - smoothstep(detailFade.x, detailFade.y, dist);
   v_macro = vec4(macro.r, macro.a, near, slope);
+#endif
+#ifdef SHADOWS
+  // Lifted a little along the normal so that the ground does not shadow itself.
+  v_shadow.xyz = (u_shadowMatrix * vec4(world.xyz + n * 0.05, 1.0)).xyz * 0.5 + 0.5;
+  v_shadow.w = smoothstep(0.8, 1.0, length(world.xz - u_shadowParams.zw) / u_shadowRadius);
 #endif
   gl_Position = u_viewProj * world;
 }

@@ -63,8 +63,12 @@ float ExplosionShockwave::CurrentStrength() const { return (1 - Progress()) * st
 
 void ExplosionShockwave::OnUpdate() {
   if (!shockwave || !material) return;
-  // Heat haze over a copy of the scene where the quality level affords it, else a bright ring.
-  if (engine::Quality::current().distortion) {
+  // Heat haze over the scene where the quality level affords it, else a bright ring.
+  // Where the fireballs take the coarse reduced pass, the haze joins them: it reads the scene
+  // there without a copy and shades a sixteenth of the pixels.
+  const engine::QualityLevel& q = engine::Quality::current();
+  material->reducedResolution = q.distortion && q.effectsDownsample > 2;
+  if (q.distortion) {
     material->EnableKeyword("SHOCKWAVE_HAZE");
     material->SetBlend(engine::BlendMode::Alpha);
   } else {

@@ -9,6 +9,7 @@
 #include "engine/core/mesh.h"
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
+#include "engine/render/texture.h"
 
 namespace Fulmina {
 
@@ -34,6 +35,14 @@ class FulminaDecal : public engine::Component {
 
   static std::array<float, 4> EncodeFloatRGBA(float val);
 
+  /// The burn's three octaves of the shared noise, summed once over the board (texel (0, 0) at
+  /// the board's corner -x -z) for these parameters, so that a pixel of the mark takes one 2-D
+  /// lookup instead of three 3-D ones. Decals with the same parameters share one texture; the
+  /// few kept are the most recent.
+  static std::shared_ptr<engine::Texture2D> BurnNoise(float uvScale, float uvBias, float noiseScale,
+                                                      float amplitudeFactor, float frequencyFactor);
+  static constexpr int kBurnNoiseSize = 128;
+
   float RadiusWS() const;
   float DiameterWS() const { return 2 * RadiusWS(); }
   float InnerRadiusWS() const { return RadiusWS() - displacementWS; }
@@ -51,10 +60,23 @@ class FulminaDecal : public engine::Component {
   float fadeFrom = 0;      // opacity the fade started from
   float fadeTimer = 0;     // seconds into the fade
 
+  /// The ground's normal where the mark was left: the up axis of its rotation when it was made
+  /// (the explosion's, turned to the surface it hit). The burn lies in a thin slab across it, so
+  /// a slope takes the whole mark and a flat one costs few pixels.
+  engine::Vec3 groundNormal{0, 1, 0};
+  /// Half the slab's thickness across the ground, in metres, for a mark of radius `r`.
+  static float SlabHalfThickness(float r);
+
  protected:
   void OnCreate() override;
   void OnUpdate() override;
   void OnBeforeRender(engine::Camera& camera) override;
+
+ private:
+  // The burn noise in use and the parameters it was baked for.
+  std::shared_ptr<engine::Texture2D> burnNoise_;
+  engine::Vec4 burnKey_{0};
+  float burnFrequency_ = 0;
 };
 
 }  // namespace Fulmina

@@ -1,6 +1,8 @@
 #include "game/gameplay/effects_manager.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
@@ -28,9 +30,20 @@ void EffectsManager::OnStart() {
   StopEffects();
 }
 
+namespace {
+// An effect is its particle system with the systems below it (a burst's smoke, flash and
+// splinters): they start and stop together.
+std::vector<ParticleSystem*> EffectSystems(ParticleSystem& p) {
+  std::vector<ParticleSystem*> all = p.object().GetComponentsInChildren<ParticleSystem>();
+  if (std::find(all.begin(), all.end(), &p) == all.end()) all.insert(all.begin(), &p);
+  return all;
+}
+}  // namespace
+
 void EffectsManager::StopEffects() {
   for (auto& e : effects)
-    if (ParticleSystem* p = e.get()) p->Stop();
+    if (ParticleSystem* p = e.get())
+      for (ParticleSystem* s : EffectSystems(*p)) s->Stop();
 }
 
 void EffectsManager::PlayEffect(int index, Vec3 pos) {
@@ -41,8 +54,10 @@ void EffectsManager::PlayEffect(int index, Vec3 pos) {
   ParticleSystem* p = effects[size_t(index)].get();
   if (!p) return;
   p->transform().SetPosition(pos);
-  if (p->isPlaying()) p->Stop();
-  p->Play();
+  for (ParticleSystem* s : EffectSystems(*p)) {
+    if (s->isPlaying()) s->Stop();
+    s->Play();
+  }
   if (size_t(index) < effectClips.size() && effectClips[size_t(index)]) {
     if (AudioSource* s = effectSource.get()) {
       s->clip = effectClips[size_t(index)];

@@ -25,10 +25,10 @@ class EffectsManager : public engine::Component {
   /// The effect player of the current gameplay scene; empty once that scene is gone.
   static EffectsManager* Instance() { return _instanc.get(); }
 
-  /// Moves effect `index` to `pos` and restarts it there with its sound. A new sound cuts the
-  /// one still playing, since all effects share one source.
+  /// Moves effect `index` to `pos` and restarts it there, with the particle systems below it,
+  /// and its sound. A new sound cuts the one still playing, since all effects share one source.
   void PlayEffect(int index, engine::Vec3 pos);
-  /// Stops emitting on every effect; particles already out live on.
+  /// Stops emitting on every effect and the systems below it; particles already out live on.
   void StopEffects();
 
   engine::AudioSource* source() const;

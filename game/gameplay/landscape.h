@@ -18,8 +18,10 @@ struct Layout {
   float straightX = 384;  // centre line of the speed straight
   float straightHalfWidth = 9;
   float straightStartZ = 40, straightEndZ = 728;
-  float padX = 560, padZ = 384, padRadius = 45;  // drift pad
-  float spawnZ = 60;                             // on the straight, facing +Z
+  float padX = 560, padZ = 384, padRadius = 45;      // drift pad
+  float junctionRadius = 28;                         // level ground where the road meets the straight
+  float padRunUpHalfWidth = 6, padRunUpLength = 45;  // level lane to the pad from the south
+  float spawnZ = 60;                                 // on the straight, facing +Z
 };
 
 const Layout& DefaultLayout();

@@ -176,6 +176,19 @@ def cactus(name, x, z, h, rng):
                layer="Props")
 
 
+def in_ramp_lane(x, z, margin=5.0):
+    """On a ramp's run-up, the ramp itself or its landing zone (up to 50 m past its foot)."""
+    for _, rx, rz, heading, slabs, width in RAMPS:
+        hd = math.radians(heading)
+        dx, dz = x - rx, z - rz
+        along = dx * math.sin(hd) + dz * math.cos(hd)
+        across = abs(dx * math.cos(hd) - dz * math.sin(hd))
+        length = sum(l * math.cos(math.radians(a)) for l, a in slabs)
+        if -35 < along < length + 50 and across < width / 2 + margin:
+            return True
+    return False
+
+
 def beside_routes(rng, count, keep_out):
     """Points near the straight, the road and the pad, outside the driven area."""
     pts = []
@@ -199,6 +212,8 @@ def beside_routes(rng, count, keep_out):
             continue
         if abs(z - PAD_Z) < 12 and STRAIGHT_X - 14 < x < PAD_X:
             continue  # keep the road and the junction open
+        if in_ramp_lane(x, z):
+            continue
         pts.append((x, z))
     return pts
 
@@ -292,18 +307,42 @@ ROUTES = {
             (380, 700, 35), (386, 716, 22), (396, 708, 25), (RETURN_LANE, 690, 40),
             (RETURN_LANE, 672, 100), (RETURN_LANE, 600, 100), (RETURN_LANE, 420, 90), (SOUTH_LANE, 300, 80),
             (SOUTH_LANE, 140, 60), (386, 85, 35), (381, 70, 22), (372, 78, 25), (RAMP_LANE, 95, 40)],
-    # The lead-in lies on the line of the first two boxes, so the car meets them straight on: a
-    # sharp turn into the first one runs wide on the snow, and the car circles the field.
-    "Distruct": [(STRAIGHT_X, 300, 60), (382, 366, 30), (405, 381, "30 hit"), (420, 387, "30 hit"),
-                 (470, PAD_Z + 5, 40)] +
-                [(PAD_X + 16 * math.cos(math.radians(180 + k * 45)), PAD_Z + 16 * math.sin(math.radians(180 + k * 45)),
-                  "30 hit") for k in range(8)] + [(PAD_X - 30, PAD_Z - 10, 30)],
 }
+
+
+# The box field of each landscape: two boxes on the road into the drift pad (x of each), then eight
+# on a ring on the pad (its centre's offset from the pad's, radius, angle of the first box). The
+# snow keeps its own field: a sharp turn into the first box runs wide on the snow.
+BOX_FIELDS = {
+    "Snow": ((405, 420), (0, 0), 16, 0),
+    "Green": ((414, 442), (4, 0), 17, 22.5),
+    "Desert": ((408, 436), (6, -3), 19, -10),
+}
+
+
+def box_points(name):
+    (x1, x2), (cx, cz), radius, start = BOX_FIELDS[name]
+    road = [(x1, int(PAD_Z) - 3), (x2, int(PAD_Z) + 3)]
+    ring = [(PAD_X + cx + radius * math.cos(math.radians(180 + start + k * 45)),
+             PAD_Z + cz + radius * math.sin(math.radians(180 + start + k * 45))) for k in range(8)]
+    return road + ring
+
+
+def distruct_route(name):
+    """The lead-in ends on the straight, short of the junction (its corners are sloped), and
+    points the car at the first box, so it meets the first two boxes nearly straight on; then the
+    car circles the field."""
+    pts = box_points(name)
+    (_, (cx, cz), radius, _) = BOX_FIELDS[name]
+    lead = (int(STRAIGHT_X) + (-2 if name == "Snow" else 2), int(PAD_Z) - 18, 30)
+    return ([(STRAIGHT_X, 300, 60), lead] + [(x, z, "30 hit") for x, z in pts[:2]] + [(470, PAD_Z + 5, 40)] +
+            [(x, z, "30 hit") for x, z in pts[2:]] + [(PAD_X + cx - radius - 14, PAD_Z + cz - 10, 30)])
 
 
 def routes(name):
     out = []
     all_routes = dict(ROUTES)
+    all_routes["Distruct"] = distruct_route(name)
     drift = [(STRAIGHT_X, 300, 60), (STRAIGHT_X + 4, 380, 40), (450, PAD_Z, 50)]
     drift += pad_circle(DRIFT_KMH[name]) * 12
     all_routes["Drift"] = drift
@@ -315,17 +354,12 @@ def routes(name):
     return obj("Routes", children=out)
 
 
-def box_anchors():
+def box_anchors(name):
     """Ten anchors on the road into the drift pad and on the pad: the box field."""
     anchors = []
-    for i in range(10):
-        if i < 2:
-            x, z = 405 + 15 * i, PAD_Z + (-3 if i == 0 else 3)
-        else:
-            a = math.radians(180 + (i - 2) * 45)
-            x, z = PAD_X + math.cos(a) * 16, PAD_Z + math.sin(a) * 16
+    for i, (x, z) in enumerate(box_points(name)):
         # The box's bottom, 0.75 below its centre, on the ground.
-        anchors.append(obj("Anchor %d" % (i + 1), on_ground(0.75), position=[round(x, 2), 0, round(z, 2)]))
+        anchors.append(obj("Anchor %d" % (i + 1), on_ground(0.75), position=[round(x, 2), 0, round(float(z), 2)]))
     return obj("Boxes", children=anchors)
 
 
@@ -341,7 +375,7 @@ AMBIENCE = {
 def landscape_root(name, terrain, seed):
     # The car's origin 0.9 m up: its wheels just touch the ground and it settles in a few frames.
     spawn = obj("Spawn", on_ground(0.9), position=[STRAIGHT_X, 0, SPAWN_Z], rotation=[0, 0, 0])
-    boxes = box_anchors()
+    boxes = box_anchors(name)
     ramp_color = {"Snow": "#8C9BAAFF", "Green": "#8A6A48FF", "Desert": "#A7764CFF"}[name]
     ramps = obj("Ramps", comp("StaticBatch", cellSize=96), children=[ramp(n, x, z, hd, sl, w, ramp_color)[0] for n, x, z, hd, sl, w in RAMPS])
     props = props_for(name, seed)
@@ -402,10 +436,20 @@ def effects_player():
                     bursts=[[0, 24]], startLifetime=2.4, startSpeed=2, startSize=1.8, endSizeFactor=2,
                     startColor="#E0C8A0FF", endAlpha=0, gravityModifier=0, shape=1, shapeRadius=1.5,
                     simulationSpace=1, maxParticles=60, additive=False, seed=22)
+    # The burst: wooden chunks thrown out, a short bright flash and a cloud of dark grey-brown
+    # smoke that reads on white snow, pale sand and green grass alike.
     burst = comp("ParticleSystem", playOnAwake=False, loop=False, duration=0.4, emissionRate=0, bursts=[[0, 36]],
-                 startLifetime=1.3, startSpeed=7, startSize=0.35, endSizeFactor=0.6, startColor="#B9823FFF",
+                 startLifetime=1.3, startSpeed=7, startSize=0.35, endSizeFactor=0.6, startColor="#6E4A2AFF",
                  endAlpha=0.2, gravityModifier=1, shape=1, shapeRadius=0.6, simulationSpace=1, maxParticles=80,
                  additive=False, seed=23)
+    burst_smoke = comp("ParticleSystem", playOnAwake=False, loop=False, duration=0.3, emissionRate=0,
+                       bursts=[[0, 18]], startLifetime=2.2, startSpeed=2.2, startSize=1.5, endSizeFactor=2.6,
+                       startColor="#4B433CE6", endAlpha=0, gravityModifier=-0.06, shape=1, shapeRadius=0.7,
+                       simulationSpace=1, maxParticles=40, additive=False, seed=26)
+    burst_flash = comp("ParticleSystem", playOnAwake=False, loop=False, duration=0.1, emissionRate=0,
+                       bursts=[[0, 3]], startLifetime=0.22, startSpeed=0.5, startSize=3.2, endSizeFactor=1.6,
+                       startColor="#FFE2A8FF", endAlpha=0, gravityModifier=0, shape=1, shapeRadius=0.3,
+                       simulationSpace=1, maxParticles=6, additive=True, seed=27)
     splinters = comp("ParticleSystem", playOnAwake=False, loop=False, duration=0.4, emissionRate=0,
                      bursts=[[0, 20]], startLifetime=0.9, startSpeed=10, startSize=0.18, endSizeFactor=1,
                      startColor="#6B4522FF", endAlpha=0.5, gravityModifier=1.4, shape=1, shapeRadius=0.4,
@@ -421,7 +465,9 @@ def effects_player():
                                               asset("synth:landing_thud")]),
                  source,
                  children=[obj("Landing Dust", dust, children=[obj("Dust Cloud", dust_low)]),
-                           obj("Box Burst", burst, children=[obj("Splinters", splinters)]),
+                           obj("Box Burst", burst, children=[obj("Splinters", splinters),
+                                                             obj("Burst Smoke", burst_smoke),
+                                                             obj("Burst Flash", burst_flash)]),
                            obj("Landing Impact", impact)])
     return player
 

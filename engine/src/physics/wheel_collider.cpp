@@ -30,6 +30,8 @@ constexpr float kMinSlipSpeed = 1.0f;
 constexpr float kBumpZone = 0.25f;
 constexpr float kBumpStiffness = 3.0f;
 constexpr float kBumpReboundShare = 0.5f;
+// Share of a tyre's depth in the ground that the solid stop removes per step.
+constexpr float kSolidPushOut = 0.3f;
 // Cosine of the steepest ground, against the car's up axis, that a wheel can stand on (70 degrees).
 constexpr float kMinGroundFacing = 0.34f;
 
@@ -100,9 +102,10 @@ void WheelCollider::GetWorldPose(Vec3& position, Quat& rotation) const {
   float travel = travel_ < 0 ? travelMax : travel_;
   // The travel was found before the body's last move: a wheel stays on the ground it found (or
   // was about to reach) while the body moves on, so a hard landing does not show it in the ground.
-  float moved = glm::dot(topAtStep_ - top, up);
-  if (grounded_) travel = std::clamp(travel - moved, 0.0f, travelMax);
-  else if (groundAhead_ >= 0) travel = std::clamp(groundAhead_ - moved, 0.0f, travelMax);
+  // The move is measured towards the ground's plane, along its normal, as the step measured it.
+  auto moved = [&](Vec3 n) { return glm::dot(topAtStep_ - top, n) / std::max(kMinGroundFacing, glm::dot(n, up)); };
+  if (grounded_) travel = std::clamp(travel - moved(hit_.normal), 0.0f, travelMax);
+  else if (groundAhead_ >= 0) travel = std::clamp(groundAhead_ - moved(aheadNormal_), 0.0f, travelMax);
   position = top - up * travel;
   rotation = carRot * glm::angleAxis(steerAngle * kDegToRad, Vec3(0, 1, 0)) * glm::angleAxis(spinAngle_, Vec3(1, 0, 0));
 }
@@ -127,14 +130,21 @@ void WheelCollider::Simulate(float dt, int wheelsOnBody) {
   // sweep also finds ground near the end of the travel that a sweep ending there can miss.)
   groundAhead_ = -1;
   const float weightAlongUp = std::max(0.0f, -glm::dot(Physics::gravity(), up));
-  if (float falling = body && !hitGround ? (weightAlongUp * dt - glm::dot(body->GetPointVelocity(top), up)) * dt : 0.0f;
+  // The ground lies below, not along -up: a tilted car's sweep must reach as far as the vertical
+  // fall takes the wheel towards a level ground.
+  const float gravityDown = std::max(0.0f, -Physics::gravity().y);
+  const float upright = std::max(kMinGroundFacing, up.y);
+  if (float falling = body && !hitGround ? (gravityDown * dt - body->GetPointVelocity(top).y) * dt / upright : 0.0f;
       falling > 0) {
     WheelCast ahead = cast;
     ahead.distance += falling;
     WheelGround a;
     if (query_->Cast(ahead, a)) {
-      if (a.distance - r <= travelMax) g = a, hitGround = true;
-      else groundAhead_ = a.distance - r;
+      // Ground that this step's fall would take the wheel past full compression into (a fast
+      // swing of the body, as when the tail comes down after a nose-first landing) is met now:
+      // the solid stop below then ends the step with the tyre on it.
+      if (a.distance - r <= travelMax || a.distance - r < falling) g = a, hitGround = true;
+      else groundAhead_ = a.distance - r, aheadNormal_ = glm::normalize(a.normal);
     }
   }
   // A wheel only stands on ground that faces it: with the car on its side the cast grazes the
@@ -171,7 +181,12 @@ void WheelCollider::Simulate(float dt, int wheelsOnBody) {
   Vec3 v(0);
   if (body) v = body->GetPointVelocity(contact);
   if (RigidBody* ground = g.rigidbody.get()) v -= ground->GetPointVelocity(contact);
-  float closing = body ? -glm::dot(v, up) : compressionSpeed;
+  // The travel shortens as the wheel's top nears the ground's plane, and a step along the car's up
+  // covers only up . n of that: a car landing nose-down moves mostly along its own forward, and
+  // measured along its up alone it would hardly seem to close on the ground at all.
+  const Vec3 groundNormal = glm::normalize(g.normal);
+  const float facing = std::max(kMinGroundFacing, glm::dot(groundNormal, up));
+  float closing = body ? -glm::dot(v, groundNormal) / facing : compressionSpeed;
 
   // Suspension: the wheel's share of the weight holds the car at the rest position; the spring
   // and damper act around it.
@@ -196,10 +211,25 @@ void WheelCollider::Simulate(float dt, int wheelsOnBody) {
     extra = std::min(extra, std::max(0.0f, stopMass / dt - c));
     load += extra * closing;
   }
+  // The tyre grips with the suspension's load: the solid stop's push below is a collision that
+  // takes one step, and a grip as strong would stop the car dead on a ramp's edge.
+  const float tyreLoad = std::max(0.0f, load);
+  // Past the stop the tyre is solid: it may close on the ground only as far as the travel left
+  // (so the step ends at full compression, not in the ground), and a tyre already pressed into it
+  // is pushed out over a few steps. Speed is only taken away, never given back: the landing thuds
+  // instead of bouncing.
+  if (body && !body->isKinematic()) {
+    float allowed = rawTravel > 0 ? rawTravel / dt : rawTravel * kSolidPushOut / dt;
+    if (float excess = closing - allowed; excess > 0) {
+      float stopMass = sprungMass;
+      if (float m = PhysicsWorldImpl::EffectiveMass(*body, contact, up); m > 0) stopMass = std::min(stopMass, m);
+      load = std::max(load, sprungMass * weightAlongUp + stopMass * excess / dt);
+    }
+  }
   load = std::max(0.0f, load);
 
   // Contact frame: forward along the steered wheel, projected onto the ground.
-  Vec3 n = glm::normalize(g.normal);
+  const Vec3& n = groundNormal;
   Vec3 wheelFwd = glm::angleAxis(steerAngle * kDegToRad, up) * (carRot * Vec3(0, 0, 1));
   Vec3 fwd = wheelFwd - n * glm::dot(wheelFwd, n);
   if (glm::dot(fwd, fwd) < 1e-8f) fwd = carRot * Vec3(0, 0, 1);
@@ -220,18 +250,18 @@ void WheelCollider::Simulate(float dt, int wheelsOnBody) {
   // Forces that would leave no slip after this step.
   float fxStick = slipSpeed / (dt * (r * r / inertia + 1.0f / mFwd));
   float fyStick = -vs * mSide / dt;
-  float fxPeak = std::max(0.0f, forwardFriction.extremumValue * forwardFriction.stiffness) * load;
-  float fyPeak = std::max(0.0f, sidewaysFriction.extremumValue * sidewaysFriction.stiffness) * load;
+  float fxPeak = std::max(0.0f, forwardFriction.extremumValue * forwardFriction.stiffness) * tyreLoad;
+  float fyPeak = std::max(0.0f, sidewaysFriction.extremumValue * sidewaysFriction.stiffness) * tyreLoad;
   float ground = std::max(std::abs(vf), kMinSlipSpeed);
 
   float fx = fxStick;
   if (std::abs(fxStick) > fxPeak) {
-    float slide = forwardFriction.Evaluate(slipSpeed / ground) * std::max(0.0f, forwardFriction.stiffness) * load;
+    float slide = forwardFriction.Evaluate(slipSpeed / ground) * std::max(0.0f, forwardFriction.stiffness) * tyreLoad;
     fx = SafeSign(fxStick) * std::min(std::abs(fxStick), slide);
   }
   float fy = fyStick;
   if (std::abs(fyStick) > fyPeak) {
-    float slide = sidewaysFriction.Evaluate(vs / ground) * std::max(0.0f, sidewaysFriction.stiffness) * load;
+    float slide = sidewaysFriction.Evaluate(vs / ground) * std::max(0.0f, sidewaysFriction.stiffness) * tyreLoad;
     fy = SafeSign(fyStick) * std::min(std::abs(fyStick), slide);
   }
   // One friction ellipse for both directions.

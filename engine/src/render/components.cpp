@@ -1,8 +1,12 @@
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <functional>
+#include <thread>
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/startup_trace.h"
 #include "engine/core/registry.h"
 #include "engine/core/transform.h"
 #include "engine/render/camera.h"
@@ -173,6 +177,7 @@ Bounds TerrainRenderer::worldBounds() const {
 }
 
 void TerrainRenderer::Build() {
+  startup::Phase phase("build the ground's meshes");
   chunks_.clear();
   builtFrom_ = terrain.get();
   builtChunkCells_ = std::clamp(chunkCells, 4, 256);
@@ -184,76 +189,96 @@ void TerrainRenderer::Build() {
   const TerrainData& t = *terrain;
   const int cc = builtChunkCells_;
   const bool hasColors = t.colors.size() >= t.heights.size();
+  // Pure processor work on data nothing else writes meanwhile, and it lies on the way to the
+  // first frame: split across a few threads (rows of normals, then whole chunks).
+  const int threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+  auto parallel = [threads](int count, const std::function<void(int)>& work) {
+    std::atomic<int> next{0};
+    auto run = [&] {
+      for (int k = next++; k < count; k = next++) work(k);
+    };
+    std::vector<std::thread> pool;
+    for (int k = 1; k < std::min(threads, count); ++k) pool.emplace_back(run);
+    run();
+    for (std::thread& th : pool) th.join();
+  };
   // One normal per sample, shared by every chunk and level of detail that uses the sample.
   std::vector<Vec3> sampleNormals(size_t(t.samplesX) * t.samplesZ);
-  for (int j = 0; j < t.samplesZ; ++j)
+  parallel(t.samplesZ, [&](int j) {
     for (int i = 0; i < t.samplesX; ++i)
       sampleNormals[size_t(j) * t.samplesX + i] = t.NormalAt(i * t.cellSize, j * t.cellSize);
+  });
+  std::vector<std::pair<int, int>> origins;
   for (int cz = 0; cz < t.samplesZ - 1; cz += cc)
-    for (int cx = 0; cx < t.samplesX - 1; cx += cc) {
-      Chunk ch;
-      int x1 = std::min(cx + cc, t.samplesX - 1), z1 = std::min(cz + cc, t.samplesZ - 1);
-      float lo = 1e30f, hi = -1e30f;
-      for (int j = cz; j <= z1; ++j)
-        for (int i = cx; i <= x1; ++i) lo = std::min(lo, t.sample(i, j)), hi = std::max(hi, t.sample(i, j));
-      float skirt = t.cellSize * 4;
-      ch.localBounds = Bounds::FromMinMax({cx * t.cellSize, lo - skirt, cz * t.cellSize},
-                                          {x1 * t.cellSize, hi, z1 * t.cellSize});
-      for (int lod = 0; lod < kLods; ++lod) {
-        int step = 1 << lod;
-        auto m = std::make_shared<Mesh>();
-        m->name = "TerrainChunk";
-        std::vector<int> xs, zs;
-        for (int i = cx; i < x1; i += step) xs.push_back(i);
-        xs.push_back(x1);
-        for (int j = cz; j < z1; j += step) zs.push_back(j);
-        zs.push_back(z1);
-        const int nx = int(xs.size()), nz = int(zs.size());
-        auto vertex = [&](int i, int j, float drop) {
-          m->vertices.push_back({i * t.cellSize, t.sample(i, j) - drop, j * t.cellSize});
-          m->normals.push_back(sampleNormals[size_t(j) * t.samplesX + i]);
-          m->uv.push_back({float(i) / (t.samplesX - 1), float(j) / (t.samplesZ - 1)});
-          m->colors.push_back(hasColors ? t.colors[size_t(j) * t.samplesX + i] : Color{0.45f, 0.5f, 0.35f, 1});
-          return uint32_t(m->vertices.size() - 1);
-        };
-        for (int b = 0; b < nz; ++b)
-          for (int a = 0; a < nx; ++a) vertex(xs[a], zs[b], 0);
-        auto tri = [&](uint32_t p, uint32_t q, uint32_t r, Vec3 outward) {
-          Vec3 n = glm::cross(m->vertices[q] - m->vertices[p], m->vertices[r] - m->vertices[p]);
-          if (glm::dot(n, outward) < 0) std::swap(q, r);
-          m->indices.insert(m->indices.end(), {p, q, r});
-        };
-        for (int b = 0; b + 1 < nz; ++b)
-          for (int a = 0; a + 1 < nx; ++a) {
-            uint32_t p = b * nx + a, q = p + 1, r = p + nx, s = r + 1;
-            tri(p, q, s, {0, 1, 0});
-            tri(p, s, r, {0, 1, 0});
-          }
-        // Skirts hang below the chunk's edges so that neighbours of another LOD leave no gaps.
-        auto edge = [&](std::vector<uint32_t> top, Vec3 outward) {
-          std::vector<uint32_t> bottom;
-          for (uint32_t v : top) {
-            Vec3 p = m->vertices[v];
-            int i = int(std::lround(p.x / t.cellSize)), j = int(std::lround(p.z / t.cellSize));
-            bottom.push_back(vertex(i, j, skirt));
-          }
-          for (size_t k = 0; k + 1 < top.size(); ++k) {
-            tri(top[k], top[k + 1], bottom[k + 1], outward);
-            tri(top[k], bottom[k + 1], bottom[k], outward);
-          }
-        };
-        std::vector<uint32_t> south, north, west, east;
-        for (int a = 0; a < nx; ++a) south.push_back(a), north.push_back((nz - 1) * nx + a);
-        for (int b = 0; b < nz; ++b) west.push_back(b * nx), east.push_back(b * nx + nx - 1);
-        edge(south, {0, 0, -1});
-        edge(north, {0, 0, 1});
-        edge(west, {-1, 0, 0});
-        edge(east, {1, 0, 0});
-        m->SetBounds(ch.localBounds);
-        ch.lod[lod] = m;
-      }
-      chunks_.push_back(std::move(ch));
+    for (int cx = 0; cx < t.samplesX - 1; cx += cc) origins.emplace_back(cx, cz);
+  chunks_.resize(origins.size());
+  parallel(int(origins.size()), [&](int index) {
+    const int cx = origins[size_t(index)].first, cz = origins[size_t(index)].second;
+    Chunk& ch = chunks_[size_t(index)];
+    int x1 = std::min(cx + cc, t.samplesX - 1), z1 = std::min(cz + cc, t.samplesZ - 1);
+    float lo = 1e30f, hi = -1e30f;
+    for (int j = cz; j <= z1; ++j)
+      for (int i = cx; i <= x1; ++i) lo = std::min(lo, t.sample(i, j)), hi = std::max(hi, t.sample(i, j));
+    float skirt = t.cellSize * 4;
+    ch.localBounds = Bounds::FromMinMax({cx * t.cellSize, lo - skirt, cz * t.cellSize},
+                                        {x1 * t.cellSize, hi, z1 * t.cellSize});
+    for (int lod = 0; lod < kLods; ++lod) {
+      int step = 1 << lod;
+      auto m = std::make_shared<Mesh>();
+      m->name = "TerrainChunk";
+      std::vector<int> xs, zs;
+      for (int i = cx; i < x1; i += step) xs.push_back(i);
+      xs.push_back(x1);
+      for (int j = cz; j < z1; j += step) zs.push_back(j);
+      zs.push_back(z1);
+      const int nx = int(xs.size()), nz = int(zs.size());
+      const size_t verts = size_t(nx) * nz + 2 * size_t(nx + nz);
+      m->vertices.reserve(verts), m->normals.reserve(verts), m->uv.reserve(verts), m->colors.reserve(verts);
+      m->indices.reserve(6 * (size_t(nx - 1) * (nz - 1) + 2 * size_t(nx + nz)));
+      auto vertex = [&](int i, int j, float drop) {
+        m->vertices.push_back({i * t.cellSize, t.sample(i, j) - drop, j * t.cellSize});
+        m->normals.push_back(sampleNormals[size_t(j) * t.samplesX + i]);
+        m->uv.push_back({float(i) / (t.samplesX - 1), float(j) / (t.samplesZ - 1)});
+        m->colors.push_back(hasColors ? t.colors[size_t(j) * t.samplesX + i] : Color{0.45f, 0.5f, 0.35f, 1});
+        return uint32_t(m->vertices.size() - 1);
+      };
+      for (int b = 0; b < nz; ++b)
+        for (int a = 0; a < nx; ++a) vertex(xs[a], zs[b], 0);
+      auto tri = [&](uint32_t p, uint32_t q, uint32_t r, Vec3 outward) {
+        Vec3 n = glm::cross(m->vertices[q] - m->vertices[p], m->vertices[r] - m->vertices[p]);
+        if (glm::dot(n, outward) < 0) std::swap(q, r);
+        m->indices.insert(m->indices.end(), {p, q, r});
+      };
+      for (int b = 0; b + 1 < nz; ++b)
+        for (int a = 0; a + 1 < nx; ++a) {
+          uint32_t p = b * nx + a, q = p + 1, r = p + nx, s = r + 1;
+          tri(p, q, s, {0, 1, 0});
+          tri(p, s, r, {0, 1, 0});
+        }
+      // Skirts hang below the chunk's edges so that neighbours of another LOD leave no gaps.
+      auto edge = [&](std::vector<uint32_t> top, Vec3 outward) {
+        std::vector<uint32_t> bottom;
+        for (uint32_t v : top) {
+          Vec3 p = m->vertices[v];
+          int i = int(std::lround(p.x / t.cellSize)), j = int(std::lround(p.z / t.cellSize));
+          bottom.push_back(vertex(i, j, skirt));
+        }
+        for (size_t k = 0; k + 1 < top.size(); ++k) {
+          tri(top[k], top[k + 1], bottom[k + 1], outward);
+          tri(top[k], bottom[k + 1], bottom[k], outward);
+        }
+      };
+      std::vector<uint32_t> south, north, west, east;
+      for (int a = 0; a < nx; ++a) south.push_back(a), north.push_back((nz - 1) * nx + a);
+      for (int b = 0; b < nz; ++b) west.push_back(b * nx), east.push_back(b * nx + nx - 1);
+      edge(south, {0, 0, -1});
+      edge(north, {0, 0, 1});
+      edge(west, {-1, 0, 0});
+      edge(east, {1, 0, 0});
+      m->SetBounds(ch.localBounds);
+      ch.lod[lod] = m;
     }
+  });
 }
 
 // The ground's material and its variant without the fine detail, kept in step: the far one

@@ -147,7 +147,7 @@ class GlBackend final : public RenderBackend {
     stats_ = &stats;
     outW_ = std::max(1, w), outH_ = std::max(1, h);
     float scale = std::clamp(Quality::current().renderScale, 0.25f, 2.0f);
-    EnsureTarget(final_, outW_, outH_, false);
+    output_ = Output{};
     sceneDrawn_ = false;
     shadowView_ = ShadowView{};
     ++frameCount_;
@@ -161,6 +161,7 @@ class GlBackend final : public RenderBackend {
   void DrawShadowMap(const ShadowView& view, const std::vector<DrawItem>& casters, RenderStats& stats) override {
     Program* p = GetProgram("shadow_depth", {});
     if (!p || !view.enabled) return;
+    FirstFrameStep("shadow map");
     Phase(RenderPass::Shadow);
     shadow_.Ensure(view.size);
     shadow_.Begin();
@@ -180,6 +181,7 @@ class GlBackend final : public RenderBackend {
 
   void DrawCamera(const Camera& cam, std::vector<DrawItem>& items, const LightSet& lights,
                   RenderStats& stats) override {
+    FirstFrameStep("3-D view");
     Target* t;
     if (cam.targetTexture && cam.targetTexture->width() > 0) {
       t = &CameraTarget(cam.targetTexture);
@@ -255,15 +257,17 @@ class GlBackend final : public RenderBackend {
       Program* p = GetProgram(items[k].material->shader(), items[k].material->keywords());
       if (!p || !(reduced || p->readsDepth || p->readsGrab)) continue;
       Rect r = ScreenRect(items[k], viewProj, viewRect);
+      // The reduced pass reads the scene's colour where it lies, no copy needed.
+      const bool grabs = p->readsGrab && !reduced;
       wantDepth |= reduced || p->readsDepth;
-      wantGrab |= p->readsGrab;
+      wantGrab |= grabs;
       if (r.empty()) continue;
       if (reduced) {
         anyReduced = true, reducedRects.push_back(r);
         firstReduced = std::min(firstReduced, k), lastReduced = k;
       }
       if (reduced || p->readsDepth) wantDepth = true, depthRect = Union(depthRect, r);
-      if (p->readsGrab) {
+      if (grabs) {
         // Distortions read a little beyond their own pixels.
         int pad = std::max(vw, vh) / 16;
         wantGrab = true, grabRects.push_back(Clip({r.x - pad, r.y - pad, r.w + 2 * pad, r.h + 2 * pad}, viewRect));
@@ -336,15 +340,29 @@ class GlBackend final : public RenderBackend {
   }
 
   void DrawUi(const std::vector<UiQuad>& quads) override {
+    FirstFrameStep("post-processing or copy");
     Phase(RenderPass::Post);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, final_.fbo);
-    glViewport(0, 0, final_.w, final_.h);
+    // Where the frame ends up. In a window, the window itself: a copy there afterwards would cost
+    // a full-screen pass (and the driver builds its copying code on first use). Offscreen, a
+    // 3-D image of the output's size without post-processing is the output, with the UI drawn
+    // over it; otherwise a target of the output's size.
+    const bool straight = sceneDrawn_ && !postFrame_ && scene_.w == outW_ && scene_.h == outH_;
+    if (opt_.presentToWindow) {
+      output_ = {0, outW_, outH_, true};
+    } else if (straight) {
+      output_ = {scene_.fbo, scene_.w, scene_.h, true};
+    } else {
+      EnsureTarget(final_, outW_, outH_, false);
+      output_ = {final_.fbo, final_.w, final_.h, true};
+    }
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, output_.fbo);
+    glViewport(0, 0, output_.w, output_.h);
     bool posted = false;
     if (sceneDrawn_ && postFrame_) {
       const QualityLevel& q = Quality::current();
       PostInputs in;
       in.scene = scene_.color, in.sceneW = scene_.w, in.sceneH = scene_.h;
-      in.output = final_.fbo, in.outW = final_.w, in.outH = final_.h;
+      in.output = output_.fbo, in.outW = output_.w, in.outH = output_.h;
       in.bloom = q.bloom;
       in.bloomBlur = q.bloomBlur;
       in.bloomDownsample = q.bloomDownsample;
@@ -359,24 +377,25 @@ class GlBackend final : public RenderBackend {
           },
           emptyVao_);
       if (stats_) stats_->postProcessed = posted;
-      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, final_.fbo);
-      glViewport(0, 0, final_.w, final_.h);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, output_.fbo);
+      glViewport(0, 0, output_.w, output_.h);
     }
-    if (sceneDrawn_ && !posted) {
+    if (sceneDrawn_ && !posted && output_.fbo != scene_.fbo) {
       glBindFramebuffer(GL_READ_FRAMEBUFFER, scene_.fbo);
-      glBlitFramebuffer(0, 0, scene_.w, scene_.h, 0, 0, final_.w, final_.h, GL_COLOR_BUFFER_BIT,
-                        scene_.w == final_.w && scene_.h == final_.h ? GL_NEAREST : GL_LINEAR);
+      glBlitFramebuffer(0, 0, scene_.w, scene_.h, 0, 0, output_.w, output_.h, GL_COLOR_BUFFER_BIT,
+                        scene_.w == output_.w && scene_.h == output_.h ? GL_NEAREST : GL_LINEAR);
     } else if (!sceneDrawn_) {
       glClearColor(0, 0, 0, 1);
       glClear(GL_COLOR_BUFFER_BIT);
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, final_.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, output_.fbo);
     if (quads.empty()) return;
+    FirstFrameStep("UI");
     Phase(RenderPass::Ui);
     Program* p = GetProgram("ui", {});
     if (!p) return;
     glUseProgram(p->id);
-    glUniform2f(p->Loc("u_screen"), float(final_.w), float(final_.h));
+    glUniform2f(p->Loc("u_screen"), float(output_.w), float(output_.h));
     glUniform1i(p->Loc("u_texture"), 0);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
@@ -419,16 +438,26 @@ class GlBackend final : public RenderBackend {
   }
 
   bool ReadPixels(std::vector<uint8_t>& rgba, int& w, int& h) override {
-    if (!final_.fbo) return false;
-    w = final_.w, h = final_.h;
+    if (!output_.set) return false;
+    w = output_.w, h = output_.h;
     std::vector<uint8_t> raw(size_t(w) * h * 4);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, final_.fbo);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, output_.fbo);
+    if (output_.fbo == 0) glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
     rgba.resize(raw.size());
     for (int y = 0; y < h; ++y) std::copy_n(&raw[size_t(h - 1 - y) * w * 4], size_t(w) * 4, &rgba[size_t(y) * w * 4]);
     for (size_t k = 3; k < rgba.size(); k += 4) rgba[k] = 255;  // screenshots are opaque
     return glGetError() == GL_NO_ERROR;
+  }
+
+  // With the start-up trace on, the first frame reports its steps (each finished before the
+  // next starts): the driver builds much of its own code on first use, and this shows where.
+  void FirstFrameStep(const char* name) {
+    if (frameCount_ != 1 || !startup::Enabled()) return;
+    glFinish();
+    firstFrameStep_.reset();
+    if (name) firstFrameStep_ = std::make_unique<startup::Phase>(std::string("first frame: ") + name);
   }
 
   void Finish() override { glFinish(); }
@@ -450,15 +479,12 @@ class GlBackend final : public RenderBackend {
   }
 
   void EndFrame() override {
+    FirstFrameStep("present");
     Phase(RenderPass::Post);
-    if (opt_.presentToWindow) {
-      glBindFramebuffer(GL_READ_FRAMEBUFFER, final_.fbo);
-      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-      glBlitFramebuffer(0, 0, final_.w, final_.h, 0, 0, outW_, outH_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-      glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    }
+    if (opt_.presentToWindow) glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (opt_.present) opt_.present();
     Phase(RenderPass::Count);  // closes the last pass
+    FirstFrameStep(nullptr);
     GLenum e = glGetError();
     if (e != GL_NO_ERROR && !reportedError_) {
       reportedError_ = true;
@@ -1108,7 +1134,9 @@ class GlBackend final : public RenderBackend {
       glScissor(l.x, l.y, l.w, l.h);
       glClear(down ? GL_COLOR_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
-    // The same coordinates as the full pass: uv = gl_FragCoord.xy * screen.zw in both.
+    // The same coordinates as the full pass: uv = gl_FragCoord.xy * screen.zw in both. The scene's
+    // own colour stands in for the copy distortions read: it is not drawn into here.
+    pass_.grab = t.color;
     pass_.screen = {float(t.w) / float(factor), float(t.h) / float(factor), float(factor) / float(t.w),
                     float(factor) / float(t.h)};
     if (down) {
@@ -1198,6 +1226,12 @@ class GlBackend final : public RenderBackend {
   std::unordered_map<const Texture*, GpuTexture> textures_;
   std::unordered_map<const Texture2D*, std::pair<std::weak_ptr<Texture2D>, Target>> cameraTargets_;
   Target scene_, final_;
+  // The framebuffer this frame's image and UI go to (0: the window's own).
+  struct Output {
+    GLuint fbo = 0;
+    int w = 0, h = 0;
+    bool set = false;
+  } output_;
   std::map<std::pair<int, int>, SceneCopies> copies_;
   PassInputs pass_;
   ShadowPass shadow_;
@@ -1205,6 +1239,7 @@ class GlBackend final : public RenderBackend {
   std::shared_ptr<Texture2D> clouds_;
   std::future<std::shared_ptr<Texture2D>> cloudsReady_;
   uint64_t frameCount_ = 0;
+  std::unique_ptr<startup::Phase> firstFrameStep_;
   GLuint uiVao_ = 0, uiVbo_ = 0, emptyVao_ = 0, farDepth_ = 0;
   int outW_ = 1, outH_ = 1, sceneW_ = 1, sceneH_ = 1;
   bool sceneDrawn_ = false, reportedError_ = false;

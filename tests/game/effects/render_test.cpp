@@ -9,6 +9,7 @@
 #include "engine/core/transform.h"
 #include "engine/display/display.h"
 #include "engine/render/camera.h"
+#include "engine/render/particle_system.h"
 #include "engine/render/primitives.h"
 #include "engine/render/render_settings.h"
 #include "engine/render/render_system.h"
@@ -309,32 +310,43 @@ TEST_F(EffectsRender, ReducedPassCompositesLikeTheFullSizeBall) {
   EXPECT_NEAR(covered[0], covered[1], covered[1] * 0.12) << "the reduced balls keep their size";
 }
 
-// The haze needs the scene behind it: one copy per frame however many rings ask for it, none
-// when no ring is on screen; it bends the edge of a box seen through the ring.
-TEST_F(EffectsRender, ShockwaveHazeBendsTheSceneBehindItFromOneCopy) {
+// The haze needs the scene behind it. At full size that is one copy per frame however many
+// rings ask for it, none when no ring is on screen; where the effects take the coarse reduced
+// pass, the haze joins it and reads the scene without a copy. Either way it bends the edge of a
+// box seen through the ring.
+TEST_F(EffectsRender, ShockwaveHazeBendsTheSceneBehindIt) {
   Box({5.1f, 2, 4}, {3, 8, 1}, Color(0.9f, 0.9f, 0.9f, 1));  // its left edge behind the ring's front
-  engine.RunFrame();
-  EXPECT_EQ(Stats().grabCopies, 0);
-  Image plain = Shot("fulmina_haze_plain.png");
-  auto* first = Shockwave({0, 2, 0}, 3);
-  Shockwave({-6, 2, 0}, 2);
-  engine.RunFrame();
-  EXPECT_EQ(Stats().grabCopies, 1);
-  Image haze = Shot("fulmina_haze.png");
-  EXPECT_EQ(Stats().grabCopies, 1);
-  // Where the ring's front crosses the box's edge, the edge moves.
-  int moved = 0;
-  Vec2 c = Pixel({0, 2, 0});
-  float r = Pixel({3, 2, 0}).x - c.x;
-  for (int dy = -3; dy <= 3; ++dy)
-    for (int x = int(c.x + r * 0.6f); x < int(c.x + r); ++x)
-      moved += Diff(plain.At(x, int(c.y) + dy), haze.At(x, int(c.y) + dy)) > 0.2f;
-  EXPECT_GT(moved, 7);
-  EXPECT_LT(Diff(plain.At(int(c.x + r * 2), int(c.y)), haze.At(int(c.x + r * 2), int(c.y))), 0.02f)
-      << "outside the rings nothing moves";
-  first->object().SetActive(false);
-  engine.RunFrame();
-  EXPECT_EQ(Stats().grabCopies, 1) << "the other ring still asks";
+  struct Case {
+    int level, copies, reducedPasses;
+  } cases[] = {{3, 0, 1}, {6, 1, 0}};
+  for (const Case& k : cases) {
+    Quality::SetLevel(k.level);
+    engine.RunFrame();
+    EXPECT_EQ(Stats().grabCopies, 0);
+    Image plain = Shot("fulmina_haze_plain.png");
+    auto* first = Shockwave({0, 2, 0}, 3);
+    auto* second = Shockwave({-6, 2, 0}, 2);
+    engine.RunFrame();
+    EXPECT_EQ(Stats().grabCopies, k.copies) << "level " << k.level;
+    Image haze = Shot("fulmina_haze_q" + std::to_string(k.level) + ".png");
+    EXPECT_EQ(Stats().grabCopies, k.copies) << "level " << k.level;
+    EXPECT_EQ(Stats().reducedPasses, k.reducedPasses) << "level " << k.level;
+    // Where the ring's front crosses the box's edge, the edge moves.
+    int moved = 0;
+    Vec2 c = Pixel({0, 2, 0});
+    float r = Pixel({3, 2, 0}).x - c.x;
+    for (int dy = -3; dy <= 3; ++dy)
+      for (int x = int(c.x + r * 0.6f); x < int(c.x + r); ++x)
+        moved += Diff(plain.At(x, int(c.y) + dy), haze.At(x, int(c.y) + dy)) > 0.2f;
+    EXPECT_GT(moved, 7) << "level " << k.level;
+    EXPECT_LT(Diff(plain.At(int(c.x + r * 2), int(c.y)), haze.At(int(c.x + r * 2), int(c.y))), 0.02f)
+        << "outside the rings nothing moves, level " << k.level;
+    first->object().SetActive(false);
+    engine.RunFrame();
+    EXPECT_EQ(Stats().grabCopies, k.copies) << "the other ring still asks, level " << k.level;
+    engine.DestroyImmediate(&first->object());
+    engine.DestroyImmediate(&second->object());
+  }
 }
 
 // The ring reaches out to its full radius: its bounds (culling, the copied area the haze reads)
@@ -365,39 +377,83 @@ TEST_F(EffectsRender, ShockwaveRimShowsWhenItsCentreIsBelowTheView) {
   }
 }
 
-// The scorch mark lands on whatever surface the depth holds near its centre's height, and
-// leaves alone what lies well above or below it.
+// The scorch mark lands on whatever surface the depth holds in a thin slab across the ground it
+// was made on, and leaves alone what lies well above or below it; made on a slope, it lies along
+// the slope.
 TEST_F(EffectsRender, ScorchMarkFollowsTheSurfaceUnderIt) {
   struct Case {
-    float groundHeight;
+    float groundHeight, slopeDegrees;
     bool marked;
-  } cases[] = {{0.0f, true}, {0.6f, true}, {-0.6f, true}, {3.0f, false}};
+  } cases[] = {{0.0f, 0, true}, {0.3f, 0, true}, {-0.3f, 0, true}, {2.0f, 0, false}, {0.0f, 35, true}};
   SceneObject* ground = engine.CreateObject("Ground");
   auto* gr = ground->AddComponent<MeshRenderer>();
   gr->mesh = MakePlane(60, 6);
   gr->materials = {Assets::Load<Material>("material:lit")};
   gr->color = Color(0.55f, 0.5f, 0.4f, 1);
   Place({0, 10, -10}, {0, 0, 0});
-  SceneObject* o = engine.CreateObject("Scorch");
-  o->transform().SetLocalScale(Vec3(3));
-  o->AddComponent<Fulmina::FulminaDecal>();
   for (const Case& k : cases) {
+    const Quat tilt = EulerDegrees({0, 0, k.slopeDegrees});
     ground->transform().SetPosition({0, k.groundHeight, 0});
+    ground->transform().SetRotation(tilt);
+    // As an explosion leaves it: turned to the surface it hit.
+    SceneObject* o = engine.CreateObject("Scorch");
+    o->transform().SetRotation(tilt);
+    o->transform().SetLocalScale(Vec3(3));
+    o->AddComponent<Fulmina::FulminaDecal>();
     engine.RunFrame();
     Image img = Shot("fulmina_decal_surface.png");
-    Vec2 c = Pixel({0, k.groundHeight, 0});
-    Vec2 away = Pixel({8, k.groundHeight, 0});
+    // Two metres along the ground from the centre: a slope this steep would leave it outside a
+    // level slab.
+    Vec3 along = tilt * Vec3(2, 0, 0);
+    Vec2 c = Pixel(Vec3(0, k.groundHeight, 0) + along);
+    Vec2 away = Pixel(Vec3(0, k.groundHeight, 0) + along * 4.0f);
     Color mark = img.At(int(c.x), int(c.y));
     Color plain = img.At(int(away.x), int(away.y));
     float ratio = (mark.r + mark.g + mark.b) / std::max(1e-3f, plain.r + plain.g + plain.b);
-    if (k.marked) EXPECT_LT(ratio, 0.5f) << "ground at " << k.groundHeight;
+    if (k.marked) EXPECT_LT(ratio, 0.5f) << "ground at " << k.groundHeight << ", slope " << k.slopeDegrees;
     else EXPECT_GT(ratio, 0.8f) << "ground at " << k.groundHeight;
+    engine.DestroyImmediate(o);
   }
 }
 
 }  // namespace
 
 namespace {
+
+// The scorch lies on the ground: smoke above it covers it at every level, even where a fireball
+// nearer the eye draws in the coarse reduced pass after that smoke.
+TEST_F(EffectsRender, SmokeAboveAScorchMarkCoversIt) {
+  SceneObject* ground = engine.CreateObject("Ground");
+  auto* gr = ground->AddComponent<MeshRenderer>();
+  gr->mesh = MakePlane(60, 6);
+  gr->materials = {Assets::Load<Material>("material:lit")};
+  gr->color = Color(0.55f, 0.5f, 0.4f, 1);
+  Place({0, 10, -10}, {0, 0, 0});
+  SceneObject* scorch = engine.CreateObject("Scorch");
+  scorch->transform().SetLocalScale(Vec3(3));
+  scorch->AddComponent<Fulmina::FulminaDecal>();
+  Fireball({5, 4, -5}, 1.2f);
+  SceneObject* puff = engine.CreateObject("Smoke");
+  puff->transform().SetPosition({0, 1, 0});
+  auto* smoke = puff->AddComponent<ParticleSystem>();
+  smoke->playOnAwake = false;
+  smoke->startSpeed = 0, smoke->startSize = 3, smoke->startLifetime = 100, smoke->gravityModifier = 0;
+  smoke->shape = ParticleShape::Box, smoke->shapeBox = Vec3(0);
+  smoke->startColor = Color(0.85f, 0.85f, 0.85f, 1);
+  smoke->simulationSpace = SimulationSpace::World;
+  const Vec2 at = Pixel({0, 1, 0});
+  for (int level : {2, 3, 6}) {
+    Quality::SetLevel(level);
+    smoke->Clear();
+    engine.RunFrame();
+    Image bare = Shot("fulmina_scorch_bare.png");
+    EXPECT_LT(bare.Brightness(int(at.x), int(at.y), 2), 0.25f) << "the mark shows, level " << level;
+    smoke->Emit(1);
+    engine.RunFrame();
+    Image covered = Shot("fulmina_scorch_smoke_q" + std::to_string(level) + ".png");
+    EXPECT_GT(covered.Brightness(int(at.x), int(at.y), 2), 0.5f) << "the smoke over it, level " << level;
+  }
+}
 
 // At quality 3 a box behind the ball keeps no outline of its own: the composite gives the pixels
 // along its edge the colour of neighbouring texels that saw the box, not nothing.

@@ -189,6 +189,10 @@ TEST_F(BoxTest, TwoBurstsMoveAndRestartTheOneBurstEffectAndItsSound) {
   Vec3 firstAt = burst->transform().position();
   int firstParticles = burst->particleCount();
   EXPECT_GT(firstParticles, 0);
+  // The systems below the burst (its smoke, flash and splinters) go off with it.
+  std::vector<ParticleSystem*> parts = burst->object().GetComponentsInChildren<ParticleSystem>();
+  EXPECT_GE(parts.size(), 3u);
+  for (ParticleSystem* p : parts) EXPECT_GT(p->particleCount(), 0) << p->object().name;
   AudioSource* sound = fx->source();
   ASSERT_TRUE(sound);
   EXPECT_TRUE(sound->isPlaying());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "engine/core/asset.h"
@@ -81,6 +82,51 @@ TEST_F(ContentTest, RampsAnchorsAndBoundaryOfEveryLandscape) {
 }
 
 }  // namespace
+
+// Every ramp on every landscape can be driven at and landed from: a level run-up to its foot, and
+// beyond its lip ground that lies below the lip with nothing standing in the way.
+TEST_F(ContentTest, RampsHaveALevelRunUpAndAClearLanding) {
+  for (int env = 0; env < 3; ++env) {
+    StartLevel(env, 0, 1);
+    std::string root = kNames[env];
+    auto terrain = landscape::Make(landscape::Kind(env));
+    SceneObject* ramps = engine->FindByPath(root + "/Ramps");
+    SceneObject* props = engine->FindByPath(root + "/Props");
+    ASSERT_TRUE(ramps && props) << root;
+    for (size_t i = 0; i < ramps->childCount(); ++i) {
+      SceneObject* ramp = ramps->child(i);
+      SCOPED_TRACE(root + "/" + ramp->name);
+      Transform* trigger = ramp->transform().Find("Jump Trigger");
+      Transform* support = ramp->transform().Find("Support");
+      ASSERT_TRUE(trigger && support);
+      Vec3 fwd = trigger->forward();
+      fwd = glm::normalize(Vec3(fwd.x, 0, fwd.z));
+      const Vec3 foot = ramp->transform().position();
+      // The support block stands under the lip, as tall as the ramp rises.
+      const float lipY = foot.y + support->localScale().y;
+      const float lipAlong = glm::dot(support->position() - foot, fwd) + 0.6f;
+      const float halfWidth = support->localScale().x / 2 + 3;
+      float last = foot.y;
+      for (float d = 2; d <= 30; d += 2) {
+        Vec3 p = foot - fwd * d;
+        float h = terrain->HeightAt(p.x, p.z);
+        EXPECT_LT(std::abs(h - last), 2 * std::tan(6 * kDegToRad)) << "run-up steeper than 6 degrees " << d << " m out";
+        EXPECT_LT(std::abs(h - foot.y), 1.0f) << "run-up " << d << " m out";
+        last = h;
+      }
+      for (float d = lipAlong + 2; d <= lipAlong + 45; d += 2) {
+        Vec3 p = foot + fwd * d;
+        EXPECT_LT(terrain->HeightAt(p.x, p.z), lipY - 0.5f) << "ground rises to the lip " << d << " m on";
+      }
+      for (size_t k = 0; k < props->childCount(); ++k) {
+        Vec3 at = props->child(k)->transform().position() - foot;
+        float along = glm::dot(at, fwd), across = std::abs(glm::dot(at, glm::cross(Vec3(0, 1, 0), fwd)));
+        EXPECT_FALSE(along > -30 && along < lipAlong + 45 && across < halfWidth)
+            << props->child(k)->name << " stands in the ramp's way";
+      }
+    }
+  }
+}
 
 // The spawn and the autopilot's route points are placed on the ground the game builds, like the
 // props: the car starts standing on the straight, neither inside the ground nor dropping onto it.

@@ -37,6 +37,7 @@ struct Landing {
   float rise = 0;         // m: highest the body got above rest after the first touch
   float airborne = 0;     // s with all four wheels off the ground after the first touch
   float sink = 0;         // m: deepest a tyre went below the ground surface
+  float deepest = 1;      // least travel left, as a share of the suspension's (0: full compression)
   bool chassis = false;   // the body itself touched the ground
 };
 
@@ -128,6 +129,7 @@ struct LandingTest : GameplayFixture {
         Quat q;
         w->GetWorldPose(p, q);
         out.sink = std::max(out.sink, GroundBelow(p) - (p.y - w->radius));
+        if (w->isGrounded()) out.deepest = std::min(out.deepest, w->travel() / w->suspensionDistance);
       }
     }
     if (touched) out.settle = std::max(0.0f, lastOutside - touchAt);
@@ -229,7 +231,41 @@ TEST_F(LandingTest, OverARampAtSpeed) {
     EXPECT_GE(l.settle, 0.0f);
     EXPECT_LE(l.settle, 0.8f);
     EXPECT_LE(l.airborne, 0.1f) << "thrown back into the air";
+    EXPECT_LE(l.sink, 0.03f) << "a tyre in the ground";
     engine->Destroy(ramp);
+  }
+}
+
+// Off a ramp's lip the car comes down nose first, moving mostly along its own forward: the front
+// tyres must stay on the surface (they used to sink 12-16 cm for a fifth of a second) while the
+// landing still bottoms the suspension out, as a heavy landing should.
+TEST_F(LandingTest, NoseFirstFromARampsHeight) {
+  struct Case {
+    float height, pitch, kmh;  // m above rest, degrees nose down, forward speed
+  };
+  const Case cases[] = {{2.5f, 15, 60}, {4.5f, 22, 75}, {7, 28, 90}};
+  for (int v = 0; v < 4; ++v) {
+    Start(v);
+    if (HasFatalFailure()) return;
+    Place(Vec3(kSlabX, kSlabTop + 1.2f, kSlabZ - 120), 2);
+    const Vec3 rest = car->transform().position();
+    for (const Case& c : cases) {
+      char what[40];
+      std::snprintf(what, sizeof what, "nose %.0f deg, %.1f m", c.pitch, c.height);
+      SCOPED_TRACE(std::string(kVehicles[v]) + " " + what);
+      Quat nose = glm::angleAxis(c.pitch * kDegToRad, Vec3(1, 0, 0));
+      ASSERT_LT((nose * Vec3(0, 0, 1)).y, 0) << "the nose points down";
+      car->transform().SetPositionAndRotation(Vec3(rest.x, rest.y + c.height, kSlabZ - 120), nose);
+      body->SetVelocity(nose * Vec3(0, 0, c.kmh / 3.6f));
+      body->SetAngularVelocity(Vec3(0));
+      Landing l = Follow(rest.y, 3);
+      Print(kVehicles[v], what, l);
+      EXPECT_GT(l.impactSpeed, 4.0f) << "it fell";
+      EXPECT_LE(l.sink, 0.03f) << "a tyre in the ground";
+      EXPECT_LT(l.deepest, 0.25f) << "the suspension took the landing without reaching its stop";
+      EXPECT_LE(l.rebounds, 2);
+      EXPECT_LE(l.airborne, 0.15f) << "thrown back into the air";
+    }
   }
 }
 

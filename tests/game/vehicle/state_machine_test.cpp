@@ -10,6 +10,7 @@
 #include "engine/physics/rigid_body.h"
 #include "engine/prefs/pref_store.h"
 #include "game/gameplay/game_manager.h"
+#include "game/gameplay/landscape.h"
 #include "game/gameplay_fixture.h"
 #include "game/vehicle/suv_state_pattern.h"
 #include "vantor/car_controller.h"
@@ -43,8 +44,10 @@ TEST_F(VehicleTest, SpawnsOnTheGroundOfEachLandscape) {
     Start(env, GameManager::MissionType::Travel);
     Vec3 p = suv->transform().position();
     EXPECT_NEAR(p.x, 384, 1) << env;
-    EXPECT_GT(p.y, 4.0f) << "above the ground, not sunk into it";
-    EXPECT_LT(p.y, 12.5f);
+    // Against the landscape's own ground: each lays its straight at its own height.
+    float ground = landscape::Make(landscape::Kind(env))->HeightAt(p.x, p.z);
+    EXPECT_GT(p.y - ground, 0.4f) << "above the ground, not sunk into it";
+    EXPECT_LT(p.y - ground, 1.5f) << "standing on it, not dropped from above";
     EXPECT_TRUE(suv->grounded);
     EXPECT_STREQ(suv->stateName(), "Normal");
     Vec3 up = suv->transform().up();

@@ -142,6 +142,7 @@ class WheelCollider final : public Component {
   float lastTravel_ = -1;
   Vec3 topAtStep_{0};       // world position of full compression when the travel was measured
   float groundAhead_ = -1;  // in the air: travel at which the ground lies within this step's fall
+  Vec3 aheadNormal_{0, 1, 0};
 };
 
 template <>
