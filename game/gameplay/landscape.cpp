@@ -79,13 +79,15 @@ struct Outcrop {
 std::vector<Outcrop> PlaceOutcrops(const Layout& L, uint32_t seed) {
   std::vector<Outcrop> out;
   const float size = (L.samples - 1) * L.cellSize;
-  for (int k = 0; k < 200 && out.size() < 7; ++k) {
+  for (int k = 0; k < 200 && out.size() < 8; ++k) {
+    // Taller than the dunes around them, so that they stand out over the crests.
     Outcrop o{60 + Lattice(k, 1, seed + 41) * (size - 120), 60 + Lattice(k, 2, seed + 41) * (size - 120),
-              14 + 12 * Lattice(k, 3, seed + 41), 7 + 7 * Lattice(k, 4, seed + 41)};
-    bool clear = std::abs(o.x - L.straightX) > L.straightHalfWidth + 50 + o.radius &&
+              14 + 12 * Lattice(k, 3, seed + 41), 11 + 8 * Lattice(k, 4, seed + 41)};
+    // Their whole foot clear of the props beside the straight (up to 40 m out).
+    bool clear = std::abs(o.x - L.straightX) > 45 + 1.4f * o.radius &&
                  std::hypot(o.x - L.padX, o.z - L.padZ) > L.padRadius + 45 + o.radius &&
                  !(o.x > L.straightX && o.x < L.padX + L.padRadius && std::abs(o.z - L.padZ) < 45 + o.radius);
-    for (const Outcrop& p : out) clear = clear && std::hypot(o.x - p.x, o.z - p.z) > 120;
+    for (const Outcrop& p : out) clear = clear && std::hypot(o.x - p.x, o.z - p.z) > 110;
     if (clear) out.push_back(o);
   }
   return out;
