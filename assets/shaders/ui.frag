@@ -1,22 +1,28 @@
-// Solid, textured or glyph-coverage quads with optional rounded corners.
+// Solid, textured (TEXTURED) or glyph-coverage (COVERAGE: glyph atlas, red channel) quads with
+// optional rounded corners. One variant a kind rather than a branch: a software renderer would run
+// both texture reads in every pixel of every quad.
 in vec2 v_uv;
 in vec4 v_color;
 in vec4 v_rect;
 in float v_radius;
 
+#if defined(TEXTURED) || defined(COVERAGE)
 uniform sampler2D u_texture;
-uniform int u_mode;  // 0 solid, 1 texture, 2 coverage (glyph atlas, red channel)
+#endif
 
 out vec4 fragColor;
 
 void main() {
   vec4 c = v_color;
-  if (u_mode == 1) c *= texture(u_texture, v_uv);
-  if (u_mode == 2) c.a *= texture(u_texture, v_uv).r;
-  if (v_radius > 0.0) {
-    vec2 q = abs(v_rect.xy) - (v_rect.zw - vec2(v_radius));
-    float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - v_radius;
-    c.a *= clamp(0.5 - d, 0.0, 1.0);
-  }
+#ifdef TEXTURED
+  c *= texture(u_texture, v_uv);
+#endif
+#ifdef COVERAGE
+  c.a *= texture(u_texture, v_uv).r;
+#endif
+  // Rounded corners: the distance to the rounded rectangle (zero radius leaves the quad whole).
+  vec2 q = abs(v_rect.xy) - (v_rect.zw - vec2(v_radius));
+  float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - v_radius;
+  c.a *= v_radius > 0.0 ? clamp(0.5 - d, 0.0, 1.0) : 1.0;
   fragColor = c;
 }

@@ -392,11 +392,10 @@ class GlBackend final : public RenderBackend {
     if (quads.empty()) return;
     FirstFrameStep("UI");
     Phase(RenderPass::Ui);
-    Program* p = GetProgram("ui", {});
-    if (!p) return;
-    glUseProgram(p->id);
-    glUniform2f(p->Loc("u_screen"), float(output_.w), float(output_.h));
-    glUniform1i(p->Loc("u_texture"), 0);
+    // One program a kind of quad: solid, textured, glyph coverage.
+    Program* kinds[3] = {GetProgram("ui", {}), nullptr, nullptr};
+    if (!kinds[0]) return;
+    Program* bound = nullptr;
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
@@ -422,13 +421,23 @@ class GlBackend final : public RenderBackend {
                              local.y, half.x, half.y, q.radius});
         }
       }
-      int mode = 0;
+      const int mode = tex ? (cov ? 2 : 1) : 0;
+      if (!kinds[mode]) kinds[mode] = GetProgram("ui", {mode == 2 ? "COVERAGE" : "TEXTURED"});
+      Program* p = kinds[mode];
+      if (!p) {
+        i = j;
+        continue;
+      }
+      if (p != bound) {
+        glUseProgram(p->id);
+        glUniform2f(p->Loc("u_screen"), float(output_.w), float(output_.h));
+        glUniform1i(p->Loc("u_texture"), 0);
+        bound = p;
+      }
       if (tex) {
-        mode = cov ? 2 : 1;
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, TextureId(quads[i].texture));
       }
-      glUniform1i(p->Loc("u_mode"), mode);
       glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * sizeof(float)), v.data(), GL_STREAM_DRAW);
       glDrawArrays(GL_TRIANGLES, 0, GLsizei(v.size() / 13));
       i = j;

@@ -26,7 +26,8 @@ const std::vector<std::vector<std::string>> kVariants = {{},
                                                          {"SPREAD"},
                                                          {"FAR", "SHADOWS"},
                                                          {"FAR", "GRAIN"},
-                                                         {"NO_CLOUDS"}};
+                                                         {"NO_CLOUDS"},
+                                                         {"COVERAGE"}};
 
 TEST(Shaders, AllValidForGl33CoreAndEs300) {
   std::string dir = engine::Assets::FilePath("shaders");
