@@ -18,6 +18,7 @@ uniform float u_pointRange[4];
 uniform vec3 u_fogColor;
 #ifdef SHADOWS
 uniform sampler2DShadow u_shadowMap;
+uniform mat4 u_shadowMatrix;
 uniform vec4 u_shadowParams;  // on, texel size, centre x and z of the map
 in vec4 v_shadow;
 #endif
@@ -31,9 +32,11 @@ out vec4 fragColor;
 // Share of the sun that reaches this point: filtered compares (four when soft), fading out at
 // the rim of the map so its end never shows as a line. No branch guards the lookups (a software
 // renderer would run both sides of one).
-float SunShadow() {
+float SunShadow(vec3 n) {
 #ifdef SHADOWS
-  vec3 p = v_shadow.xyz;
+  // Lifted 5 cm along the normal so that a surface does not shadow itself (the map's coordinates
+  // are half the light's clip space).
+  vec3 p = v_shadow.xyz + mat3(u_shadowMatrix) * n * 0.025;
 #ifdef SOFT_SHADOWS
   float t = u_shadowParams.y * 0.75;
   float s = (texture(u_shadowMap, p + vec3(-t, -t, 0.0)) + texture(u_shadowMap, p + vec3(t, -t, 0.0)) +
@@ -65,7 +68,7 @@ void main() {
   if (scale.x == 0.0 && scale.y == 0.0) scale = vec2(1.0);
   albedo *= texture(mainTexture, v_uv * scale);
 #endif
-  float sun = max(dot(n, -u_sunDir), 0.0) * SunShadow();
+  float sun = max(dot(n, -u_sunDir), 0.0) * SunShadow(n);
   vec3 light = u_ambient + u_sunColor * sun;
   for (int i = 0; i < 4; ++i) {
     if (i >= u_pointCount) break;

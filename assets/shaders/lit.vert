@@ -32,9 +32,9 @@ void main() {
   float fd = u_fogDensity * length(u_cameraPos - world.xyz);
   v_fog = exp(-fd * fd);
 #ifdef SHADOWS
-  // Lifted a little along the normal so that a surface does not shadow itself.
-  vec3 n = a_normal == vec3(0.0) ? vec3(0.0) : normalize(v_normal);
-  v_shadow.xyz = (u_shadowMatrix * vec4(world.xyz + n * 0.05, 1.0)).xyz * 0.5 + 0.5;
+  // The lift along the surface's normal is the fragment shader's: a faceted surface's normal is
+  // known only there.
+  v_shadow.xyz = (u_shadowMatrix * world).xyz * 0.5 + 0.5;
   v_shadow.w = smoothstep(0.8, 1.0, length(world.xz - u_shadowParams.zw) / u_shadowRadius);
 #endif
   gl_Position = u_viewProj * world;

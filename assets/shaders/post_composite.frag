@@ -1,13 +1,14 @@
 // The scene to the output image, scaled to its size on the way: edge smoothing across the scene's
 // texels, the bloom added, a tone curve that leaves colours below 0.75 alone and rolls brighter
 // ones off towards white, and a light grade (a little more colour, a soft vignette).
-// FXAA: the five-tap version with four more taps on an edge. EDGE_AA: the edge and its direction
-// come from the screen derivatives of the one tap every pixel takes, and an edge takes one more
-// tap along it. (A software renderer runs both sides of a branch: there every pixel pays.)
+// FXAA: the five-tap version with four more taps on an edge. EDGE_AA: no tap beyond the one every
+// pixel takes; the screen derivatives of that tap give each pixel its neighbours inside its 2x2
+// block, and an edge there is blended across. (A software renderer runs both sides of a branch,
+// so a tap taken only on edges would cost every pixel: each tap is a good share of this pass.)
+in vec2 v_uv;
 uniform sampler2D u_scene;
 uniform sampler2D u_bloom;
 uniform vec2 u_sceneTexel;   // one texel of the scene
-uniform vec2 u_outSize;      // output pixels
 uniform float u_bloomStrength;
 out vec4 fragColor;
 
@@ -28,7 +29,7 @@ vec3 Grade(vec3 c, vec2 uv) {
 }
 
 void main() {
-  vec2 uv = gl_FragCoord.xy / u_outSize;
+  vec2 uv = v_uv;
   vec3 rgbM = texture(u_scene, uv).rgb;
   vec3 color = rgbM;
 #ifdef FXAA
@@ -51,17 +52,17 @@ void main() {
   }
 #endif
 #ifdef EDGE_AA
+  // Each pixel's partner across its 2x2 block comes from the screen derivatives of the one tap:
+  // the pixel plus or minus the difference. Where that difference is an edge, the pixel moves
+  // half-way to its partner, so edges inside a block soften without a second tap.
+  vec3 dx = dFdx(rgbM), dy = dFdy(rgbM);
+  vec2 side = step(0.5, fract(gl_FragCoord.xy * 0.5)) * -2.0 + 1.0;  // +1 left/lower, -1 right/upper
+  float lx = abs(dot(min(dx, vec3(1.0)), vec3(0.299, 0.587, 0.114)));
+  float ly = abs(dot(min(dy, vec3(1.0)), vec3(0.299, 0.587, 0.114)));
   float m = Luma(rgbM);
-  vec2 g = vec2(dFdx(m), dFdy(m));
-  float contrast = max(abs(g.x), abs(g.y));
-  if (contrast > max(0.04, m * 0.125)) {
-    // Along the edge: across the gradient.
-    vec2 dir = vec2(-g.y, g.x);
-    dir = clamp(dir / (min(abs(dir.x), abs(dir.y)) + max(m * 0.125, 1.0 / 128.0)), -4.0, 4.0) * u_sceneTexel;
-    // One tap half a step along the edge, blended with the pixel: the filtered tap mixes the
-    // stair step's two sides.
-    color = 0.5 * (rgbM + texture(u_scene, uv + dir * 0.5).rgb);
-  }
+  float threshold = max(0.04, m * 0.125);
+  float wx = lx > threshold ? 0.25 : 0.0, wy = ly > threshold ? 0.25 : 0.0;
+  color = rgbM + (wx * side.x) * dx + (wy * side.y) * dy;
 #endif
   color += texture(u_bloom, uv).rgb * u_bloomStrength;
   fragColor = vec4(Grade(ToneMap(color), uv), 1.0);

@@ -1,5 +1,9 @@
-// A triangle that covers the target; the fragment shaders work from gl_FragCoord.
+// A triangle that covers the target, with the target's coordinates 0..1 (the composite reads the
+// scene there: interpolated, cheaper than dividing every pixel's position).
+out vec2 v_uv;
+
 void main() {
   vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+  v_uv = p * 0.5 + 0.5;
   gl_Position = vec4(p, 0.0, 1.0);
 }

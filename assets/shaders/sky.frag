@@ -20,6 +20,7 @@ void main() {
   float c2 = cosSun * cosSun, c4 = c2 * c2, c8 = c4 * c4, c16 = c8 * c8, c64 = c16 * c16;
   c64 *= c64;
   sky += v_sunTint * (c8 * 0.18 + c64 * 0.25);
+#ifndef NO_CLOUDS
   // Clouds on a plane: two noises of one texel (one read), thinning towards the horizon.
   vec2 p = d.xz * (0.045 / max(h, 0.01)) + v_drift;
   vec4 n = texture(u_clouds, p);
@@ -27,6 +28,7 @@ void main() {
   float cover = smoothstep(0.5, 0.68, c) * smoothstep(0.02, 0.25, h);
   vec3 cloud = mix(v_horizon * 0.92, 0.75 + 0.25 * v_sunTint, 0.6 + 0.4 * c4);
   sky = mix(sky, cloud, cover * 0.85);
+#endif
   float disc = smoothstep(0.9994, 0.9997, cosSun);
   fragColor = vec4(mix(sky, v_sunTint * 1.6, disc), 1.0);
 }

@@ -2,7 +2,8 @@
 // slopes, a worn track where the vertex alpha says so, and detail (colour and normal) from a tiling
 // noise texture. Lit like the rest: sun with shadow, ambient, fog. The slow terms come from the
 // vertices. FAR, for chunks wholly beyond the detail's reach, has no detail to fetch (there it
-// would only read the texture's mean) and leaves the pixels the strata and the shadow.
+// would only read the texture's mean) and leaves the pixels the strata and the shadow. FAR with
+// GRAIN is the near ground of the cheap levels: that, and the detail's grain from one read.
 in vec3 v_worldPos;
 in vec3 v_normal;
 in vec3 v_albedo;
@@ -55,6 +56,12 @@ void main() {
   float strata = 0.85 + 0.3 * fract(v_worldPos.y * 0.45 + v_macro.x * 1.7);
 #ifdef FAR
   vec3 albedo = mix(v_albedo, rockColor.rgb * strata, v_macro.y);
+#ifdef GRAIN
+  // The near ground at the cheap levels: the far material with the detail's grain, one read of a
+  // fixed level (no level of detail worked out per pixel; the grain fades out before it would
+  // shimmer).
+  albedo *= mix(1.0, 0.84 + 0.32 * textureLod(detailTexture, v_worldPos.xz * 0.21, 1.0).r, v_macro.w * 0.9 + 0.1);
+#endif
   float sun = v_macro.z;
   sun *= SunShadow();
 #else

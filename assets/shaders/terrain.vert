@@ -63,6 +63,9 @@ void main() {
   float rock = smoothstep(shape.w, shape.w + 0.12, slope);
   v_albedo = mix(v_albedo, trackColor.rgb, smoothstep(0.1, 0.6, v_wear * (1.0 - rock)));
   v_macro = vec4(macro.r, rock, max(dot(n, -u_sunDir), 0.0), slope);
+#ifdef GRAIN
+  v_macro.w = 1.0 - smoothstep(detailFade.x, detailFade.y, dist);  // the grain fades as the detail does
+#endif
 #else
   // Detail fades with distance, where it would only shimmer.
   float near = 1.0 - smoothstep(detailFade.x, detailFade.y, dist);

@@ -60,6 +60,8 @@ Style StyleOf(Kind k) {
   return {};
 }
 
+float Square(float v) { return v * v; }
+
 float SmoothStep(float e0, float e1, float x) {
   float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
   return t * t * (3 - 2 * t);
@@ -77,13 +79,15 @@ struct Outcrop {
 std::vector<Outcrop> PlaceOutcrops(const Layout& L, uint32_t seed) {
   std::vector<Outcrop> out;
   const float size = (L.samples - 1) * L.cellSize;
-  for (int k = 0; k < 200 && out.size() < 7; ++k) {
+  for (int k = 0; k < 200 && out.size() < 8; ++k) {
+    // Taller than the dunes around them, so that they stand out over the crests.
     Outcrop o{60 + Lattice(k, 1, seed + 41) * (size - 120), 60 + Lattice(k, 2, seed + 41) * (size - 120),
-              14 + 12 * Lattice(k, 3, seed + 41), 7 + 7 * Lattice(k, 4, seed + 41)};
-    bool clear = std::abs(o.x - L.straightX) > L.straightHalfWidth + 50 + o.radius &&
+              14 + 12 * Lattice(k, 3, seed + 41), 11 + 8 * Lattice(k, 4, seed + 41)};
+    // Their whole foot clear of the props beside the straight (up to 40 m out).
+    bool clear = std::abs(o.x - L.straightX) > 45 + 1.4f * o.radius &&
                  std::hypot(o.x - L.padX, o.z - L.padZ) > L.padRadius + 45 + o.radius &&
                  !(o.x > L.straightX && o.x < L.padX + L.padRadius && std::abs(o.z - L.padZ) < 45 + o.radius);
-    for (const Outcrop& p : out) clear = clear && std::hypot(o.x - p.x, o.z - p.z) > 120;
+    for (const Outcrop& p : out) clear = clear && std::hypot(o.x - p.x, o.z - p.z) > 110;
     if (clear) out.push_back(o);
   }
   return out;
@@ -125,13 +129,14 @@ float FeatureWeight(float x, float z, const Layout& L) {
                         (1 - SmoothStep(L.straightEndZ + 3, L.straightEndZ + 33, z));
   // Level out to a few metres past the edge so the whole width is flat, then blend.
   float wStraight = (1 - SmoothStep(L.straightHalfWidth + 3, L.straightHalfWidth + 17, ds)) * alongStraight;
-  float dp = std::hypot(x - L.padX, z - L.padZ);
+  // Plain square roots: hypot's care for overflow costs more than the rest of a sample here.
+  float dp = std::sqrt(Square(x - L.padX) + Square(z - L.padZ));
   float wPad = 1 - SmoothStep(L.padRadius + 3, L.padRadius + 23, dp);
   float road = (1 - SmoothStep(6, 16, std::abs(z - L.padZ))) * (x > L.straightX && x < L.padX ? 1.0f : 0.0f);
   // The junction of the road and the straight is level well beyond both, so a car may cut the
   // corner towards the box field without dropping into the ground beside them.
   float junction = 1 - SmoothStep(L.junctionRadius, L.junctionRadius + 15,
-                                  std::hypot(x - L.straightX - L.junctionRadius * 0.6f, z - L.padZ));
+                                  std::sqrt(Square(x - L.straightX - L.junctionRadius * 0.6f) + Square(z - L.padZ)));
   // A level run-up from the south to the ramp at the pad's rim: without it the car would come
   // down the pad's bank into the ramp's foot.
   float runUp = (1 - SmoothStep(L.padRunUpHalfWidth, L.padRunUpHalfWidth + 14, std::abs(x - L.padX))) *
@@ -178,8 +183,9 @@ float Dunes(float x, float z, const Style& st, const std::vector<Outcrop>& outcr
   float base = 3 * Fbm(x / 220, z / 220, 2, st.seed + 19);
   float h = base + dune * crestHeight * field * st.height;
   for (const Outcrop& o : outcrops) {
-    float d = std::hypot(x - o.x, z - o.z);
-    if (d > o.radius * 1.4f) continue;
+    float dx = x - o.x, dz = z - o.z, reach = o.radius * 1.4f;
+    if (dx * dx + dz * dz > reach * reach) continue;
+    float d = std::sqrt(dx * dx + dz * dz);
     // A ragged rim and a flat, slightly broken top: a butte, not a cone.
     float r = d / o.radius + 0.3f * (Noise(x / 7, z / 7, st.seed + 23) - 0.5f);
     float rock = 1 - SmoothStep(0.6f, 1.0f, r);

@@ -56,8 +56,15 @@ void BlobShadow::OnLateUpdate() {
     if (!sun_)
       if (SceneObject* o = Engine::Current().FindWithTag("MainLight")) sun_ = o->GetComponent<Light>();
     Vec3 offset(0);
-    if (Light* l = sun_.get()) offset = gameplay::BlobOffset(l->transform().forward(), bodyHeight, 1.2f);
-    r->transform().SetPositionAndRotation(hit.point + offset + hit.normal * 0.04f, q);
+    if (Light* l = sun_.get())
+      offset = gameplay::BlobOffset(l->transform().forward(), bodyHeight + height, 1.2f + height);
+    // The ground where it lands, so that on a slope it neither floats nor sinks.
+    Vec3 at = hit.point + offset;
+    RaycastHit there;
+    if (glm::length(offset) > 0.05f &&
+        Physics::Raycast(at + Vec3(0, 3, 0), Vec3(0, -1, 0), there, 6, ground, QueryTriggers::Ignore))
+      at = there.point;
+    r->transform().SetPositionAndRotation(at + hit.normal * 0.04f, q);
     float grow = 1.0f + 0.4f * (1.0f - k);
     r->transform().SetLocalScale(Vec3(grow));
     int env = LevelInfo::envType;

@@ -131,7 +131,8 @@ def hex_rgb(c):
 def rock(name, x, z, size, color, rng):
     """A boulder; on the world layer, so it shields what lies behind it from an explosion's push."""
     sq = [size * rng.uniform(0.9, 1.4), size * rng.uniform(0.6, 0.9), size * rng.uniform(0.9, 1.3)]
-    return obj(name, on_ground(sq[1] * 0.25), comp("SphereCollider", radius=0.5),
+    # Sunk a little: its flat bottom sits level with the ground only where the ground is flat.
+    return obj(name, on_ground(sq[1] * 0.12), comp("SphereCollider", radius=0.5),
                comp("MeshRenderer", mesh=asset("prop:rock/%d" % rng.randrange(6)), materials=LIT,
                     color=jitter(rng, hex_rgb(color), 0.1)),
                position=[x, 0, z], rotation=[0, rng.uniform(0, 360), rng.uniform(-10, 10)],

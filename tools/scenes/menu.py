@@ -254,6 +254,9 @@ def build():
     # Above the price, clear of the banner at the top whatever the name's length.
     name_text = text("Name", vehicles[0]["name"], anchored((0.5, 0), (0, 196), (600, 56), (0.5, 0)), size=40,
                      bold=True, outline=True)
+    # A dark plate behind the name: without it the white letters run over the platform's yellow rim.
+    name_plate = image("Name Plate", anchored((0.5, 0), (0, 196), (440, 56), (0.5, 0)), "#0E1318A8", radius=16)
+    name_plate["components"][1]["fields"]["blocksPointer"] = False
     lock_image = comp("Image", texture=asset("icon:lock"))
     lock = obj("Lock", anchored((0, 0.5), (14, 0), (48, 48), (0, 0.5)), lock_image, active=False)
     price_text = text("Price", "Owned", anchored((0.5, 0.5), (20, 0), (220, 56)), size=36, bold=True,
@@ -265,7 +268,7 @@ def build():
     start_button = label_button("Start", "START", anchored((0.5, 0), (130, 26), (220, 76), (0.5, 0)),
                                 [mm("LetsStart")])
     vehicle_screen = obj("Vehicle Selection", stretch(), children=[
-        name_text, spec_panel, price_box, buy_button, start_button,
+        name_plate, name_text, spec_panel, price_box, buy_button, start_button,
         label_button("Left", "<", anchored((0, 0.5), (24, -40), (90, 100), (0, 0.5)), [sc("Left")],
                      color="#1E2630D8", size=56),
         label_button("Right", ">", anchored((1, 0.5), (-24, -40), (90, 100), (1, 0.5)), [sc("Right")],

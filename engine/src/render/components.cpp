@@ -296,6 +296,7 @@ void TerrainRenderer::PrepareMaterials() {
   if (ground && material->renderQueue() < kQueueAfterOpaque - 2) material->SetRenderQueue(kQueueAfterOpaque - 2);
   if (!ground) {
     farMaterial_.reset();
+    grainMaterial_.reset();
     return;
   }
   if (!farMaterial_ || farOf_.lock() != material || farVersion_ != material->version()) {
@@ -303,6 +304,9 @@ void TerrainRenderer::PrepareMaterials() {
     farMaterial_->EnableKeyword("FAR");
     // Far chunks after the near ones: front to back across both.
     farMaterial_->SetRenderQueue(material->renderQueue() + 1);
+    grainMaterial_ = material->Clone();
+    grainMaterial_->EnableKeyword("FAR");
+    grainMaterial_->EnableKeyword("GRAIN");
     farOf_ = material;
     farVersion_ = material->version();
   }
@@ -335,7 +339,8 @@ void TerrainRenderer::CollectDraws(const Camera& camera, const Frustum& frustum,
     item.mesh = ch.lod[lod];
     // Wholly beyond the detail's reach, the cheaper shader gives the same picture.
     bool far = farMaterial_ && v.depth >= q.terrainDetailDistance;
-    item.material = far ? farMaterial_ : material;
+    // Only the ground's own shader has the cheaper variants; any other material draws as it is.
+    item.material = far ? farMaterial_ : (q.terrainFineDetail || !grainMaterial_) ? material : grainMaterial_;
     lastFarChunks_ += far ? 1 : 0;
     item.model = model;
     item.worldBounds = v.bounds;

@@ -380,7 +380,7 @@ class GlBackend final : public RenderBackend {
       glBindFramebuffer(GL_DRAW_FRAMEBUFFER, output_.fbo);
       glViewport(0, 0, output_.w, output_.h);
     }
-    if (sceneDrawn_ && !posted && output_.fbo != scene_.fbo) {
+    if (sceneDrawn_ && !posted && output_.fbo != scene_.fbo && !DrawCopy()) {
       glBindFramebuffer(GL_READ_FRAMEBUFFER, scene_.fbo);
       glBlitFramebuffer(0, 0, scene_.w, scene_.h, 0, 0, output_.w, output_.h, GL_COLOR_BUFFER_BIT,
                         scene_.w == output_.w && scene_.h == output_.h ? GL_NEAREST : GL_LINEAR);
@@ -435,6 +435,29 @@ class GlBackend final : public RenderBackend {
     }
     glDisable(GL_BLEND);
     glBindVertexArray(0);
+  }
+
+  // The 3-D image drawn to the output by a shader of ours (false when it does not build): the
+  // driver's own scaled copy costs as much a frame, and building its code on first use held up
+  // the first frame by far more than a shader of ours takes.
+  bool DrawCopy() {
+    Program* p = GetProgram("post_copy", {});
+    if (!p) return false;
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_FALSE);
+    glUseProgram(p->id);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, scene_.color);
+    glUniform1i(p->Loc("u_scene"), 0);
+    glBindVertexArray(emptyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_DEPTH_TEST);
+    return true;
   }
 
   bool ReadPixels(std::vector<uint8_t>& rgba, int& w, int& h) override {
@@ -788,7 +811,7 @@ class GlBackend final : public RenderBackend {
 
   // ---- drawing ----
   void DrawSky(const Mat4& viewProj, const LightSet& lights) {
-    Program* p = GetProgram("sky", {});
+    Program* p = Quality::current().skyClouds ? GetProgram("sky", {}) : GetProgram("sky", {"NO_CLOUDS"});
     if (!p) {
       glClearColor(RenderSettings::skyColor.r, RenderSettings::skyColor.g, RenderSettings::skyColor.b, 1);
       glClear(GL_COLOR_BUFFER_BIT);

@@ -10,8 +10,9 @@
 
 namespace engine {
 
-/// How the edges are smoothed: not at all, along the edges the screen derivatives find (two taps
-/// on an edge, none elsewhere), or FXAA proper (five taps everywhere, four more on an edge).
+/// How the edges are smoothed: not at all, across the edges the screen derivatives find inside
+/// each 2x2 block of pixels (no extra tap), or FXAA proper (five taps everywhere, four more on an
+/// edge).
 enum class EdgeSmoothing { Off, Derivative, Fxaa };
 
 struct PostInputs {

@@ -152,6 +152,8 @@ bool Quality::Load(std::string& error) {
     q.bloom = flag(l, ptr, "bloom", true);
     q.bloomBlur = flag(l, ptr, "bloomBlur", true);
     q.bloomDownsample = int(number(l, ptr, "bloomDownsample", 4, 2, 16));
+    q.terrainFineDetail = flag(l, ptr, "terrainFineDetail", true);
+    q.skyClouds = flag(l, ptr, "skyClouds", true);
     if (l.contains("edgeSmoothing")) {
       const auto& e = l["edgeSmoothing"];
       static const char* kinds[] = {"off", "derivative", "fxaa"};

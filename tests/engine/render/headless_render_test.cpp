@@ -222,6 +222,57 @@ TEST(Terrain, DrawsFrontToBackWithTheFarVariantBeyondTheDetail) {
   }
 }
 
+// Levels without the fine detail draw the near ground with the far material plus its grain, a copy
+// that follows the ground's material like the far one; the far chunks are the same at every level.
+TEST(Terrain, NearGroundOfTheCheapLevelsTakesTheGrainVariant) {
+  std::string err;
+  ASSERT_TRUE(Quality::Load(err)) << err;
+  const int saved = Quality::level();
+  Engine engine;
+  NoiseTerrainSettings ns;
+  ns.samples = 129;
+  ns.cellSize = 4;
+  auto* tr = engine.CreateObject("Terrain")->AddComponent<TerrainRenderer>();
+  tr->terrain = MakeNoiseTerrain(ns);
+  tr->material = std::make_shared<Material>("terrain");
+  SceneObject* co = engine.CreateObject("Cam");
+  co->transform().SetPosition({20, 40, 20});
+  auto* cam = co->AddComponent<Camera>();
+  Frustum everything;
+  for (auto& p : everything.planes) p = Vec4(0, 0, 0, 1);
+  bool sawFine = false, sawGrain = false;
+  for (int level = 0; level < int(Quality::levels().size()); ++level) {
+    Quality::SetLevel(level);
+    const QualityLevel& q = Quality::current();
+    tr->material->SetColor("lowColor", Color{0.1f, 0.05f * float(level), 0.1f, 1});
+    std::vector<DrawItem> items;
+    tr->CollectDraws(*cam, everything, items);
+    ASSERT_FALSE(items.empty());
+    const DrawItem& nearest = items.front();
+    ASSERT_LT(
+        glm::length(glm::max(
+            glm::abs(co->transform().position() - nearest.worldBounds.center) - nearest.worldBounds.extents, Vec3(0))),
+        q.terrainDetailDistance);
+    EXPECT_EQ(nearest.material->IsKeywordEnabled("GRAIN"), !q.terrainFineDetail) << q.name;
+    EXPECT_EQ(nearest.material->IsKeywordEnabled("FAR"), !q.terrainFineDetail) << q.name;
+    EXPECT_FLOAT_EQ(nearest.material->GetColor("lowColor").g, 0.05f * float(level)) << q.name;
+    for (const DrawItem& d : items)
+      if (d.material != nearest.material) EXPECT_FALSE(d.material->IsKeywordEnabled("GRAIN")) << q.name;
+    (q.terrainFineDetail ? sawFine : sawGrain) = true;
+  }
+  EXPECT_TRUE(sawFine && sawGrain) << "the shipped levels offer both grounds";
+  // A ground with another shader has no variants: every level draws it with its own material.
+  tr->material = std::make_shared<Material>("lit");
+  for (int level = 0; level < int(Quality::levels().size()); ++level) {
+    Quality::SetLevel(level);
+    std::vector<DrawItem> items;
+    tr->CollectDraws(*cam, everything, items);
+    ASSERT_FALSE(items.empty());
+    for (const DrawItem& d : items) EXPECT_EQ(d.material, tr->material) << Quality::current().name;
+  }
+  Quality::SetLevel(saved);
+}
+
 TEST(Primitives, WindingIsClockwiseFromOutside) {
   for (auto mesh : {MakeCube(), MakeSphere(), MakeCylinder(), MakePlane()}) {
     ASSERT_EQ(mesh->indices.size() % 3, 0u) << mesh->name;

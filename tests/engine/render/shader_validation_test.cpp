@@ -15,9 +15,18 @@ namespace {
 using support::ValidateShader;
 
 // Keywords the materials turn on; every variant must compile too.
-const std::vector<std::vector<std::string>> kVariants = {
-    {},       {"TEXTURED"}, {"SMOOTH"}, {"TEXTURED", "SMOOTH"}, {"SHADOWS"}, {"SHADOWS", "SOFT_SHADOWS", "TEXTURED"},
-    {"FXAA"}, {"EDGE_AA"},  {"SPREAD"}};
+const std::vector<std::vector<std::string>> kVariants = {{},
+                                                         {"TEXTURED"},
+                                                         {"SMOOTH"},
+                                                         {"TEXTURED", "SMOOTH"},
+                                                         {"SHADOWS"},
+                                                         {"SHADOWS", "SOFT_SHADOWS", "TEXTURED"},
+                                                         {"FXAA"},
+                                                         {"EDGE_AA"},
+                                                         {"SPREAD"},
+                                                         {"FAR", "SHADOWS"},
+                                                         {"FAR", "GRAIN"},
+                                                         {"NO_CLOUDS"}};
 
 TEST(Shaders, AllValidForGl33CoreAndEs300) {
   std::string dir = engine::Assets::FilePath("shaders");

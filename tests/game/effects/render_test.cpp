@@ -338,7 +338,8 @@ TEST_F(EffectsRender, ShockwaveHazeBendsTheSceneBehindIt) {
     for (int dy = -3; dy <= 3; ++dy)
       for (int x = int(c.x + r * 0.6f); x < int(c.x + r); ++x)
         moved += Diff(plain.At(x, int(c.y) + dy), haze.At(x, int(c.y) + dy)) > 0.2f;
-    EXPECT_GT(moved, 7) << "level " << k.level;
+    // Unbent, none would; at Medium's three-quarter scale the band holds fewer scene pixels.
+    EXPECT_GT(moved, 4) << "level " << k.level;
     EXPECT_LT(Diff(plain.At(int(c.x + r * 2), int(c.y)), haze.At(int(c.x + r * 2), int(c.y))), 0.02f)
         << "outside the rings nothing moves, level " << k.level;
     first->object().SetActive(false);

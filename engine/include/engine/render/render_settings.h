@@ -56,9 +56,13 @@ struct QualityLevel {
   // (every pass costs a software renderer a wait, however small its image).
   bool bloomBlur = true;
   int bloomDownsample = 4;  // the bloom's image is 1/N of the 3-D resolution per side (2 to 16)
-  // Edge smoothing of post-processed frames: 0 none, 1 along the edges the screen derivatives find
+  // Edge smoothing of post-processed frames: 0 none, 1 across the edges the screen derivatives find
   // (cheap), 2 FXAA. Written "off", "derivative" or "fxaa" in the file.
   int edgeSmoothing = 2;
+  // Near ground with its full material (detail normals, patches and rock edges from the detail
+  // texture); without it, the cheaper far material with only the detail's grain on top.
+  bool terrainFineDetail = true;
+  bool skyClouds = true;  // the sky's clouds (one texture read in every sky pixel)
 };
 
 /// Presets 0..6 from assets/settings/quality.json, switchable at run time.

@@ -111,6 +111,7 @@ class TerrainRenderer : public Renderer {
   std::vector<Chunk> chunks_;
   std::vector<Visible> order_;
   std::shared_ptr<Material> farMaterial_;
+  std::shared_ptr<Material> grainMaterial_;  // the near ground where the quality drops the fine detail
   std::weak_ptr<const Material> farOf_;
   uint64_t farVersion_ = 0;
   size_t lastFarChunks_ = 0;
