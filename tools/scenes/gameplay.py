@@ -439,16 +439,16 @@ def effects_player():
     # The burst: wooden chunks thrown out, a short bright flash and a cloud of dark grey-brown
     # smoke that reads on white snow, pale sand and green grass alike.
     burst = comp("ParticleSystem", playOnAwake=False, loop=False, duration=0.4, emissionRate=0, bursts=[[0, 36]],
-                 startLifetime=1.3, startSpeed=7, startSize=0.35, endSizeFactor=0.6, startColor="#6E4A2AFF",
+                 startLifetime=1.3, startSpeed=7, startSize=0.35, endSizeFactor=0.6, startColor="#4A3220FF",
                  endAlpha=0.2, gravityModifier=1, shape=1, shapeRadius=0.6, simulationSpace=1, maxParticles=80,
                  additive=False, seed=23)
     burst_smoke = comp("ParticleSystem", playOnAwake=False, loop=False, duration=0.3, emissionRate=0,
-                       bursts=[[0, 18]], startLifetime=2.2, startSpeed=2.2, startSize=1.5, endSizeFactor=2.6,
+                       bursts=[[0, 22]], startLifetime=2.2, startSpeed=2.2, startSize=1.6, endSizeFactor=2.4,
                        startColor="#4B433CE6", endAlpha=0, gravityModifier=-0.06, shape=1, shapeRadius=0.7,
                        simulationSpace=1, maxParticles=40, additive=False, seed=26)
     burst_flash = comp("ParticleSystem", playOnAwake=False, loop=False, duration=0.1, emissionRate=0,
-                       bursts=[[0, 3]], startLifetime=0.22, startSpeed=0.5, startSize=3.2, endSizeFactor=1.6,
-                       startColor="#FFE2A8FF", endAlpha=0, gravityModifier=0, shape=1, shapeRadius=0.3,
+                       bursts=[[0, 2]], startLifetime=0.15, startSpeed=0.5, startSize=1.5, endSizeFactor=1.3,
+                       startColor="#FFCF8ACC", endAlpha=0, gravityModifier=0, shape=1, shapeRadius=0.2,
                        simulationSpace=1, maxParticles=6, additive=True, seed=27)
     splinters = comp("ParticleSystem", playOnAwake=False, loop=False, duration=0.4, emissionRate=0,
                      bursts=[[0, 20]], startLifetime=0.9, startSpeed=10, startSize=0.18, endSizeFactor=1,
