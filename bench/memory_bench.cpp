@@ -193,7 +193,8 @@ int main(int argc, char** argv) {
     long startKb = CurrentRssKb();
     int frames = int(std::lround(levelSeconds * 60));
     auto t0 = Clock::now();
-    for (int i = 0; i < frames; ++i) eng.RunFrame();
+    // A stop asked for (Ctrl-C, a closed window) ends the run early and still prints what it has.
+    for (int i = 0; i < frames && !eng.quitRequested(); ++i) eng.RunFrame();
     if (auto* rs = eng.system<engine::RenderSystem>()) rs->Finish();
     std::printf("# Distruct level on green hills, %.0f game s driven by the autopilot, %s, quality %d (%.1f wall s)\n",
                 levelSeconds, mode, quality, Ms(t0) / 1000);
@@ -223,7 +224,7 @@ int main(int argc, char** argv) {
     const int sample = std::max(1, int(std::lround(sampleSeconds * 60)));
     long firstKb = 0, lastKb = 0, peakKb = 0;
     auto t0 = Clock::now();
-    for (int f = 1; f <= total; ++f) {
+    for (int f = 1; f <= total && !eng.quitRequested(); ++f) {
       if (f % 60 == 0) {
         GameManager* gm = GameManager::Instance();
         engine::Vec3 at{0};
@@ -240,6 +241,7 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
       }
     }
+    if (eng.quitRequested()) std::printf("# stopped early, before the run's end\n");
     std::printf("%-28s %10.1f\n", "peak-sampled-RSS-MiB", peakKb / 1024.0);
     std::printf("%-28s %10.1f\n", "growth-after-minute-1-MiB", (lastKb - firstKb) / 1024.0);
     std::printf("# %.1f wall s\n", Ms(t0) / 1000);
