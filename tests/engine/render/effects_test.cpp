@@ -108,6 +108,16 @@ TEST_F(ParticleFixture, GravityAndSimulationSpace) {
   EXPECT_NEAR(ps->worldBounds().center.x, 80, 1.0f);  // local particles follow the object
 }
 
+// What a strip hands the renderer, with nothing culled.
+std::vector<DrawItem> StripDraws(Engine& engine, SkidStrip& s) {
+  Camera* cam = engine.CreateObject("Cam")->AddComponent<Camera>();
+  Frustum all;
+  for (auto& p : all.planes) p = Vec4(0, 0, 0, 1);
+  std::vector<DrawItem> items;
+  s.CollectDraws(*cam, all, items);
+  return items;
+}
+
 TEST(SkidStrip, AppendsJoinedQuadsAndReusesTheOldest) {
   Engine engine;
   RegisterRenderTypes();
@@ -125,11 +135,7 @@ TEST(SkidStrip, AppendsJoinedQuadsAndReusesTheOldest) {
   EXPECT_LE(s->segmentCount(), 7);  // bounded: 8 points make at most 7 joins
   EXPECT_GE(s->segmentCount(), 6);
   EXPECT_EQ(s->AddSkidMark({0, 0, 0}, {0, 1, 0}, 1, 12345) >= 0, true);  // bad index: logged, new mark
-  std::vector<DrawItem> items;
-  Frustum all;
-  for (auto& p : all.planes) p = Vec4(0, 0, 0, 1);
-  Camera* cam = engine.CreateObject("Cam")->AddComponent<Camera>();
-  s->CollectDraws(*cam, all, items);
+  std::vector<DrawItem> items = StripDraws(engine, *s);
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0].mesh->indices.size(), size_t(s->segmentCount()) * 6);
   s->Clear();
@@ -148,11 +154,7 @@ TEST(SkidStrip, SpinningOnTheSpotAddsNothingAndTheTreadFollowsDistance) {
   last = s->AddSkidMark({0.5f, 0, 0}, {0, 1, 0}, 1, last);
   last = s->AddSkidMark({1.5f, 0, 0}, {0, 1, 0}, 1, last);
   EXPECT_EQ(s->segmentCount(), 2);
-  Camera* cam = engine.CreateObject("Cam")->AddComponent<Camera>();
-  Frustum all;
-  for (auto& p : all.planes) p = Vec4(0, 0, 0, 1);
-  std::vector<DrawItem> items;
-  s->CollectDraws(*cam, all, items);
+  std::vector<DrawItem> items = StripDraws(engine, *s);
   ASSERT_EQ(items.size(), 1u);
   const auto& uv = items[0].mesh->uv;
   ASSERT_EQ(uv.size(), 8u);
@@ -168,16 +170,11 @@ TEST(SkidStrip, MarksFadeWithAge) {
   s->lifeSeconds = 0.5f;
   int last = s->AddSkidMark({0, 0, 0}, {0, 1, 0}, 1, -1);
   s->AddSkidMark({1, 0, 0}, {0, 1, 0}, 1, last);
-  Camera* cam = engine.CreateObject("Cam")->AddComponent<Camera>();
-  Frustum all;
-  for (auto& p : all.planes) p = Vec4(0, 0, 0, 1);
-  std::vector<DrawItem> items;
-  s->CollectDraws(*cam, all, items);
+  std::vector<DrawItem> items = StripDraws(engine, *s);
   ASSERT_EQ(items.size(), 1u);
   float fresh = items[0].mesh->colors[0].a;
   for (int i = 0; i < 60; ++i) engine.RunFrame();  // one second: past its life
-  items.clear();
-  s->CollectDraws(*cam, all, items);
+  items = StripDraws(engine, *s);
   EXPECT_GT(fresh, 0.5f);
   EXPECT_TRUE(items.empty());
 }

@@ -108,6 +108,17 @@ struct EffectsRender : ::testing::Test {
     f->SetColourGradient(g);
     return f;
   }
+  // A lit sandy plane seen from `eye`, with a 3 m scorch mark at its middle.
+  void ScorchedGround(Vec3 eye) {
+    auto* gr = engine.CreateObject("Ground")->AddComponent<MeshRenderer>();
+    gr->mesh = MakePlane(60, 6);
+    gr->materials = {Assets::Load<Material>("material:lit")};
+    gr->color = Color(0.55f, 0.5f, 0.4f, 1);
+    Place(eye, {0, 0, 0});
+    SceneObject* scorch = engine.CreateObject("Scorch");
+    scorch->transform().SetLocalScale(Vec3(3));
+    scorch->AddComponent<Fulmina::FulminaDecal>();
+  }
 };
 
 TEST_F(EffectsRender, FireballIsAFieryRaggedBall) {
@@ -207,15 +218,7 @@ TEST_F(EffectsRender, ShockwaveAtLowQualityIsABrightRingWithoutACopy) {
 }
 
 TEST_F(EffectsRender, ScorchMarkDarkensTheGround) {
-  SceneObject* ground = engine.CreateObject("Ground");
-  auto* gr = ground->AddComponent<MeshRenderer>();
-  gr->mesh = MakePlane(60, 6);
-  gr->materials = {Assets::Load<Material>("material:lit")};
-  gr->color = Color(0.55f, 0.5f, 0.4f, 1);
-  Place({0, 8, -10}, {0, 0, 0});
-  SceneObject* o = engine.CreateObject("Scorch");
-  o->transform().SetLocalScale(Vec3(3));
-  o->AddComponent<Fulmina::FulminaDecal>();
+  ScorchedGround({0, 8, -10});
   engine.RunFrame();
   Image img = Shot("fulmina_decal.png");
   Vec2 c = Pixel({0, 0, 0});
@@ -424,15 +427,7 @@ namespace {
 // The scorch lies on the ground: smoke above it covers it at every level, even where a fireball
 // nearer the eye draws in the coarse reduced pass after that smoke.
 TEST_F(EffectsRender, SmokeAboveAScorchMarkCoversIt) {
-  SceneObject* ground = engine.CreateObject("Ground");
-  auto* gr = ground->AddComponent<MeshRenderer>();
-  gr->mesh = MakePlane(60, 6);
-  gr->materials = {Assets::Load<Material>("material:lit")};
-  gr->color = Color(0.55f, 0.5f, 0.4f, 1);
-  Place({0, 10, -10}, {0, 0, 0});
-  SceneObject* scorch = engine.CreateObject("Scorch");
-  scorch->transform().SetLocalScale(Vec3(3));
-  scorch->AddComponent<Fulmina::FulminaDecal>();
+  ScorchedGround({0, 10, -10});
   Fireball({5, 4, -5}, 1.2f);
   SceneObject* puff = engine.CreateObject("Smoke");
   puff->transform().SetPosition({0, 1, 0});
