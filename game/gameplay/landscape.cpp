@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 #include <vector>
 
 #include "engine/core/asset.h"
+#include "engine/core/parallel.h"
 
 using engine::Color;
 using engine::TerrainData;
@@ -106,21 +106,6 @@ Tint TintOf(Kind k) {
   return {};
 }
 
-// Runs row(j) for every row on a few threads. Every sample is a function of its own position
-// (and, for the colours, of heights already made), so the result is the same on any thread count;
-// the menu waits for its landscape at start-up.
-template <class Row>
-void ForEachRow(int rows, const Row& row) {
-  const int threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
-  std::vector<std::thread> helpers;
-  for (int t = 1; t < threads; ++t)
-    helpers.emplace_back([&, t] {
-      for (int j = t; j < rows; j += threads) row(j);
-    });
-  for (int j = 0; j < rows; j += threads) row(j);
-  for (auto& h : helpers) h.join();
-}
-
 // How much the driving features flatten the ground at x, z: 1 on the straight, the pad and the
 // road between them, blending out over some 15-20 m.
 float FeatureWeight(float x, float z, const Layout& L) {
@@ -210,7 +195,9 @@ std::shared_ptr<TerrainData> Make(Kind kind, const Layout& L) {
   t->colors.resize(t->heights.size());
   const float size = (L.samples - 1) * L.cellSize;
   const std::vector<Outcrop> outcrops = kind == Kind::Desert ? PlaceOutcrops(L, st.seed) : std::vector<Outcrop>{};
-  ForEachRow(L.samples, [&](int j) {
+  // Every sample is a function of its own position (and, for the colours, of heights already
+  // made), so the result is the same on any thread count.
+  engine::ParallelFor(L.samples, [&](int j) {
     for (int i = 0; i < L.samples; ++i) {
       float x = i * L.cellSize, z = j * L.cellSize;
       float h = 0;
@@ -229,7 +216,7 @@ std::shared_ptr<TerrainData> Make(Kind kind, const Layout& L) {
   // Vertex colours: only the alpha is the ground material's (the worn track); the colour is a
   // plain tint by height and slope for anything that draws the terrain with a lit material.
   const Tint tint = TintOf(kind);
-  ForEachRow(L.samples, [&](int j) {
+  engine::ParallelFor(L.samples, [&](int j) {
     for (int i = 0; i < L.samples; ++i) {
       float x = i * L.cellSize, z = j * L.cellSize;
       engine::Vec3 n = t->NormalAt(x, z);

@@ -9,6 +9,7 @@
 #include "engine/core/asset.h"
 #include "engine/core/layers.h"
 #include "engine/core/log.h"
+#include "engine/core/parallel.h"
 #include "engine/core/startup_trace.h"
 #include "engine/core/registry.h"
 #include "engine/core/time.h"
@@ -358,7 +359,7 @@ void CountPrepare(const ObjectDesc& o, std::vector<std::pair<const FieldInfo*, c
 }
 }  // namespace
 
-int PrepareThreads() { return int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)); }
+int PrepareThreads() { return WorkerThreads(); }
 
 void PrepareObjectTree(const ObjectTreeDesc& desc, const std::function<void(size_t, size_t)>& progress, int threads,
                        const std::atomic<bool>* stop) {

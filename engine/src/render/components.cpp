@@ -1,11 +1,9 @@
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <functional>
-#include <thread>
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/parallel.h"
 #include "engine/core/startup_trace.h"
 #include "engine/core/registry.h"
 #include "engine/core/transform.h"
@@ -191,20 +189,9 @@ void TerrainRenderer::Build() {
   const bool hasColors = t.colors.size() >= t.heights.size();
   // Pure processor work on data nothing else writes meanwhile, and it lies on the way to the
   // first frame: split across a few threads (rows of normals, then whole chunks).
-  const int threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
-  auto parallel = [threads](int count, const std::function<void(int)>& work) {
-    std::atomic<int> next{0};
-    auto run = [&] {
-      for (int k = next++; k < count; k = next++) work(k);
-    };
-    std::vector<std::thread> pool;
-    for (int k = 1; k < std::min(threads, count); ++k) pool.emplace_back(run);
-    run();
-    for (std::thread& th : pool) th.join();
-  };
   // One normal per sample, shared by every chunk and level of detail that uses the sample.
   std::vector<Vec3> sampleNormals(size_t(t.samplesX) * t.samplesZ);
-  parallel(t.samplesZ, [&](int j) {
+  ParallelFor(t.samplesZ, [&](int j) {
     for (int i = 0; i < t.samplesX; ++i)
       sampleNormals[size_t(j) * t.samplesX + i] = t.NormalAt(i * t.cellSize, j * t.cellSize);
   });
@@ -212,7 +199,7 @@ void TerrainRenderer::Build() {
   for (int cz = 0; cz < t.samplesZ - 1; cz += cc)
     for (int cx = 0; cx < t.samplesX - 1; cx += cc) origins.emplace_back(cx, cz);
   chunks_.resize(origins.size());
-  parallel(int(origins.size()), [&](int index) {
+  ParallelFor(int(origins.size()), [&](int index) {
     const int cx = origins[size_t(index)].first, cz = origins[size_t(index)].second;
     Chunk& ch = chunks_[size_t(index)];
     int x1 = std::min(cx + cc, t.samplesX - 1), z1 = std::min(cz + cc, t.samplesZ - 1);
