@@ -194,21 +194,29 @@ void WheelCollider::Simulate(float dt, int wheelsOnBody) {
   float rest = std::clamp(suspensionSpring.targetPosition, 0.0f, 1.0f) * travelMax;
   const float k = std::max(0.0f, suspensionSpring.spring), c = std::max(0.0f, suspensionSpring.damper);
   float load = sprungMass * weightAlongUp + k * (rest - travel) + c * compressionSpeed;
+  // The mass the body puts against this wheel along its up: at most the wheel's share of the body.
+  // Found once a step, and only when a stop below needs it.
+  float stopMass = -1;
+  auto stopMassNow = [&] {
+    if (stopMass < 0) {
+      stopMass = sprungMass;
+      if (body)
+        if (float m = PhysicsWorldImpl::EffectiveMass(*body, contact, up); m > 0) stopMass = std::min(stopMass, m);
+    }
+    return stopMass;
+  };
   float zone = kBumpZone * travelMax;
   if (zone > 0 && travel < zone) {
     float depth = zone - travel, u = depth / zone;
     load += kBumpStiffness * k * depth * u;
     // Damping towards critical for the stop's stiffness at full compression, never more than
     // this wheel's share of the body stops within one step (beyond that it would throw it back).
-    float stopMass = sprungMass;
-    if (body)
-      if (float m = PhysicsWorldImpl::EffectiveMass(*body, contact, up); m > 0) stopMass = std::min(stopMass, m);
     float critical = 2 * std::sqrt(k * (1 + 2 * kBumpStiffness) * sprungMass);
     // A wheel pressed past full compression is let out undamped: holding it in would keep the
     // chassis on the ground.
     float rebound = rawTravel < 0 ? 0.0f : kBumpReboundShare;
     float extra = std::max(0.0f, critical - c) * u * (closing > 0 ? 1.0f : rebound);
-    extra = std::min(extra, std::max(0.0f, stopMass / dt - c));
+    extra = std::min(extra, std::max(0.0f, stopMassNow() / dt - c));
     load += extra * closing;
   }
   // The tyre grips with the suspension's load: the solid stop's push below is a collision that
@@ -221,9 +229,7 @@ void WheelCollider::Simulate(float dt, int wheelsOnBody) {
   if (body && !body->isKinematic()) {
     float allowed = rawTravel > 0 ? rawTravel / dt : rawTravel * kSolidPushOut / dt;
     if (float excess = closing - allowed; excess > 0) {
-      float stopMass = sprungMass;
-      if (float m = PhysicsWorldImpl::EffectiveMass(*body, contact, up); m > 0) stopMass = std::min(stopMass, m);
-      load = std::max(load, sprungMass * weightAlongUp + stopMass * excess / dt);
+      load = std::max(load, sprungMass * weightAlongUp + stopMassNow() * excess / dt);
     }
   }
   load = std::max(0.0f, load);
