@@ -512,7 +512,7 @@ class GlBackend final : public RenderBackend {
 
   void EndFrame() override {
     FirstFrameStep("present");
-    Phase(RenderPass::Post);
+    Phase(RenderPass::Present);
     if (opt_.presentToWindow) glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (opt_.present) opt_.present();
     Phase(RenderPass::Count);  // closes the last pass
@@ -572,14 +572,24 @@ class GlBackend final : public RenderBackend {
   // Shaders that take the sun's shadow get it compiled in only on frames with a map, and only for
   // draws that reach into the map's circle: a software renderer runs both sides of a branch, so
   // the lookup costs every pixel of a shader that has it, near or far.
-  Program* ReceiverProgram(const Material& mat, const Bounds& bounds) {
+  // Point lights likewise: the lit shader's loop over them only for draws inside a light's reach.
+  Program* ReceiverProgram(const Material& mat, const Bounds& bounds, const LightSet& lights) {
     const std::string& name = mat.shader();
-    if (!shadowView_.enabled || (name != "lit" && name != "terrain") || !InShadowCircle(bounds))
-      return GetProgram(name, mat.keywords());
+    const bool shadowed = shadowView_.enabled && (name == "lit" || name == "terrain") && InShadowCircle(bounds);
+    const bool pointLit = name == "lit" && InPointLightReach(bounds, lights);
+    if (!shadowed && !pointLit) return GetProgram(name, mat.keywords());
     std::set<std::string> k = mat.keywords();
-    k.insert("SHADOWS");
-    if (shadowView_.soft) k.insert("SOFT_SHADOWS");
+    if (shadowed) k.insert("SHADOWS");
+    if (shadowed && shadowView_.soft) k.insert("SOFT_SHADOWS");
+    if (pointLit) k.insert("POINT_LIGHTS");
     return GetProgram(name, k);
+  }
+  static bool InPointLightReach(const Bounds& b, const LightSet& lights) {
+    for (int i = 0; i < lights.pointCount; ++i) {
+      Vec3 d = glm::max(glm::abs(lights.pointPosition[i] - b.center) - b.extents, Vec3(0));
+      if (glm::dot(d, d) < lights.pointRange[i] * lights.pointRange[i]) return true;
+    }
+    return false;
   }
   // The box's footprint against the circle the map covers (its rim fades to lit).
   bool InShadowCircle(const Bounds& b) const {
@@ -858,7 +868,7 @@ class GlBackend final : public RenderBackend {
   void DrawOne(const DrawItem& item, const Mat4& view, const Mat4& viewProj, Vec3 eye, const LightSet& lights,
                RenderStats& stats) {
     const Material& mat = *item.material;
-    Program* p = ReceiverProgram(mat, item.worldBounds);
+    Program* p = ReceiverProgram(mat, item.worldBounds, lights);
     if (!p) return;
     GpuMesh* g = MeshFor(item.mesh);
     if (!g || g->indexCount == 0) return;
@@ -1027,12 +1037,15 @@ class GlBackend final : public RenderBackend {
       glActiveTexture(GL_TEXTURE0 + kShadowUnit);
       glBindTexture(GL_TEXTURE_2D, shadowView_.enabled ? shadow_.texture() : shadow_.standIn());
       glUniform1i(l, kShadowUnit);
-      glUniformMatrix4fv(p.Loc("u_shadowMatrix"), 1, GL_FALSE, glm::value_ptr(shadowView_.lightViewProj));
-      // x: on, y: one texel in map units, zw: the map's centre on the ground for the fade at its rim
-      glUniform4f(p.Loc("u_shadowParams"), shadowView_.enabled ? 1.0f : 0.0f, 1.0f / float(std::max(1, shadow_.size())),
-                  shadowView_.centre.x, shadowView_.centre.z);
-      glUniform1f(p.Loc("u_shadowRadius"), shadowView_.radius);
     }
+    // Also for shaders that only fade against the map's circle without reading the map.
+    if ((l = p.Loc("u_shadowMatrix")) >= 0)
+      glUniformMatrix4fv(l, 1, GL_FALSE, glm::value_ptr(shadowView_.lightViewProj));
+    // x: on, y: one texel in map units, zw: the map's centre on the ground for the fade at its rim
+    if ((l = p.Loc("u_shadowParams")) >= 0)
+      glUniform4f(l, shadowView_.enabled ? 1.0f : 0.0f, 1.0f / float(std::max(1, shadow_.size())), shadowView_.centre.x,
+                  shadowView_.centre.z);
+    if ((l = p.Loc("u_shadowRadius")) >= 0) glUniform1f(l, shadowView_.radius);
     if ((l = p.Loc("_ZBufferParams")) >= 0)
       glUniform4f(l, pass_.zBuffer.x, pass_.zBuffer.y, pass_.zBuffer.z, pass_.zBuffer.w);
     if ((l = p.Loc("_ScreenParams")) >= 0)

@@ -96,6 +96,25 @@ TEST_F(GlBasics, PointAndSunLightColourLitSurfaces) {
   EXPECT_NEAR(Pixel(80, 45).z, 1.0f, 0.03f);
 }
 
+// Surfaces get the point lights' shading only where a light reaches them: what counts is the
+// light's distance to the surface's box, so a wide wall whose middle is far out of reach is still
+// lit where it passes close to the lamp, and a lamp that reaches nothing leaves the wall dark.
+TEST_F(GlBasics, PointLightsReachWideSurfacesByTheirNearestPart) {
+  SceneObject* q = engine.CreateObject("Wide wall");
+  q->transform().SetPosition({-19, 0, 4});  // spans x -39..1: its middle is 19 m off to the side
+  q->transform().SetLocalScale(Vec3(40, 4, 1));
+  q->AddComponent<MeshRenderer>()->mesh = MakeQuad();
+  SceneObject* lo = engine.CreateObject("Lamp");
+  lo->transform().SetPosition({0, 0, 3});
+  auto* lamp = lo->AddComponent<Light>();
+  lamp->type = LightType::Point;
+  lamp->color = {0, 1, 0, 1};
+  lamp->range = 3;
+  EXPECT_GT(Pixel(80, 45).y, 0.2f) << "the lamp a metre from the wall does not light it";
+  lamp->range = 0.5f;
+  EXPECT_LT(glm::length(Pixel(80, 45)), 0.05f) << "a lamp that reaches nothing lights the wall";
+}
+
 }  // namespace
 
 namespace {
