@@ -34,6 +34,8 @@ struct Program {
   uint64_t lastVersion = 0;
   // Declares the scene copies: the backend makes them only for programs that read them.
   bool readsDepth = false, readsGrab = false;
+  // The camera pass whose view, lights and fog the program holds.
+  uint64_t viewPass = 0;
   GLint Loc(const std::string& name) {
     auto it = locations.find(name);
     if (it != locations.end()) return it->second;
@@ -182,6 +184,7 @@ class GlBackend final : public RenderBackend {
   void DrawCamera(const Camera& cam, std::vector<DrawItem>& items, const LightSet& lights,
                   RenderStats& stats) override {
     FirstFrameStep("3-D view");
+    ++viewPass_;
     Target* t;
     if (cam.targetTexture && cam.targetTexture->width() > 0) {
       t = &CameraTarget(cam.targetTexture);
@@ -865,28 +868,19 @@ class GlBackend final : public RenderBackend {
     glDepthMask(GL_TRUE);
   }
 
-  void DrawOne(const DrawItem& item, const Mat4& view, const Mat4& viewProj, Vec3 eye, const LightSet& lights,
-               RenderStats& stats) {
-    const Material& mat = *item.material;
-    Program* p = ReceiverProgram(mat, item.worldBounds, lights);
-    if (!p) return;
-    GpuMesh* g = MeshFor(item.mesh);
-    if (!g || g->indexCount == 0) return;
-    glUseProgram(p->id);
-    // Frame-wide values: cheap to set and they change per camera.
-    glUniformMatrix4fv(p->Loc("u_model"), 1, GL_FALSE, glm::value_ptr(item.model));
-    glUniformMatrix4fv(p->Loc("u_view"), 1, GL_FALSE, glm::value_ptr(view));
-    glUniformMatrix4fv(p->Loc("u_viewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
-    glUniform3f(p->Loc("u_cameraPos"), eye.x, eye.y, eye.z);
-    glUniform4f(p->Loc("u_instanceTint"), item.tint.r, item.tint.g, item.tint.b, item.tint.a);
+  // What every draw of one camera pass shares: its view, its lights, the scene's fog and ambient.
+  void SetViewUniforms(Program& p, const Mat4& view, const Mat4& viewProj, Vec3 eye, const LightSet& lights) {
+    glUniformMatrix4fv(p.Loc("u_view"), 1, GL_FALSE, glm::value_ptr(view));
+    glUniformMatrix4fv(p.Loc("u_viewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
+    glUniform3f(p.Loc("u_cameraPos"), eye.x, eye.y, eye.z);
     const Color& fc = RenderSettings::fogColor;
-    glUniform3f(p->Loc("u_fogColor"), fc.r, fc.g, fc.b);
-    glUniform1f(p->Loc("u_fogDensity"), RenderSettings::fog ? std::max(0.0f, RenderSettings::fogDensity) : 0.0f);
+    glUniform3f(p.Loc("u_fogColor"), fc.r, fc.g, fc.b);
+    glUniform1f(p.Loc("u_fogDensity"), RenderSettings::fog ? std::max(0.0f, RenderSettings::fogDensity) : 0.0f);
     const Color& am = RenderSettings::ambientLight;
-    glUniform3f(p->Loc("u_ambient"), am.r, am.g, am.b);
-    glUniform3f(p->Loc("u_sunDir"), lights.sunDirection.x, lights.sunDirection.y, lights.sunDirection.z);
-    glUniform3f(p->Loc("u_sunColor"), lights.sunColor.r, lights.sunColor.g, lights.sunColor.b);
-    glUniform1i(p->Loc("u_pointCount"), lights.pointCount);
+    glUniform3f(p.Loc("u_ambient"), am.r, am.g, am.b);
+    glUniform3f(p.Loc("u_sunDir"), lights.sunDirection.x, lights.sunDirection.y, lights.sunDirection.z);
+    glUniform3f(p.Loc("u_sunColor"), lights.sunColor.r, lights.sunColor.g, lights.sunColor.b);
+    glUniform1i(p.Loc("u_pointCount"), lights.pointCount);
     if (lights.pointCount > 0) {
       float pos[kMaxPointLights * 3], col[kMaxPointLights * 3];
       for (int i = 0; i < kMaxPointLights; ++i) {
@@ -895,11 +889,26 @@ class GlBackend final : public RenderBackend {
         col[i * 3] = lights.pointColor[i].r, col[i * 3 + 1] = lights.pointColor[i].g,
                 col[i * 3 + 2] = lights.pointColor[i].b;
       }
-      glUniform3fv(p->Loc("u_pointPos"), kMaxPointLights, pos);
-      glUniform3fv(p->Loc("u_pointColor"), kMaxPointLights, col);
-      glUniform1fv(p->Loc("u_pointRange"), kMaxPointLights, lights.pointRange);
+      glUniform3fv(p.Loc("u_pointPos"), kMaxPointLights, pos);
+      glUniform3fv(p.Loc("u_pointColor"), kMaxPointLights, col);
+      glUniform1fv(p.Loc("u_pointRange"), kMaxPointLights, lights.pointRange);
     }
+    p.viewPass = viewPass_;
+  }
+
+  void DrawOne(const DrawItem& item, const Mat4& view, const Mat4& viewProj, Vec3 eye, const LightSet& lights,
+               RenderStats& stats) {
+    const Material& mat = *item.material;
+    Program* p = ReceiverProgram(mat, item.worldBounds, lights);
+    if (!p) return;
+    GpuMesh* g = MeshFor(item.mesh);
+    if (!g || g->indexCount == 0) return;
+    glUseProgram(p->id);
+    glUniformMatrix4fv(p->Loc("u_model"), 1, GL_FALSE, glm::value_ptr(item.model));
+    glUniform4f(p->Loc("u_instanceTint"), item.tint.r, item.tint.g, item.tint.b, item.tint.a);
     glUniform1i(p->Loc("u_additive"), mat.blend() == BlendMode::Additive ? 1 : 0);
+    // The camera's values once a pass: a software renderer pays for each uniform call.
+    if (p->viewPass != viewPass_) SetViewUniforms(*p, view, viewProj, eye, lights);
     BindPassInputs(*p);
     // Material parameters: uploaded again only when another material or a newer version arrives.
     bool upload = p->lastMaterial != &mat || p->lastVersion != mat.version();
@@ -1284,6 +1293,7 @@ class GlBackend final : public RenderBackend {
   std::shared_ptr<Texture2D> clouds_;
   std::future<std::shared_ptr<Texture2D>> cloudsReady_;
   uint64_t frameCount_ = 0;
+  uint64_t viewPass_ = 0;  // counts the camera passes; programs compare it with their own
   std::unique_ptr<startup::Phase> firstFrameStep_;
   GLuint uiVao_ = 0, uiVbo_ = 0, emptyVao_ = 0, farDepth_ = 0;
   int outW_ = 1, outH_ = 1, sceneW_ = 1, sceneH_ = 1;

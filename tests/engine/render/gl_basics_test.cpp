@@ -119,6 +119,27 @@ TEST_F(GlBasics, PointLightsReachWideSurfacesByTheirNearestPart) {
 
 namespace {
 
+// Two cameras draw lit things with the same shader in one frame: each draw is placed by its own
+// camera's view, not by the view of the camera that used the shader before it.
+TEST_F(GlBasics, EachCameraDrawsWithItsOwnView) {
+  SceneObject* so = engine.CreateObject("Sun");
+  so->AddComponent<Light>()->color = {1, 1, 1, 1};  // shining along +Z, onto the walls' fronts
+  SceneObject* eo = engine.CreateObject("Eye");
+  eo->transform().SetPosition({100, 0, 0});
+  auto* eye = eo->AddComponent<Camera>();
+  eye->depth = -1;  // draws first
+  eye->targetTexture = std::make_shared<Texture2D>(64, 64);
+  for (float x : {100.0f, 0.0f}) {
+    SceneObject* q = engine.CreateObject("Wall");
+    q->transform().SetPosition({x, 0, 4});
+    q->transform().SetLocalScale(Vec3(2));
+    q->AddComponent<MeshRenderer>()->mesh = MakeQuad();
+  }
+  Vec3 c = Pixel(80, 45);
+  EXPECT_GT(c.x, 0.9f) << "the main camera's wall is not where its view puts it";  // lit white, not the blue clear
+  EXPECT_LT(Pixel(2, 2).x, 0.05f);
+}
+
 TEST_F(GlBasics, CameraRendersIntoATextureThatAnotherCameraShows) {
   auto target = std::make_shared<Texture2D>(64, 64);
   SceneObject* eo = engine.CreateObject("Eye");
