@@ -31,6 +31,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/layers.h"
 #include "engine/core/log.h"
+#include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/physics_world.h"
@@ -47,6 +48,7 @@
 #include "game/gameplay/game_manager.h"
 #include "game/register.h"
 #include "game/vehicle/route_driver.h"
+#include "game/vehicle/suv_state_pattern.h"
 #include "vantor/vantor.h"
 
 using Clock = std::chrono::steady_clock;
@@ -246,7 +248,17 @@ void SetUpDistruct(int env) {
   LevelInfo::envType = env;
   LevelInfo::levelType = int(GameManager::MissionType::Distruct);
   LevelInfo::levelTime = 100000;  // the clock never ends the measurement
-  LevelInfo::distriction = 8;
+  // More boxes than the landscape has anchors: the level never ends, so the car keeps driving
+  // its route at normal time instead of slowing to the completion panel's pace.
+  LevelInfo::distriction = 1000;
+}
+
+// One line saying whether the level is still being played at normal speed.
+void PrintLevelState() {
+  GameManager* gm = GameManager::Instance();
+  std::printf("# at the end: time scale %.2f, %d boxes destroyed%s\n", engine::Time::timeScale(),
+              gm && gm->playerObj ? gm->playerObj->GetComponent<SUVStatePattern>()->distructionCount : -1,
+              engine::Time::timeScale() == 1.0f ? "" : " (the level ended: the run is not at normal speed)");
 }
 
 // Loads the gameplay scene the way the menu does (at the end of a frame) and runs frames until
@@ -361,6 +373,7 @@ int main(int argc, char** argv) {
     std::printf("%-28s %10.1f\n", "resident-at-level-start", startKb / 1024.0);
     std::printf("%-28s %10.1f\n", "resident-at-level-end", CurrentRssKb() / 1024.0);
     std::printf("%-28s %10.1f\n", "peak-resident-of-process", PeakRssKb() / 1024.0);
+    PrintLevelState();
     std::fflush(stdout);
   }
 
@@ -415,6 +428,7 @@ int main(int argc, char** argv) {
     if (!samples.empty())
       std::printf("%-28s %10.1f\n", "growth-after-minute-1-MiB",
                   (samples.back().rssKb - (firstKb ? firstKb : samples.front().rssKb)) / 1024.0);
+    PrintLevelState();
     std::printf("%s\n", Verdict(samples).c_str());
     std::printf("# %.1f wall s\n", Ms(t0) / 1000);
   }
