@@ -391,7 +391,7 @@ int main(int argc, char** argv) {
     auto* zoom = eng.FindObjectOfType<ZoomCamera>(true);
     if (!zoom || !zoom->explosionTemplate)
       return std::fprintf(stderr, "memory_bench: the level has no explosion template\n"), 1;
-    std::printf("# an explosion every game second 12 m ahead of the car (%s), %.0f game minutes, %s, quality %d\n",
+    std::printf("# an explosion every game second 12 m ahead of the car (%s), %g game minutes, %s, quality %d\n",
                 parked ? "parked where it spawned" : "driven by the autopilot", minutes, mode, quality);
     std::printf(
         "# heap = the allocator's bytes in use (all arenas and large blocks); the counts are what the\n"
