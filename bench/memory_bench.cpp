@@ -397,6 +397,15 @@ int main(int argc, char** argv) {
         "# heap = the allocator's bytes in use (all arenas and large blocks); the counts are what the\n"
         "# engine holds (objects, components, routines, particle systems and their particles, point\n"
         "# lights, physics objects, sound voices) and the GL objects made minus deleted\n");
+    // The ground's meshes reach the GL side the first time each is drawn and stay while the level
+    // lives: while the car sees new ground at new distances, the GL counts climb towards this.
+    size_t groundMeshes = 0;
+    for (auto* t : eng.FindObjectsOfType<engine::TerrainRenderer>()) groundMeshes += t->chunkCount() * t->kLods;
+    if (groundMeshes > 0)
+      std::printf(
+          "# the visible ground holds %zu chunk meshes (chunks x %d levels of detail), a vertex array and two "
+          "buffers each once drawn\n",
+          groundMeshes, engine::TerrainRenderer::kLods);
     PrintHeader();
     const int total = int(std::lround(minutes * 60 * 60));
     const int sample = std::max(1, int(std::lround(sampleSeconds * 60)));
