@@ -420,8 +420,9 @@ int main(int argc, char** argv) {
         engine::Instantiate(*zoom->explosionTemplate, at, engine::Quat(1, 0, 0, 0));
       }
       eng.RunFrame();
-      // Samples fall half a second after an explosion, so each sees the same phase of its life.
-      if (f % sample == 30) {
+      // Samples fall on the frame of an explosion, so each sees the same phase of the ones alive;
+      // the first frame gives the level's own start.
+      if (f == 1 || f % sample == 0) {
         samples.push_back(TakeSample(eng, f / 60.0));
         PrintSample(samples.back());
         std::fflush(stdout);
@@ -431,7 +432,7 @@ int main(int argc, char** argv) {
     long peakKb = 0, firstKb = 0;
     for (const Sample& s : samples) {
       peakKb = std::max(peakKb, s.rssKb);
-      if (s.gameSeconds <= 60) firstKb = s.rssKb;  // the last sample of the first minute: the level has settled
+      if (!firstKb && s.gameSeconds >= 60) firstKb = s.rssKb;  // after the first minute: the level has settled
     }
     std::printf("%-28s %10.1f\n", "peak-sampled-RSS-MiB", peakKb / 1024.0);
     if (!samples.empty())
