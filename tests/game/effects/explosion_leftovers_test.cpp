@@ -101,13 +101,18 @@ struct ExplosionLeftovers : ::testing::TestWithParam<DisplayMode> {
 
   // Explosions `gap` seconds apart along a line, then frames until the last scorch mark (the
   // longest-lived leftover, 8 s) has surely gone.
-  // Returns the most objects alive at once.
-  size_t Explode(int n, float gap) {
-    size_t most = 0;
+  // The most objects and GL buffers alive at once during the run.
+  struct Peak {
+    size_t objects = 0;
+    long buffers = 0;
+  };
+  Peak Explode(int n, float gap) {
+    Peak most;
     for (int i = 0; i < n; ++i) {
       engine.Instantiate(*explosion, Vec3(float(i % 5) * 2 - 4, 0, float(i / 5) * 3), Quat(1, 0, 0, 0));
-      most = std::max(most, engine.counts().objects);
       Seconds(gap);
+      most.objects = std::max(most.objects, engine.counts().objects);
+      most.buffers = std::max(most.buffers, LiveGpuObjects(GpuObjectKind::Buffer));
     }
     Seconds(10);
     return most;
@@ -122,11 +127,12 @@ TEST_P(ExplosionLeftovers, CountsComeBackAfterARunOfExplosions) {
   Explode(1, 0);
   const Held before = TakeCounts(engine);
   // Overlapping ones too: a scorch mark fading out the one it covers, lights sharing the frame.
-  const size_t most = Explode(8, 0.4f);
-  EXPECT_GT(most, size_t(before.counts[0].second) + 40) << "each explosion made its fireball, debris, smoke...";
+  const Peak most = Explode(8, 0.4f);
+  EXPECT_GT(most.objects, engine.counts().objects + 40) << "each explosion made its fireball, debris, smoke...";
   EXPECT_EQ(TakeCounts(engine), before);
   if (GetParam() == DisplayMode::Offscreen) {
-    EXPECT_GT(LiveGpuObjects(GpuObjectKind::Buffer), 0) << "the renderer's buffers are counted";
+    EXPECT_GT(most.buffers, LiveGpuObjects(GpuObjectKind::Buffer))
+        << "the smoke and sparks drew with buffers of their own";
   }
 }
 
