@@ -1,7 +1,8 @@
 // Start-up and memory as a player meets them. Three tables:
 //  1. start-up in this process: engine and systems to the first menu frame, then the menu to the
 //     first frame of a drivable level (the scene load the Play button starts, to the spawned car);
-//  2. peak resident memory after a Distruct level of S game seconds driven by the autopilot;
+//  2. peak resident memory during a Distruct level of S game seconds driven by the autopilot
+//     (sampled every half second), with the heap in use at its start and end;
 //  3. a run with an explosion every second: each sample prints resident memory, the allocator's
 //     bytes in use and the counts of what the engine and the renderer hold, and the run ends with
 //     a verdict computed from them (no growth wanted).
@@ -361,17 +362,26 @@ int main(int argc, char** argv) {
     engine::Quality::SetLevel(quality);
     SetUpDistruct(1);
     if (!EnterLevel(eng, err)) return std::fprintf(stderr, "memory_bench: %s\n", err.c_str()), 1;
-    long startKb = CurrentRssKb();
+    long startKb = CurrentRssKb(), startHeapKb = HeapInUseKb();
     int frames = int(std::lround(levelSeconds * 60));
     auto t0 = Clock::now();
     // A stop asked for (Ctrl-C, a closed window) ends the run early and still prints what it has.
-    for (int i = 0; i < frames && !eng.quitRequested(); ++i) eng.RunFrame();
+    // The process's own peak also holds the start-up table's engine: the level's is sampled here.
+    long levelPeakKb = startKb;
+    for (int i = 0; i < frames && !eng.quitRequested(); ++i) {
+      eng.RunFrame();
+      if (i % 30 == 0) levelPeakKb = std::max(levelPeakKb, CurrentRssKb());
+    }
     if (auto* rs = eng.system<engine::RenderSystem>()) rs->Finish();
+    levelPeakKb = std::max(levelPeakKb, CurrentRssKb());
     std::printf("# Distruct level on green hills, %.0f game s driven by the autopilot, %s, quality %d (%.1f wall s)\n",
                 levelSeconds, mode, quality, Ms(t0) / 1000);
     std::printf("%-28s %10s\n", "memory", "MiB");
     std::printf("%-28s %10.1f\n", "resident-at-level-start", startKb / 1024.0);
     std::printf("%-28s %10.1f\n", "resident-at-level-end", CurrentRssKb() / 1024.0);
+    std::printf("%-28s %10.1f\n", "heap-in-use-at-level-start", startHeapKb / 1024.0);
+    std::printf("%-28s %10.1f\n", "heap-in-use-at-level-end", HeapInUseKb() / 1024.0);
+    std::printf("%-28s %10.1f\n", "peak-resident-in-level", levelPeakKb / 1024.0);
     std::printf("%-28s %10.1f\n", "peak-resident-of-process", PeakRssKb() / 1024.0);
     PrintLevelState();
     std::fflush(stdout);
