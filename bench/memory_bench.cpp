@@ -209,13 +209,29 @@ std::string Verdict(const std::vector<Sample>& samples) {
       rose += std::string(rose.empty() ? "" : ", ") + CountColumns()[i].name + " " + std::to_string(loSecond) + ".." +
               std::to_string(hiSecond) + " -> " + std::to_string(loLast) + ".." + std::to_string(hiLast);
   }
-  const bool flat = rssRate < kFlatRssMiBPerMinute && heapRate < kFlatHeapMiBPerMinute && rose.empty();
+  // How the resident memory rose after the first third: a leak climbs in many small steps, the
+  // allocator or the driver taking a new block shows as one or two steps.
+  int steps = 0;
+  double biggestStep = 0, biggestAt = 0;
+  for (size_t i = 1; i < samples.size(); ++i) {
+    if (samples[i - 1].gameSeconds < a) continue;
+    const double d = (samples[i].rssKb - samples[i - 1].rssKb) / 1024.0;
+    if (d > 0.25) ++steps;
+    if (d > biggestStep) biggestStep = d, biggestAt = samples[i].gameSeconds;
+  }
+  const bool ours = heapRate >= kFlatHeapMiBPerMinute || !rose.empty();
+  const char* what = ours ? "GROWS"
+                     : rssRate >= kFlatRssMiBPerMinute
+                         ? "no growth of ours (resident rose with the heap and counts flat)"
+                         : "no growth";
   char line[1024];
   std::snprintf(line, sizeof line,
-                "verdict: %s: between game minutes %.1f-%.1f and %.1f-%.1f resident %+.3f MiB/min (anon %+.3f), "
-                "heap in use %+.3f MiB/min (flat below %.2f and %.2f); counts %s",
-                flat ? "no growth" : "GROWS", a / 60, b / 60, b / 60, end / 60, rssRate, anonRate, heapRate,
-                kFlatRssMiBPerMinute, kFlatHeapMiBPerMinute, rose.empty() ? "flat" : ("rose: " + rose).c_str());
+                "verdict: %s: between game minutes %.1f-%.1f and %.1f-%.1f resident %+.3f MiB/min (anon %+.3f; "
+                "%d sample-to-sample rises above 0.25 MiB after minute %.1f, the largest %+.1f MiB at %.1f), heap in "
+                "use %+.3f MiB/min (flat below %.2f and %.2f); counts %s",
+                what, a / 60, b / 60, b / 60, end / 60, rssRate, anonRate, steps, a / 60, biggestStep, biggestAt / 60,
+                heapRate, kFlatRssMiBPerMinute, kFlatHeapMiBPerMinute,
+                rose.empty() ? "flat" : ("rose: " + rose).c_str());
   return line;
 }
 
