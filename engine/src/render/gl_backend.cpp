@@ -13,6 +13,7 @@
 #include "engine/core/startup_trace.h"
 #include "engine/core/transform.h"
 #include "engine/render/render_settings.h"
+#include "render/gl_objects.h"
 #include "render/post_process.h"
 #include "render/shadow_pass.h"
 
@@ -100,22 +101,22 @@ class GlBackend final : public RenderBackend {
   explicit GlBackend(const GlBackendOptions& o)
       : opt_(o), floatTargets_(!o.es || epoxy_has_gl_extension("GL_EXT_color_buffer_float")) {}
   ~GlBackend() override {
-    for (auto& [k, p] : programs_) glDeleteProgram(p.id);
+    for (auto& [k, p] : programs_) gl::DeleteProgram(p.id);
     for (auto& [k, m] : meshes_) FreeMesh(m);
-    for (auto& [k, t] : textures_) glDeleteTextures(1, &t.id);
+    for (auto& [k, t] : textures_) gl::DeleteTextures(1, &t.id);
     FreeTarget(scene_);
     FreeTarget(final_);
     for (auto& [k, c] : copies_) FreeTarget(c.depth), FreeTarget(c.grab), FreeTarget(c.reduced);
     for (auto& [k, t] : cameraTargets_) FreeTarget(t.second);
-    if (uiVao_) glDeleteVertexArrays(1, &uiVao_), glDeleteBuffers(1, &uiVbo_);
-    if (emptyVao_) glDeleteVertexArrays(1, &emptyVao_);
-    if (farDepth_) glDeleteTextures(1, &farDepth_);
+    if (uiVao_) gl::DeleteVertexArrays(1, &uiVao_), gl::DeleteBuffers(1, &uiVbo_);
+    if (emptyVao_) gl::DeleteVertexArrays(1, &emptyVao_);
+    if (farDepth_) gl::DeleteTextures(1, &farDepth_);
   }
 
   bool Init(std::string& error) {
-    glGenVertexArrays(1, &emptyVao_);
-    glGenVertexArrays(1, &uiVao_);
-    glGenBuffers(1, &uiVbo_);
+    gl::GenVertexArrays(1, &emptyVao_);
+    gl::GenVertexArrays(1, &uiVao_);
+    gl::GenBuffers(1, &uiVbo_);
     glBindVertexArray(uiVao_);
     glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
     const GLsizei stride = sizeof(float) * 13;
@@ -127,7 +128,7 @@ class GlBackend final : public RenderBackend {
     glBindVertexArray(0);
     // Before the opaque scene is copied, depth reads see the far plane everywhere.
     const GLuint far = 0xFFFFFFFFu;
-    glGenTextures(1, &farDepth_);
+    gl::GenTextures(1, &farDepth_);
     glBindTexture(GL_TEXTURE_2D, farDepth_);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, 1, 1, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, &far);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -544,23 +545,23 @@ class GlBackend final : public RenderBackend {
     GLuint v = Compile(GL_VERTEX_SHADER, ShaderPreamble(opt_.es, false) + defines + "#line 1\n" + vs, name + ".vert");
     GLuint f = Compile(GL_FRAGMENT_SHADER, ShaderPreamble(opt_.es, true) + defines + "#line 1\n" + fs, name + ".frag");
     if (!v || !f) {
-      if (v) glDeleteShader(v);
-      if (f) glDeleteShader(f);
+      if (v) gl::DeleteShader(v);
+      if (f) gl::DeleteShader(f);
       return nullptr;
     }
-    GLuint prog = glCreateProgram();
+    GLuint prog = gl::CreateProgram();
     glAttachShader(prog, v);
     glAttachShader(prog, f);
     glLinkProgram(prog);
-    glDeleteShader(v);
-    glDeleteShader(f);
+    gl::DeleteShader(v);
+    gl::DeleteShader(f);
     GLint ok = 0;
     glGetProgramiv(prog, GL_LINK_STATUS, &ok);
     if (!ok) {
       char log[2048];
       glGetProgramInfoLog(prog, sizeof log, nullptr, log);
       Log::Line("shader " + name + " does not link: " + log);
-      glDeleteProgram(prog);
+      gl::DeleteProgram(prog);
       return nullptr;
     }
     p.id = prog;
@@ -589,7 +590,7 @@ class GlBackend final : public RenderBackend {
   }
 
   static GLuint Compile(GLenum type, const std::string& src, const std::string& file) {
-    GLuint s = glCreateShader(type);
+    GLuint s = gl::CreateShader(type);
     const char* c = src.c_str();
     glShaderSource(s, 1, &c, nullptr);
     glCompileShader(s);
@@ -599,7 +600,7 @@ class GlBackend final : public RenderBackend {
       char log[2048];
       glGetShaderInfoLog(s, sizeof log, nullptr, log);
       Log::Line("shader " + file + " does not compile: " + log);
-      glDeleteShader(s);
+      gl::DeleteShader(s);
       return 0;
     }
     return s;
@@ -607,15 +608,15 @@ class GlBackend final : public RenderBackend {
 
   // ---- resources ----
   static void FreeMesh(GpuMesh& m) {
-    glDeleteVertexArrays(1, &m.vao);
-    glDeleteBuffers(1, &m.vbo);
-    glDeleteBuffers(1, &m.ibo);
+    gl::DeleteVertexArrays(1, &m.vao);
+    gl::DeleteBuffers(1, &m.vbo);
+    gl::DeleteBuffers(1, &m.ibo);
   }
   static void FreeTarget(Target& t) {
-    if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
-    if (t.colourOnlyFbo) glDeleteFramebuffers(1, &t.colourOnlyFbo);
-    if (t.color) glDeleteTextures(1, &t.color);
-    if (t.depth) t.depthIsTexture ? glDeleteTextures(1, &t.depth) : glDeleteRenderbuffers(1, &t.depth);
+    if (t.fbo) gl::DeleteFramebuffers(1, &t.fbo);
+    if (t.colourOnlyFbo) gl::DeleteFramebuffers(1, &t.colourOnlyFbo);
+    if (t.color) gl::DeleteTextures(1, &t.color);
+    if (t.depth) t.depthIsTexture ? gl::DeleteTextures(1, &t.depth) : gl::DeleteRenderbuffers(1, &t.depth);
     t = Target{};
   }
 
@@ -624,7 +625,7 @@ class GlBackend final : public RenderBackend {
       if (it->second.source.expired()) FreeMesh(it->second), it = meshes_.erase(it);
       else ++it;
     for (auto it = textures_.begin(); it != textures_.end();)
-      if (it->second.source.expired()) glDeleteTextures(1, &it->second.id), it = textures_.erase(it);
+      if (it->second.source.expired()) gl::DeleteTextures(1, &it->second.id), it = textures_.erase(it);
       else ++it;
     for (auto it = cameraTargets_.begin(); it != cameraTargets_.end();)
       if (it->second.first.expired()) FreeTarget(it->second.second), it = cameraTargets_.erase(it);
@@ -639,9 +640,9 @@ class GlBackend final : public RenderBackend {
       g.source = mesh;
     }
     if (!g.vao) {
-      glGenVertexArrays(1, &g.vao);
-      glGenBuffers(1, &g.vbo);
-      glGenBuffers(1, &g.ibo);
+      gl::GenVertexArrays(1, &g.vao);
+      gl::GenBuffers(1, &g.vbo);
+      gl::GenBuffers(1, &g.ibo);
       glBindVertexArray(g.vao);
       glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
       glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
@@ -687,7 +688,7 @@ class GlBackend final : public RenderBackend {
     if (!tex) return 0;
     GpuTexture& g = textures_[tex.get()];
     if (g.source.lock() != tex) {
-      if (g.id) glDeleteTextures(1, &g.id);
+      if (g.id) gl::DeleteTextures(1, &g.id);
       g = GpuTexture{};
       g.source = tex;
     }
@@ -699,7 +700,7 @@ class GlBackend final : public RenderBackend {
       case TextureFormat::R8: internal = GL_R8, format = GL_RED; break;
       case TextureFormat::RGBA32F: internal = GL_RGBA32F, type = GL_FLOAT; break;
     }
-    if (!g.id) glGenTextures(1, &g.id);
+    if (!g.id) gl::GenTextures(1, &g.id);
     GLenum filter = tex->filter == TextureFilter::Nearest ? GL_NEAREST : GL_LINEAR;
     GLenum wrap = tex->wrap == TextureWrap::Clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -764,9 +765,9 @@ class GlBackend final : public RenderBackend {
     if (t.fbo && t.w == w && t.h == h && (t.depthIsTexture || !depthTexture) && t.hdr == hdr) return;
     FreeTarget(t);
     t.w = w, t.h = h, t.hdr = hdr;
-    glGenFramebuffers(1, &t.fbo);
+    gl::GenFramebuffers(1, &t.fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
-    glGenTextures(1, &t.color);
+    gl::GenTextures(1, &t.color);
     glBindTexture(GL_TEXTURE_2D, t.color);
     // Half floats, not packed ones: the software renderer samples them faster, and the last pass
     // samples every pixel at least once.
@@ -777,14 +778,14 @@ class GlBackend final : public RenderBackend {
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
     if (depthTexture) {
       t.depthIsTexture = true;
-      glGenTextures(1, &t.depth);
+      gl::GenTextures(1, &t.depth);
       glBindTexture(GL_TEXTURE_2D, t.depth);
       glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, w, h, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
       glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, t.depth, 0);
     } else {
-      glGenRenderbuffers(1, &t.depth);
+      gl::GenRenderbuffers(1, &t.depth);
       glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
       glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
       glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
@@ -803,14 +804,14 @@ class GlBackend final : public RenderBackend {
     if (!t.fbo || t.w != tex->width() || t.h != tex->height()) {
       FreeTarget(t);
       t.w = tex->width(), t.h = tex->height();
-      glGenFramebuffers(1, &t.fbo);
+      gl::GenFramebuffers(1, &t.fbo);
       glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
       t.color = 0;  // the colour belongs to the texture cache
       GLuint id = TextureId(tex);
       glBindTexture(GL_TEXTURE_2D, id);
       glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.w, t.h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
       glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, id, 0);
-      glGenRenderbuffers(1, &t.depth);
+      gl::GenRenderbuffers(1, &t.depth);
       glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
       glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, t.w, t.h);
       glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
@@ -1052,7 +1053,7 @@ class GlBackend final : public RenderBackend {
 
   static GLuint NewTexture(GLenum internal, GLenum format, GLenum type, int w, int h, GLenum filter) {
     GLuint id = 0;
-    glGenTextures(1, &id);
+    gl::GenTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D, id);
     glTexImage2D(GL_TEXTURE_2D, 0, GLint(internal), w, h, 0, format, type, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLint(filter));
@@ -1067,7 +1068,7 @@ class GlBackend final : public RenderBackend {
     if (t.fbo && t.w == w && t.h == h) return;
     FreeTarget(t);
     t.w = w, t.h = h;
-    glGenFramebuffers(1, &t.fbo);
+    gl::GenFramebuffers(1, &t.fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
     if (colour) {
       t.color = NewTexture(GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, w, h, GL_LINEAR);
@@ -1088,7 +1089,7 @@ class GlBackend final : public RenderBackend {
 
   GLuint ColourOnly(Target& t) {
     if (!t.colourOnlyFbo) {
-      glGenFramebuffers(1, &t.colourOnlyFbo);
+      gl::GenFramebuffers(1, &t.colourOnlyFbo);
       glBindFramebuffer(GL_FRAMEBUFFER, t.colourOnlyFbo);
       glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
     }

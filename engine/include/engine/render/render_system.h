@@ -15,6 +15,12 @@ struct LightSet;
 enum class RenderPass { Shadow, Terrain, Opaque, Transparent, Effects, Post, Ui, Sky, Count };
 const char* RenderPassName(RenderPass pass);
 
+/// The kinds of GL object the renderer makes. LiveGpuObjects counts, for the whole process, how
+/// many of a kind were made and not yet deleted: a leak check reads it before and after.
+enum class GpuObjectKind { Buffer, VertexArray, Texture, Framebuffer, Renderbuffer, Program, Shader, Count };
+long LiveGpuObjects(GpuObjectKind kind);
+const char* GpuObjectKindName(GpuObjectKind kind);
+
 struct RenderStats {
   int cameras = 0;
   int visibleRenderers = 0;
