@@ -11,8 +11,8 @@ import math
 import os
 import random
 
-from scenekit import (anchored, asset, bind, button, comp, frame_counter, image, new_id, obj, rect, ref, reset_ids,
-                      stretch, text,
+from scenekit import (anchored, asset, backing, bind, button, comp, frame_counter, image, new_id, obj, rect, ref,
+                      reset_ids, stretch, text,
                       write)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -820,9 +820,13 @@ def build():
                                                 together=[ref(wheel_on), ref(wheel_off)],
                                                 freeCamera=ref(switch["components"][0])))
 
+    # Plates behind the text that stands over the scene, so that it reads over snow, sky and trees.
+    mission_box = backing("Mission Box", [mission_name, progress, detail], radius=16)
+    drift_box = backing("Drift Box", [drift["children"][2], drift_count], radius=16, padding=(10, 2))
+    hint_box = backing("Free Camera Help Box", [free_hint])
     canvas = obj("Canvas", comp("Canvas", referenceResolution=[1280, 720], matchWidthOrHeight=0.5),
-                 children=[guidance, touch, boost_lines, clock_box, clock, mission_name, progress, detail, gauges, free_button,
-                           free_hint, pause_button, drift, wheel_on, wheel_off, start_banner, start_holder, touch_holder, frame_counter(),
+                 children=[guidance, touch, boost_lines, clock_box, clock, mission_box, mission_name, progress, detail,
+                           gauges, free_button, hint_box, free_hint, pause_button, drift_box, drift, wheel_on, wheel_off, start_banner, start_holder, touch_holder, frame_counter(),
                            pause_panel, fail_panel, complete_panel, loading])
 
     level["components"] = [{

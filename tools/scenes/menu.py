@@ -267,6 +267,9 @@ def build():
                               color=ORANGE)
     start_button = label_button("Start", "START", anchored((0.5, 0), (130, 26), (220, 76), (0.5, 0)),
                                 [mm("LetsStart")])
+    # Unavailable reads as switched off, not as a darker green or orange.
+    for b in (buy_button, start_button):
+        b["components"][1]["fields"]["disabledColor"] = [0.42, 0.45, 0.5, 0.75]
     vehicle_screen = obj("Vehicle Selection", stretch(), children=[
         name_plate, name_text, spec_panel, price_box, buy_button, start_button,
         label_button("Left", "<", anchored((0, 0.5), (24, -40), (90, 100), (0, 0.5)), [sc("Left")],
@@ -485,6 +488,14 @@ def build():
         "buyDialog": ref(buy_dialog),
         "buyDialogText": ref(buy_dialog["children"][0]["children"][1]["components"][1]),
         "insufficentcash": ref(no_cash),
+        # The buy button says what the vehicle shown is to the player: owned, for sale (bright
+        # when the cash reaches it, grey when it does not) or locked behind the one before it.
+        "buyLabel": ref(buy_button["children"][0]["components"][1]),
+        "buyColor": ORANGE,
+        "buyShortColor": GREY,
+        "buyOffColor": "#333A44FF",
+        "priceColor": "#FFD86BFF",
+        "priceShortColor": "#FF8C7AFF",
     }}]
     controller["components"] = [{"type": "MainMenu", "id": menu_comp_id, "fields": {
         "blacks": [ref(b) for b in blacks],

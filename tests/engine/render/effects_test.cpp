@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/core/engine.h"
 #include "engine/core/transform.h"
 #include "engine/render/particle_system.h"
@@ -169,14 +172,46 @@ TEST(SkidStrip, MarksFadeWithAge) {
   auto* s = engine.CreateObject("Skids")->AddComponent<SkidStrip>();
   s->lifeSeconds = 0.5f;
   int last = s->AddSkidMark({0, 0, 0}, {0, 1, 0}, 1, -1);
-  s->AddSkidMark({1, 0, 0}, {0, 1, 0}, 1, last);
+  last = s->AddSkidMark({1, 0, 0}, {0, 1, 0}, 1, last);
+  s->AddSkidMark({2, 0, 0}, {0, 1, 0}, 1, last);
   std::vector<DrawItem> items = StripDraws(engine, *s);
   ASSERT_EQ(items.size(), 1u);
-  float fresh = items[0].mesh->colors[0].a;
+  float fresh = items[0].mesh->colors[2].a;        // the middle point
   for (int i = 0; i < 60; ++i) engine.RunFrame();  // one second: past its life
   items = StripDraws(engine, *s);
   EXPECT_GT(fresh, 0.5f);
   EXPECT_TRUE(items.empty());
+}
+
+// A mark never ends square: it fades in from its first point and out into its last, also where
+// the oldest points were reused and a mark lost its beginning.
+TEST(SkidStrip, AMarkFadesInAndOutAtItsEnds) {
+  Engine engine;
+  auto* s = engine.CreateObject("Skids")->AddComponent<SkidStrip>();
+  s->maxSegments = 6;
+  int last = -1;
+  for (int i = 0; i < 4; ++i) last = s->AddSkidMark({float(i), 0, 0}, {0, 1, 0}, 1, last);
+  std::vector<DrawItem> items = StripDraws(engine, *s);
+  ASSERT_EQ(items.size(), 1u);
+  auto alphaAt = [&](float x) {
+    float a = -1;
+    const Mesh& m = *items[0].mesh;
+    for (size_t k = 0; k < m.vertices.size(); ++k)
+      if (std::abs(m.vertices[k].x - x) < 1e-3f) a = std::max(a, m.colors[k].a);
+    return a;
+  };
+  EXPECT_EQ(alphaAt(0), 0.0f);
+  EXPECT_EQ(alphaAt(3), 0.0f);
+  EXPECT_GT(alphaAt(1), 0.3f);
+  EXPECT_GT(alphaAt(2), 0.3f);
+  // Three more points: the last one takes the first one's slot, and x = 1 begins what is left.
+  for (int i = 4; i < 7; ++i) last = s->AddSkidMark({float(i), 0, 0}, {0, 1, 0}, 1, last);
+  items = StripDraws(engine, *s);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(alphaAt(1), 0.0f);
+  EXPECT_GT(alphaAt(2), 0.3f);
+  EXPECT_GT(alphaAt(5), 0.3f);
+  EXPECT_EQ(alphaAt(6), 0.0f);
 }
 
 }  // namespace
