@@ -42,7 +42,7 @@ LANDSCAPES = [
     # name, terrain asset (its relief is the game's own), weather, dust colour
     ("Snow", "landscape:snow", "Snowfall", "#E6EEF5FF"),
     ("Green", "landscape:green", "Pollen", "#8C7A55FF"),
-    ("Desert", "landscape:desert", "Blowing Sand", "#E0B27AFF"),
+    ("Desert", "landscape:desert", "Blowing Sand", "#D9C29AFF"),
 ]
 
 
@@ -368,7 +368,7 @@ def box_anchors(name):
 AMBIENCE = {
     "Snow": ("#6E7FA6FF", "#A9C6E2FF", 0.76),
     "Green": ("#6A707AFF", "#8FB3D6FF", 1.1),
-    "Desert": ("#74695FFF", "#9FBCD8FF", 1.1),
+    "Desert": ("#7A7E8CFF", "#9FBCD8FF", 1.0),
 }
 
 
@@ -620,7 +620,7 @@ def build():
         r, s = landscape_root(name, terrain, 1000 + k)
         roots.append(r)
         spawns.append(s)
-    weather_colors = {"Snowfall": "#FFFFFFE6", "Pollen": "#F4F0B0C0", "Blowing Sand": "#E8C08A70"}
+    weather_colors = {"Snowfall": "#FFFFFFE6", "Pollen": "#F4F0B0C0", "Blowing Sand": "#E2CCA470"}
     for name, _, wname, _ in LANDSCAPES:
         weathers.append(weather(wname, weather_colors[wname], wname))
 
