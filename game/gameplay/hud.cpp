@@ -107,7 +107,7 @@ void HudGauges::OnLateUpdate() {
   if (suv) {
     switch (gm->Missions) {
       case GameManager::MissionType::Air:
-        line = "Air " + gameplay::ReachedText(2, suv->airTime, LevelInfo::airTime);
+        line = gameplay::ReachedText(2, suv->airTime, LevelInfo::airTime);
         break;
       case GameManager::MissionType::Speed:
         line = gameplay::ReachedText(3, suv->speedTime, LevelInfo::speedTime);

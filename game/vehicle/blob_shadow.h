@@ -41,7 +41,7 @@ class BlobShadow : public engine::Component {
   float maxOffsetPerHeight = 0.25f;
   /// Darkness per landscape (snow, green hills, desert): bright snow needs more to read, dark
   /// grass less to stay short of black.
-  std::vector<float> landscapeStrength{0.8f, 0.8f, 0.9f};
+  std::vector<float> landscapeStrength{0.9f, 0.8f, 0.9f};
 
   /// Shown in the last frame (no shadow map, ground below within reach).
   bool shown() const { return shown_; }
