@@ -376,7 +376,7 @@ def landscape_root(name, terrain, seed):
     # The car's origin 0.9 m up: its wheels just touch the ground and it settles in a few frames.
     spawn = obj("Spawn", on_ground(0.9), position=[STRAIGHT_X, 0, SPAWN_Z], rotation=[0, 0, 0])
     boxes = box_anchors(name)
-    ramp_color = {"Snow": "#8C9BAAFF", "Green": "#8A6A48FF", "Desert": "#A7764CFF"}[name]
+    ramp_color = {"Snow": "#8C9BAAFF", "Green": "#8A6A48FF", "Desert": "#9A7B5CFF"}[name]
     ramps = obj("Ramps", comp("StaticBatch", cellSize=96), children=[ramp(n, x, z, hd, sl, w, ramp_color)[0] for n, x, z, hd, sl, w in RAMPS])
     props = props_for(name, seed)
     scenery = bushes_for(name, seed, props)
