@@ -106,9 +106,7 @@ void HudGauges::OnLateUpdate() {
   std::string line;
   if (suv) {
     switch (gm->Missions) {
-      case GameManager::MissionType::Air:
-        line = gameplay::ReachedText(2, suv->airTime, LevelInfo::airTime);
-        break;
+      case GameManager::MissionType::Air: line = gameplay::ReachedText(2, suv->airTime, LevelInfo::airTime); break;
       case GameManager::MissionType::Speed:
         line = gameplay::ReachedText(3, suv->speedTime, LevelInfo::speedTime);
         break;
