@@ -192,6 +192,24 @@ void TextBacking::OnLateUpdate() {
   auto* plate = GetComponent<Image>();
   auto* rect = GetComponent<UiRect>();
   if (!plate || !rect) return;
+  // Laying out the letters is the cost here: only when a text, its place or the screen changed.
+  std::string key;
+  auto add = [&key](float v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
+  add(Canvas::screenSize().x), add(Canvas::screenSize().y);
+  for (const auto& h : texts) {
+    Text* t = h.get();
+    bool on = t && t->isActiveAndEnabled() && !t->text.empty();
+    key += on ? '1' : '0';
+    if (!on) continue;
+    key += t->text, key += '\0';
+    add(t->fontSize), key += t->bold ? 'b' : 'r';
+    if (auto* r = t->GetComponent<UiRect>()) {
+      UiArea a = r->screenArea();
+      add(a.min.x), add(a.min.y), add(a.max.x), add(a.max.y);
+    }
+  }
+  if (key == laidOutFor_) return;
+  laidOutFor_ = std::move(key);
   UiArea box{Vec2(1e30f), Vec2(-1e30f)};
   for (const auto& h : texts) {
     Text* t = h.get();

@@ -95,4 +95,7 @@ class TextBacking : public engine::Component {
 
  protected:
   void OnLateUpdate() override;
+
+ private:
+  std::string laidOutFor_;  // the texts, places and screen the plate was last fitted to
 };
