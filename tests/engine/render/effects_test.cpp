@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/asset.h"
 #include "engine/core/engine.h"
 #include "engine/core/transform.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/render_settings.h"
 #include "engine/render/render_system.h"
+#include "engine/render/texture.h"
 
 using namespace engine;
 
@@ -212,6 +214,25 @@ TEST(SkidStrip, AMarkFadesInAndOutAtItsEnds) {
   EXPECT_GT(alphaAt(2), 0.3f);
   EXPECT_GT(alphaAt(5), 0.3f);
   EXPECT_EQ(alphaAt(6), 0.0f);
+}
+
+// The tread print: its coverage feathers out at both edges, and along the mark it changes by
+// small steps only (hard-edged blocks in the coverage read as a chain from up close).
+TEST(SkidStrip, TheTreadPrintHasSoftEdgesAndNoHardBlocks) {
+  RegisterRenderTypes();
+  auto t = Assets::Load<Texture2D>("texture:tyre_track");
+  ASSERT_TRUE(t);
+  int w = t->width(), h = t->height();
+  float worstStep = 0, middle = 1;
+  for (int y = 0; y < h; ++y) {
+    EXPECT_LT(t->GetPixel(0, y).a, 0.1f) << y;
+    EXPECT_LT(t->GetPixel(w - 1, y).a, 0.1f) << y;
+    middle = std::min(middle, t->GetPixel(w / 2, y).a);
+    for (int x = 0; x < w; ++x)
+      worstStep = std::max(worstStep, std::abs(t->GetPixel(x, y).a - t->GetPixel(x, (y + 1) % h).a));
+  }
+  EXPECT_GT(middle, 0.7f) << "the print reads in the middle";
+  EXPECT_LT(worstStep, 0.1f) << "a hard step along the mark";
 }
 
 }  // namespace
