@@ -3,6 +3,7 @@
 // result panels show what the store then holds.
 #include <gtest/gtest.h>
 
+#include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/core/transform.h"
 #include "engine/prefs/pref_store.h"
@@ -247,6 +248,14 @@ void CheckBackings(const SceneObject& o, std::vector<UiArea>& plates, Unbacked& 
   }
   for (size_t i = 0; i < o.transform().childCount(); ++i)
     CheckBackings(o.transform().GetChild(i)->object(), plates, out, path);
+}
+
+TEST_F(HudTest, TheGameplaySceneLoadsWithoutUnknownFields) {
+  Log::SetCapture(true);
+  StartLevel(0, 0, 1);
+  std::string log = Log::TakeCaptured();
+  Log::SetCapture(false);
+  EXPECT_EQ(log.find("has no field"), std::string::npos) << log;
 }
 
 TEST_F(HudTest, EveryHudTextOverTheSceneStandsOnAPlate) {
