@@ -178,8 +178,8 @@ void FulminaDecal::OnCreate() {
   renderer->materials = {material};
   renderer->castShadows = false;
   if (!renderer->mesh) renderer->mesh = mesh;
-  // The shader moves the corners of three cells in a row onto the outline of the burn's slab.
-  if (renderer->mesh == mesh) renderer->firstIndex = kOutlineFirstIndex, renderer->indexCount = kOutlineIndexCount;
+  if (renderer->mesh == mesh)
+    renderer->firstIndex = FulminaExplosion::MiddleCellFirstIndex(kBoardCells), renderer->indexCount = 6;
   // The burn's radius is the scale, one local unit: twice what the board's fixed bounds hold.
   renderer->localBounds = engine::Bounds{engine::Vec3(0), engine::Vec3(1)};
   FulminaExplosion::GenerateNoiseTexture();

@@ -30,8 +30,6 @@ class FulminaDecal : public engine::Component {
   static constexpr int kNoiseDimensions = 32;
   static constexpr float kRecipNoiseDimensions = 0.03125f;
   static constexpr int kBoardCells = 20;
-  /// The board's cells the shader draws: three in a row (row 9, columns 8 to 10).
-  static constexpr uint32_t kOutlineFirstIndex = (9 * kBoardCells + 8) * 6, kOutlineIndexCount = 18;
   /// Drawn after the opaque ground it lies on and before the transparent effects above it.
   static constexpr int kDecalQueue = engine::kQueueOpaque + 501;
 
