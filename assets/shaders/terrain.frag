@@ -5,8 +5,10 @@
 // would only read the texture's mean) and leaves the pixels the strata and the shadow. FAR with
 // GRAIN is the near ground of the cheap levels: that, and the detail's grain from one read.
 in vec4 v_ground;  // xy: the detail's coordinates, z: the strata's phase, w: wear of the track
-in vec4 v_albedo;  // rgb: the vertices' colour; a: what the fog lets through
-in vec4 v_macro;   // see the vertex shader; w: tone times fog
+in vec3 v_albedo;
+in vec3 v_tone;
+in vec3 v_fogAdd;
+in vec3 v_macro;  // see the vertex shader
 #ifndef FAR
 in vec3 v_normal;
 #endif
@@ -14,8 +16,6 @@ in vec3 v_normal;
 uniform vec3 u_ambient;
 uniform vec3 u_sunDir;
 uniform vec3 u_sunColor;
-uniform vec3 u_fogColor;
-uniform vec4 u_instanceTint;
 #ifdef SHADOWS
 uniform sampler2DShadow u_shadowMap;
 uniform vec4 u_shadowParams;
@@ -56,7 +56,7 @@ void main() {
   // Strata across the rock face.
   float strata = 0.85 + 0.3 * fract(v_ground.z);
 #ifdef FAR
-  vec3 albedo = mix(v_albedo.rgb, rockColor.rgb * strata, v_macro.x);
+  vec3 albedo = mix(v_albedo, rockColor.rgb * strata, v_macro.x);
 #ifdef GRAIN
   // The near ground at the cheap levels: the far material with the detail's grain, one read of a
   // fixed level (no level of detail worked out per pixel; the grain fades out before it would
@@ -69,7 +69,7 @@ void main() {
   vec4 fine = texture(detailTexture, v_ground.xy);
   float near = v_macro.y;
   float patches = smoothstep(0.5, 0.62, v_macro.x + (fine.a - 0.5) * 0.25) * shape.z;
-  vec3 albedo = mix(v_albedo.rgb, patchColor.rgb, patches);
+  vec3 albedo = mix(v_albedo, patchColor.rgb, patches);
   float rock = smoothstep(shape.w, shape.w + 0.12, v_macro.z + (fine.r - 0.5) * 0.12);
   albedo = mix(albedo, rockColor.rgb * strata, rock);
   float wear = v_ground.w * (1.0 - rock);
@@ -81,6 +81,5 @@ void main() {
   float sun = max(dot(dn, -u_sunDir), 0.0) * inversesqrt(dot(dn, dn));
   sun *= SunShadow();
 #endif
-  vec3 lit = albedo * (u_instanceTint.rgb * v_macro.w) * (u_ambient + u_sunColor * sun);
-  fragColor = vec4(lit + u_fogColor * (1.0 - v_albedo.a), 1.0);
+  fragColor = vec4(albedo * v_tone * (u_ambient + u_sunColor * sun) + v_fogAdd, 1.0);
 }

@@ -1,8 +1,8 @@
 // The ground: what changes slowly across it (the macro noise, the height blend, the tone, the
 // detail fade, the fog, the detail's coordinates) is worked out here, once per vertex, instead of
-// once per pixel, and handed on in as few values as will carry it: a software renderer pays for
-// every value it interpolates, at every pixel. FAR (see the fragment shader) does the whole
-// material here but the strata.
+// once per pixel. An interpolated value costs a software renderer less per pixel than the
+// arithmetic it saves, but values the pixels do not need are left out. FAR (see the fragment
+// shader) does the whole material here but the strata.
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec2 a_uv;
@@ -11,6 +11,8 @@ layout(location = 3) in vec4 a_color;
 uniform mat4 u_model;
 uniform mat4 u_viewProj;
 uniform vec3 u_cameraPos;
+uniform vec4 u_instanceTint;
+uniform vec3 u_fogColor;
 uniform vec3 u_sunDir;
 uniform float u_fogDensity;
 uniform sampler2D detailTexture;
@@ -28,10 +30,12 @@ out vec4 v_shadow;  // xyz: the point in the shadow map; w: the map's rim fade, 
 #endif
 
 out vec4 v_ground;  // xy: the detail's coordinates, z: the strata's phase, w: wear of the track
-out vec4 v_albedo;  // rgb: the height blend (FAR: with the patches and the track); a: what the fog lets through
+out vec3 v_albedo;  // the height blend (FAR: with the patches and the track)
+out vec3 v_tone;    // macro tone, tint and what the fog lets through, multiplied
+out vec3 v_fogAdd;  // the fog's own share
 // x: macro patches (FAR: rock share), y: detail weight (FAR: sunlight), z: slope (FAR: the
-// grain's weight), w: the macro tone times what the fog lets through
-out vec4 v_macro;
+// grain's weight)
+out vec3 v_macro;
 #ifndef FAR
 out vec3 v_normal;
 #endif
@@ -62,14 +66,16 @@ void main() {
 #ifdef GRAIN
   grain = 1.0 - smoothstep(detailFade.x, detailFade.y, dist);  // the grain fades as the detail does
 #endif
-  v_macro = vec4(rock, max(dot(n, -u_sunDir), 0.0), grain, (0.92 + 0.16 * macro.a) * fog);
+  v_macro = vec3(rock, max(dot(n, -u_sunDir), 0.0), grain);
 #else
   // Detail fades with distance, where it would only shimmer.
   float near = 1.0 - smoothstep(detailFade.x, detailFade.y, dist);
-  v_macro = vec4(macro.a, near, slope, (0.92 + 0.16 * macro.a) * fog);
+  v_macro = vec3(macro.a, near, slope);
   v_normal = n;
 #endif
-  v_albedo = vec4(albedo, fog);
+  v_albedo = albedo;
+  v_tone = (0.92 + 0.16 * macro.a) * u_instanceTint.rgb * fog;
+  v_fogAdd = u_fogColor * (1.0 - fog);
 #ifdef SHADOWS
   // Lifted a little along the normal so that the ground does not shadow itself.
   v_shadow.xyz = (u_shadowMatrix * vec4(world.xyz + n * 0.05, 1.0)).xyz * 0.5 + 0.5;
