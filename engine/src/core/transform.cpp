@@ -26,16 +26,14 @@ void Transform::Reflect(TypeBuilder<Transform>& t) {
 }
 
 void Transform::MarkDirty() {
+  ++changes_;
   ++version_;
   dirty_ = true;
   for (Transform* c : children_) c->MarkDirty();
 }
 
-uint64_t Transform::version() const {
-  uint64_t v = version_;
-  for (const Transform* p = parent_; p; p = p->parent_) v += p->version_;
-  return v;
-}
+// A change anywhere above marks the whole subtree (MarkDirty), so the own count is enough.
+uint64_t Transform::version() const { return version_; }
 
 void Transform::SetLocalPosition(Vec3 p) {
   localPosition_ = p;
@@ -123,6 +121,7 @@ void Transform::DetachFromParent() {
   siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
   parent_ = nullptr;
   SceneObject::HierarchyChanged();
+  MarkDirty();
 }
 
 void Transform::SetParent(Transform* parent, bool keepWorld) {

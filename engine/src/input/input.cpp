@@ -204,6 +204,7 @@ bool Input::GetMouseButtonUp(int button) {
 }
 
 Vec2 Input::mousePosition() { return S().mousePosition; }
+bool Input::mousePresent() { return S().havePointer; }
 
 const std::vector<Touch>& Input::touches() { return S().touches; }
 

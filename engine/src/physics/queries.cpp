@@ -25,7 +25,7 @@ PhysicsWorldImpl* QueryWorld() {
     logged = true;
     return nullptr;
   }
-  w->Sync();
+  if (!w->syncHeld) w->Sync();
   return w;
 }
 
@@ -93,6 +93,110 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
   }
 };
 
+// A sphere swept through the triangles of a height field, each in closed form: its face, then its
+// edges and corners. Bullet's general cast runs an iterative convex solver on every triangle, and
+// the wheels sweep the ground four times a step. Works in the field's own space.
+struct FieldSweep final : btTriangleCallback {
+  btVector3 from, dir;  // dir is unit length
+  btScalar radius;
+  btScalar best;  // nearest contact so far, as distance along dir
+  bool found = false;
+  btVector3 point, normal;
+  int triangle = -1;
+
+  FieldSweep(btVector3 f, btVector3 d, btScalar r, btScalar maxDistance)
+      : from(f), dir(d), radius(r), best(maxDistance) {}
+
+  static btVector3 ClosestOnTriangle(const btVector3& p, const btVector3& a, const btVector3& b, const btVector3& c) {
+    btVector3 ab = b - a, ac = c - a, ap = p - a;
+    btScalar d1 = ab.dot(ap), d2 = ac.dot(ap);
+    if (d1 <= 0 && d2 <= 0) return a;
+    btVector3 bp = p - b;
+    btScalar d3 = ab.dot(bp), d4 = ac.dot(bp);
+    if (d3 >= 0 && d4 <= d3) return b;
+    btScalar vc = d1 * d4 - d3 * d2;
+    if (vc <= 0 && d1 >= 0 && d3 <= 0) return a + ab * (d1 / (d1 - d3));
+    btVector3 cp = p - c;
+    btScalar d5 = ab.dot(cp), d6 = ac.dot(cp);
+    if (d6 >= 0 && d5 <= d6) return c;
+    btScalar vb = d5 * d2 - d1 * d6;
+    if (vb <= 0 && d2 >= 0 && d6 <= 0) return a + ac * (d2 / (d2 - d6));
+    btScalar va = d3 * d6 - d5 * d4;
+    if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0) return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
+    btScalar denom = 1 / (va + vb + vc);
+    return a + ab * (vb * denom) + ac * (vc * denom);
+  }
+
+  void Take(btScalar t, const btVector3& contact, int index) {
+    best = t;
+    found = true;
+    point = contact;
+    btVector3 n = from + dir * t - contact;
+    normal = n.length2() > 0 ? n.normalized() : btVector3(0, 1, 0);
+    triangle = index;
+  }
+
+  // First touch of the sphere on a segment's side: a ray against a cylinder of the radius.
+  void Edge(const btVector3& p0, const btVector3& p1, int index) {
+    btVector3 e = p1 - p0, m = from - p0;
+    btScalar ee = e.dot(e), ed = e.dot(dir), em = e.dot(m);
+    btScalar a = ee - ed * ed;
+    if (ee <= 0 || a <= 1e-12 * ee) return;  // moving along the edge: its corners decide
+    btScalar b = ee * m.dot(dir) - em * ed;
+    btScalar c = ee * (m.dot(m) - radius * radius) - em * em;
+    btScalar disc = b * b - a * c;
+    if (c < 0 || b >= 0 || disc < 0) return;  // starts inside, moves away, or passes by
+    btScalar t = (-b - std::sqrt(disc)) / a;
+    if (t < 0 || t >= best) return;
+    btScalar s = (em + t * ed) / ee;
+    if (s < 0 || s > 1) return;
+    Take(t, p0 + e * s, index);
+  }
+
+  void Corner(const btVector3& v, int index) {
+    btVector3 m = from - v;
+    btScalar b = m.dot(dir), c = m.dot(m) - radius * radius;
+    if (c < 0 || b >= 0) return;
+    btScalar disc = b * b - c;
+    if (disc < 0) return;
+    btScalar t = -b - std::sqrt(disc);
+    if (t < 0 || t >= best) return;
+    Take(t, v, index);
+  }
+
+  void processTriangle(btVector3* tri, int, int index) override {
+    const btVector3 &a = tri[0], &b = tri[1], &c = tri[2];
+    btVector3 n = (b - a).cross(c - a);
+    if (n.length2() <= 1e-20) return;
+    n.normalize();
+    btScalar d0 = n.dot(from - a);
+    if (d0 < 0) n = -n, d0 = -d0;  // both sides are solid; face the sphere's side
+    // A sweep that starts in contact finds nothing here, as with Bullet's cast.
+    if (d0 <= radius && (ClosestOnTriangle(from, a, b, c) - from).length2() <= radius * radius) return;
+    btScalar approach = -n.dot(dir);
+    if (d0 > radius && approach <= 0) return;  // never nearer to the plane than now
+    if (d0 > radius) {
+      btScalar t = (d0 - radius) / approach;
+      if (t >= best) return;  // the face is the first thing the sphere can meet
+      btVector3 q = from + dir * t - n * radius;
+      if ((ClosestOnTriangle(q, a, b, c) - q).length2() <= 1e-12) {
+        best = t;
+        found = true;
+        point = q;
+        normal = n;
+        triangle = index;
+        return;
+      }
+    }
+    Edge(a, b, index);
+    Edge(b, c, index);
+    Edge(c, a, index);
+    Corner(a, index);
+    Corner(b, index);
+    Corner(c, index);
+  }
+};
+
 struct SweepCallback : btCollisionWorld::ConvexResultCallback {
   PhysicsWorldImpl* world;
   uint32_t mask;
@@ -101,6 +205,8 @@ struct SweepCallback : btCollisionWorld::ConvexResultCallback {
   bool found = false;
   btScalar fraction = 1;
   RaycastHit hit;
+  // Height fields met by the broadphase, swept afterwards by FieldSweep.
+  mutable std::vector<const btCollisionObject*> fields;
 
   SweepCallback(PhysicsWorldImpl* w, uint32_t m, bool t, const BodyEntry* i)
       : world(w), mask(m), triggers(t), ignore(i) {
@@ -109,7 +215,40 @@ struct SweepCallback : btCollisionWorld::ConvexResultCallback {
   }
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     if (!ConvexResultCallback::needsCollision(proxy)) return false;
-    return ObjectAccepted(static_cast<const btCollisionObject*>(proxy->m_clientObject), triggers, ignore);
+    auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (!ObjectAccepted(obj, triggers, ignore)) return false;
+    if (obj->getCollisionShape()->getShapeType() == TERRAIN_SHAPE_PROXYTYPE) {
+      fields.push_back(obj);
+      return false;
+    }
+    return true;
+  }
+  // Sweeps the sphere through the height fields the broadphase found; a nearer touch than Bullet's
+  // own result replaces it.
+  void SweepFields(const btVector3& origin, const btVector3& dir, btScalar len, btScalar radius) {
+    for (const btCollisionObject* obj : fields) {
+      ColliderEntry* e = world->ColliderOf(obj, -1);
+      if (!e || !LayerAccepted(e, mask) || (!triggers && e->collider->isTrigger())) continue;
+      auto* shape = static_cast<const btHeightfieldTerrainShape*>(obj->getCollisionShape());
+      const btTransform& pose = obj->getWorldTransform();
+      btVector3 from = pose.invXform(origin);
+      btVector3 d = pose.getBasis().transpose() * dir;
+      btScalar r = radius + shape->getMargin();
+      btScalar limit = std::min(len, fraction * len);
+      FieldSweep sweep(from, d, r, limit);
+      btVector3 to = from + d * limit, pad(r, r, r);
+      btVector3 lo = from, hi = from;
+      lo.setMin(to);
+      hi.setMax(to);
+      shape->processAllTriangles(&sweep, lo - pad, hi + pad);
+      if (!sweep.found || sweep.best >= limit) continue;
+      ColliderEntry* hitEntry = world->ColliderOf(obj, sweep.triangle);
+      if (!hitEntry) hitEntry = e;
+      hit = MakeHit(hitEntry, FromBt(pose * sweep.point), FromBt((pose.getBasis() * sweep.normal).normalized()), 0);
+      fraction = sweep.best / len;
+      m_closestHitFraction = fraction;
+      found = true;
+    }
   }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
     int index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
@@ -220,6 +359,7 @@ bool SphereCastIgnoring(Vec3 origin, float radius, Vec3 direction, RaycastHit& h
   btTransform to(btQuaternion::getIdentity(), ToBt(origin + dir * len));
   SweepCallback cb(w, layerMask, triggers, w->EntryOf(ignore));
   w->world.convexSweepTest(&sphere, from, to, cb);
+  cb.SweepFields(from.getOrigin(), ToBt(dir), len, radius);
   if (!cb.found) return false;
   hit = cb.hit;
   hit.distance = float(cb.fraction) * len;

@@ -128,7 +128,14 @@ std::shared_ptr<Material> MeshRenderer::material() {
 
 Bounds MeshRenderer::worldBounds() const {
   if (!mesh) return {transform().position(), Vec3(0)};
-  return TransformBounds(localBounds ? *localBounds : mesh->bounds(), transform().localToWorld());
+  const Transform& t = transform();
+  const Bounds& local = localBounds ? *localBounds : mesh->bounds();
+  if (cachedVersion_ == t.version() && local.center == cachedLocal_.center && local.extents == cachedLocal_.extents)
+    return cachedWorld_;
+  cachedWorld_ = TransformBounds(local, t.localToWorld());
+  cachedLocal_ = local;
+  cachedVersion_ = t.version();
+  return cachedWorld_;
 }
 
 void MeshRenderer::CollectDraws(const Camera&, const Frustum&, std::vector<DrawItem>& out) {

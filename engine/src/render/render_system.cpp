@@ -146,9 +146,10 @@ void RenderSystem::OnRender() {
       for (const auto& c : r->object().components()) hooked = hooked || RenderDispatch::HasBeforeRender(*c);
       if (hooked && std::find(called.begin(), called.end(), &r->object()) == called.end()) {
         called.push_back(&r->object());
-        // Copy: a callback may add components.
+        // Copy: a callback may add components. Only those with the hook are called.
         std::vector<Handle<Component>> comps;
-        for (const auto& c : r->object().components()) comps.emplace_back(c.get());
+        for (const auto& c : r->object().components())
+          if (RenderDispatch::HasBeforeRender(*c)) comps.emplace_back(c.get());
         for (const auto& hcomp : comps)
           if (Component* c = hcomp.get(); c && c->isActiveAndEnabled()) RenderDispatch::BeforeRender(*c, *cam);
       }

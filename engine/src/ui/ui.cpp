@@ -432,7 +432,10 @@ void UiSystem::OnFrameBegin() {
     PointerState& st = *it;
     st.seen = true;
     st.position = r.pos;
-    Selectable* hit = HitTest(r.pos);
+    // A mouse that has never moved nor pressed (a touch screen, a scripted run) points at
+    // nothing: no hit test for it.
+    bool absent = r.id == -1 && !Input::mousePresent() && !r.down && !r.pressed && !st.pressed.get();
+    Selectable* hit = absent ? nullptr : HitTest(r.pos);
     auto canvasPos = [&](Selectable* s) {
       Canvas* c = s->object().GetComponentInParent<Canvas>();
       return r.pos / (c ? c->scaleFactor() : 1.0f);

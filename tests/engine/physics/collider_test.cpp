@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/core/layers.h"
+#include "engine/core/random.h"
 #include "engine/physics/snap_to_ground.h"
 #include "physics_fixture.h"
 
@@ -243,6 +244,80 @@ TEST_F(ColliderTest, SphereCastAndClosestPoints) {
   ASSERT_TRUE(Physics::Raycast(Vec3(1.2f, 25, 0), Vec3(0, -1, 0), hit));
   EXPECT_NEAR(hit.point.y, 20 + std::sqrt(0.25f - 0.04f), 1e-3);
   EXPECT_FALSE(Physics::Raycast(Vec3(1.55f, 25, 0), Vec3(0, -1, 0), hit, 10));
+}
+
+// Sphere casts against a height field have their own sweep: it must stop where the sphere first
+// touches the ground (a face, a ridge or a peak). The slow reference steps the sphere along the
+// sweep in 4 mm steps and asks whether it overlaps anything: nothing a little smaller than the
+// sphere may overlap before the stop, and something a little larger must at it.
+TEST_F(ColliderTest, SphereCastOnRoughTerrainStopsAtTheFirstTouch) {
+  auto data = std::make_shared<TerrainData>();
+  data->samplesX = data->samplesZ = 24;
+  data->cellSize = 1;
+  data->heights.resize(24 * 24);
+  Random::InitState(7);
+  auto range = [](float lo, float hi) { return Random::Range(lo, hi); };
+  for (float& h : data->heights) h = range(-0.6f, 0.6f);  // sharp: every split and edge matters
+  data->heights[12 * 24 + 12] = 2.5f;                     // a spike, met by its sides and tip
+  const Vec3 origin(-5, 1, -7);
+  Terrain(data, origin);
+  int hits = 0;
+  for (int i = 0; i < 120; ++i) {
+    SCOPED_TRACE(i);
+    Vec3 from = origin + Vec3(range(4, 19), range(2.2f, 3.5f), range(4, 19));
+    // Mostly down, some at a slant, a few nearly level (which meet the spike's sides).
+    Vec3 dir = glm::normalize(Vec3(range(-1, 1), i % 8 == 0 ? -0.1f : range(-3, -0.4f), range(-1, 1)));
+    float radius = range(0.25f, 0.5f), reach = 4;
+    RaycastHit hit;
+    bool found = Physics::SphereCast(from, radius, dir, hit, reach);
+    float stop = found ? hit.distance : reach;
+    float missed = -1;
+    for (float t = 0; t < stop && missed < 0; t += 0.004f)
+      if (!Physics::OverlapSphere(from + dir * t, radius - 0.01f).empty()) missed = t;
+    EXPECT_LT(missed, 0.0f) << "went through the ground at " << missed << " before stopping at " << stop;
+    if (!found) continue;
+    ++hits;
+    Vec3 centre = from + dir * hit.distance;
+    EXPECT_FALSE(Physics::OverlapSphere(centre, radius + 0.02f).empty()) << "stopped in the air at " << stop;
+    EXPECT_NEAR(glm::length(hit.point - centre), radius, 0.02f);  // the point is on the sphere
+    EXPECT_LT(glm::dot(hit.normal, dir), 0.0f);                   // and faces the sweep
+  }
+  EXPECT_GT(hits, 90);
+  // A sphere that starts in the ground finds nothing, as with every other shape.
+  RaycastHit hit;
+  EXPECT_FALSE(Physics::SphereCast(origin + Vec3(12, 0, 12), 0.4f, Vec3(0, -1, 0), hit, 2));
+}
+
+// Back-to-back queries skip looking at colliders when nothing moved: whatever did change in
+// between (a parent's pose, a size, a collider switched on) must still be seen, also across
+// physics steps for a static collider's box.
+TEST_F(ColliderTest, QueriesSeeEveryChangeMadeBetweenThem) {
+  SceneObject* rig = Object("Rig", Vec3(0));
+  SceneObject* box = Box("Box", Vec3(0), Vec3(1));
+  box->transform().SetParent(&rig->transform(), false);
+  auto* collider = box->GetComponent<BoxCollider>();
+  RaycastHit hit;
+  auto rayDown = [&](float x) { return Physics::Raycast(Vec3(x, 10, 0), Vec3(0, -1, 0), hit, 20); };
+  ASSERT_TRUE(rayDown(0));
+  EXPECT_NEAR(hit.point.y, 0.5f, 1e-4);
+  rig->transform().SetPosition(Vec3(5, 0, 0));  // the parent carries it
+  EXPECT_FALSE(rayDown(0));
+  ASSERT_TRUE(rayDown(5));
+  collider->SetSize(Vec3(1, 3, 1));
+  ASSERT_TRUE(rayDown(5));
+  EXPECT_NEAR(hit.point.y, 1.5f, 1e-4);
+  collider->SetEnabled(false);
+  EXPECT_FALSE(rayDown(5));
+  collider->SetEnabled(true);
+  Steps(3);
+  ASSERT_TRUE(rayDown(5));
+  rig->transform().SetPosition(Vec3(-5, 0, 0));
+  Steps(3);  // moved between steps, not between queries
+  ASSERT_TRUE(rayDown(-5));
+  EXPECT_NEAR(hit.point.y, 1.5f, 1e-4);
+  RigidBody* ball = Sphere("Ball", Vec3(-5, 4, 0), 0.5f, 1)->GetComponent<RigidBody>();
+  Steps(100);
+  EXPECT_NEAR(ball->transform().position().y, 2.0f, 0.03f);  // rests on the moved box
 }
 
 TEST_F(ColliderTest, MeshColliderIsStaticGround) {

@@ -98,6 +98,33 @@ TEST(HeadlessRender, CullingMaskAndInactiveRenderers) {
   EXPECT_TRUE(box->GetComponent<MeshRenderer>()->isVisible());
 }
 
+// World bounds are kept between frames: a moved parent, new local bounds or a mesh given new
+// bounds must each move what the camera culls by.
+TEST(HeadlessRender, CullingFollowsMovedParentsAndChangedBounds) {
+  HeadlessScene s;
+  s.AddCamera("Cam", {0, 0, 0}, 0);
+  SceneObject* rig = s.engine.CreateObject("Rig");
+  RenderProbe* box = s.AddBox("Box", {0, 0, 0});
+  box->object().transform().SetParent(&rig->transform(), false);
+  box->object().transform().SetLocalPosition({0, 0, -10});  // behind the camera
+  auto* r = box->GetComponent<MeshRenderer>();
+  auto seen = [&] {
+    box->calls.clear();
+    s.engine.RunFrame();
+    return !box->calls.empty();
+  };
+  EXPECT_FALSE(seen());
+  rig->transform().SetPosition({0, 0, 20});  // the parent carries it in front
+  EXPECT_TRUE(seen());
+  EXPECT_NEAR(r->worldBounds().center.z, 10, 1e-4);
+  r->localBounds = Bounds{{0, 0, -30}, {1, 1, 1}};  // drawn far behind its pivot
+  EXPECT_FALSE(seen());
+  r->localBounds.reset();
+  EXPECT_TRUE(seen());
+  r->mesh->SetBounds(Bounds{{0, 0, -40}, {1, 1, 1}});
+  EXPECT_FALSE(seen());
+}
+
 TEST(HeadlessRender, NoScreenshotWithoutRenderer) {
   HeadlessScene s;
   std::string err;

@@ -55,9 +55,11 @@ class Component : public Object {
   virtual void OnCreate() {}
   virtual void OnEnable() {}
   virtual void OnStart() {}
-  virtual void OnUpdate() {}
-  virtual void OnLateUpdate() {}
-  virtual void OnPhysicsStep() {}
+  // The empty hooks take themselves off the component when first called: a final class cannot be
+  // probed for overrides at compile time, and most final classes (UI, renderers) have none.
+  virtual void OnUpdate() { frameHooks_ &= uint8_t(~kHookUpdate); }
+  virtual void OnLateUpdate() { frameHooks_ &= uint8_t(~kHookLateUpdate); }
+  virtual void OnPhysicsStep() { frameHooks_ &= uint8_t(~kHookPhysicsStep); }
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
   /// After the physics step that found a new contact with another collider.
@@ -66,7 +68,10 @@ class Component : public Object {
   /// (or this object's collider entered another object's trigger).
   virtual void OnTriggerEnter(Collider& other) { (void)other; }
   /// Before `camera` renders this object's visible renderer, once per camera per frame.
-  virtual void OnBeforeRender(Camera& camera) { (void)camera; }
+  virtual void OnBeforeRender(Camera& camera) {
+    (void)camera;
+    frameHooks_ &= uint8_t(~kHookBeforeRender);
+  }
 
  private:
   friend class Engine;
@@ -90,6 +95,8 @@ class Component : public Object {
   enum FrameHook : uint8_t { kHookUpdate = 1, kHookLateUpdate = 2, kHookPhysicsStep = 4, kHookBeforeRender = 8 };
   template <class T>
   static constexpr uint8_t FrameHooksOf();
+  /// The per-frame hooks the frame loop still calls on this component.
+  uint8_t frameHooks() const { return frameHooks_; }
 };
 
 namespace detail {

@@ -43,6 +43,8 @@ class Input {
   static bool GetMouseButtonDown(int button);
   static bool GetMouseButtonUp(int button);
   static Vec2 mousePosition();
+  /// Whether a mouse has reported a position yet (never, on a touch screen or in a scripted run).
+  static bool mousePresent();
   static const std::vector<Touch>& touches();
   /// Device tilt in g: on a phone the sensor, on desktop emulated from the steering and
   /// throttle axes unless injected: (0.7 Horizontal, -sqrt(1 - x^2 - z^2), 0.7 Vertical), a phone

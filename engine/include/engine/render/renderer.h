@@ -71,6 +71,10 @@ class MeshRenderer : public Renderer {
   friend class StaticBatch;
   bool instanced_ = false;
   bool batched_ = false;
+  // The last world bounds, for the pose and local bounds they came from: most renderers stand
+  // still, and every camera culls every renderer every frame.
+  mutable Bounds cachedLocal_{}, cachedWorld_{};
+  mutable uint64_t cachedVersion_ = 0;
 };
 
 /// Draws a TerrainData as chunks with five levels of detail, front to back after the other solid
