@@ -35,6 +35,7 @@ struct Program {
   uint64_t lastVersion = 0;
   // Declares the scene copies: the backend makes them only for programs that read them.
   bool readsDepth = false, readsGrab = false;
+  bool receivesShadow = false;  // built with the sun's shadow lookup
   GLint Loc(const std::string& name) {
     auto it = locations.find(name);
     if (it != locations.end()) return it->second;
@@ -151,6 +152,7 @@ class GlBackend final : public RenderBackend {
     output_ = Output{};
     sceneDrawn_ = false;
     shadowView_ = ShadowView{};
+    casterBoxes_.clear();
     ++frameCount_;
     // Untimed until the first pass: culling and collecting are the processor's, not a pass's.
     if (timing_)
@@ -173,6 +175,7 @@ class GlBackend final : public RenderBackend {
       if (!g || g->indexCount == 0) continue;
       glUniformMatrix4fv(p->Loc("u_model"), 1, GL_FALSE, glm::value_ptr(item.model));
       DrawRange(*g, item, stats);
+      casterBoxes_.push_back(LightBox(view.lightViewProj, item.worldBounds));
     }
     shadow_.End();
     glBindVertexArray(0);
@@ -567,20 +570,47 @@ class GlBackend final : public RenderBackend {
     p.id = prog;
     p.readsDepth = glGetUniformLocation(prog, "_CameraDepthTexture") >= 0;
     p.readsGrab = glGetUniformLocation(prog, "_GrabTexture") >= 0;
+    p.receivesShadow = keywords.count("SHADOWS") > 0;
     return &p;
   }
 
   // Shaders that take the sun's shadow get it compiled in only on frames with a map, and only for
   // draws that reach into the map's circle: a software renderer runs both sides of a branch, so
   // the lookup costs every pixel of a shader that has it, near or far.
-  Program* ReceiverProgram(const Material& mat, const Bounds& bounds) {
+  // The ground, which never casts, takes it only where some caster's shadow can fall on it.
+  Program* ReceiverProgram(const Material& mat, const Bounds& bounds, bool ground) {
     const std::string& name = mat.shader();
-    if (!shadowView_.enabled || (name != "lit" && name != "terrain") || !InShadowCircle(bounds))
+    if (!shadowView_.enabled || (name != "lit" && name != "terrain") || !InShadowCircle(bounds) ||
+        (ground && !UnderACaster(bounds)))
       return GetProgram(name, mat.keywords());
     std::set<std::string> k = mat.keywords();
     k.insert("SHADOWS");
     if (shadowView_.soft) k.insert("SOFT_SHADOWS");
     return GetProgram(name, k);
+  }
+  // A box in the map's clip space: x, y across the map, z away from the sun.
+  struct LightBounds {
+    Vec3 lo{1e30f}, hi{-1e30f};
+  };
+  static LightBounds LightBox(const Mat4& lightViewProj, const Bounds& b) {
+    LightBounds r;
+    for (int k = 0; k < 8; ++k) {
+      Vec3 c = b.center + b.extents * Vec3(k & 1 ? 1 : -1, k & 2 ? 1 : -1, k & 4 ? 1 : -1);
+      Vec3 p = Vec3(lightViewProj * Vec4(c, 1));  // orthographic: w stays 1
+      r.lo = glm::min(r.lo, p), r.hi = glm::max(r.hi, p);
+    }
+    return r;
+  }
+  // Whether a box lies, seen from the sun, behind any caster of this frame's map. The casters grow
+  // by a few texels for the filtered taps around each pixel's point.
+  bool UnderACaster(const Bounds& b) const {
+    LightBounds r = LightBox(shadowView_.lightViewProj, b);
+    const float pad = 6.0f / float(std::max(1, shadow_.size()));  // three texels of the map's 2 units
+    for (const LightBounds& c : casterBoxes_)
+      if (r.lo.x <= c.hi.x + pad && r.hi.x >= c.lo.x - pad && r.lo.y <= c.hi.y + pad && r.hi.y >= c.lo.y - pad &&
+          r.hi.z >= c.lo.z)
+        return true;
+    return false;
   }
   // The box's footprint against the circle the map covers (its rim fades to lit).
   bool InShadowCircle(const Bounds& b) const {
@@ -859,10 +889,11 @@ class GlBackend final : public RenderBackend {
   void DrawOne(const DrawItem& item, const Mat4& view, const Mat4& viewProj, Vec3 eye, const LightSet& lights,
                RenderStats& stats) {
     const Material& mat = *item.material;
-    Program* p = ReceiverProgram(mat, item.worldBounds);
+    Program* p = ReceiverProgram(mat, item.worldBounds, item.ground);
     if (!p) return;
     GpuMesh* g = MeshFor(item.mesh);
     if (!g || g->indexCount == 0) return;
+    if (item.ground && p->receivesShadow) ++stats.groundShadowDraws;
     glUseProgram(p->id);
     // Frame-wide values: cheap to set and they change per camera.
     glUniformMatrix4fv(p->Loc("u_model"), 1, GL_FALSE, glm::value_ptr(item.model));
@@ -1269,6 +1300,7 @@ class GlBackend final : public RenderBackend {
   PassInputs pass_;
   ShadowPass shadow_;
   ShadowView shadowView_;
+  std::vector<LightBounds> casterBoxes_;  // what drew into this frame's map, in its clip space
   std::shared_ptr<Texture2D> clouds_;
   std::future<std::shared_ptr<Texture2D>> cloudsReady_;
   uint64_t frameCount_ = 0;

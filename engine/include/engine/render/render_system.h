@@ -35,6 +35,7 @@ struct RenderStats {
   int depthCopies = 0;
   int grabCopies = 0;
   int reducedPasses = 0;
+  int groundShadowDraws = 0;   // ground chunks drawn with the sun's shadow lookup
   bool postProcessed = false;  // the frame went through bloom, edge smoothing and the tone curve
   /// Milliseconds per pass this frame, filled only while pass timing is on (it waits for the
   /// GPU between passes, so it slows the frame down; for benchmarks only).
