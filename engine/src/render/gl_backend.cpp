@@ -36,6 +36,8 @@ struct Program {
   // Declares the scene copies: the backend makes them only for programs that read them.
   bool readsDepth = false, readsGrab = false;
   bool receivesShadow = false;  // built with the sun's shadow lookup
+  // The camera pass whose view, lights and fog the program holds.
+  uint64_t viewPass = 0;
   GLint Loc(const std::string& name) {
     auto it = locations.find(name);
     if (it != locations.end()) return it->second;
@@ -186,6 +188,7 @@ class GlBackend final : public RenderBackend {
   void DrawCamera(const Camera& cam, std::vector<DrawItem>& items, const LightSet& lights,
                   RenderStats& stats) override {
     FirstFrameStep("3-D view");
+    ++viewPass_;
     Target* t;
     if (cam.targetTexture && cam.targetTexture->width() > 0) {
       t = &CameraTarget(cam.targetTexture);
@@ -516,7 +519,7 @@ class GlBackend final : public RenderBackend {
 
   void EndFrame() override {
     FirstFrameStep("present");
-    Phase(RenderPass::Post);
+    Phase(RenderPass::Present);
     if (opt_.presentToWindow) glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (opt_.present) opt_.present();
     Phase(RenderPass::Count);  // closes the last pass
@@ -577,15 +580,18 @@ class GlBackend final : public RenderBackend {
   // Shaders that take the sun's shadow get it compiled in only on frames with a map, and only for
   // draws that reach into the map's circle: a software renderer runs both sides of a branch, so
   // the lookup costs every pixel of a shader that has it, near or far.
-  // The ground, which never casts, takes it only where some caster's shadow can fall on it.
-  Program* ReceiverProgram(const Material& mat, const Bounds& bounds, bool ground) {
+  // The ground, which never casts, takes the shadow only where some caster's shadow can fall on it.
+  // Point lights likewise: the lit shader's loop over them only for draws inside a light's reach.
+  Program* ReceiverProgram(const Material& mat, const Bounds& bounds, bool ground, const LightSet& lights) {
     const std::string& name = mat.shader();
-    if (!shadowView_.enabled || (name != "lit" && name != "terrain") || !InShadowCircle(bounds) ||
-        (ground && !UnderACaster(bounds)))
-      return GetProgram(name, mat.keywords());
+    const bool shadowed = shadowView_.enabled && (name == "lit" || name == "terrain") && InShadowCircle(bounds) &&
+                          (!ground || UnderACaster(bounds));
+    const bool pointLit = name == "lit" && InPointLightReach(bounds, lights);
+    if (!shadowed && !pointLit) return GetProgram(name, mat.keywords());
     std::set<std::string> k = mat.keywords();
-    k.insert("SHADOWS");
-    if (shadowView_.soft) k.insert("SOFT_SHADOWS");
+    if (shadowed) k.insert("SHADOWS");
+    if (shadowed && shadowView_.soft) k.insert("SOFT_SHADOWS");
+    if (pointLit) k.insert("POINT_LIGHTS");
     return GetProgram(name, k);
   }
   // A box in the map's clip space: x, y across the map, z away from the sun.
@@ -610,6 +616,13 @@ class GlBackend final : public RenderBackend {
       if (r.lo.x <= c.hi.x + pad && r.hi.x >= c.lo.x - pad && r.lo.y <= c.hi.y + pad && r.hi.y >= c.lo.y - pad &&
           r.hi.z >= c.lo.z)
         return true;
+    return false;
+  }
+  static bool InPointLightReach(const Bounds& b, const LightSet& lights) {
+    for (int i = 0; i < lights.pointCount; ++i) {
+      Vec3 d = glm::max(glm::abs(lights.pointPosition[i] - b.center) - b.extents, Vec3(0));
+      if (glm::dot(d, d) < lights.pointRange[i] * lights.pointRange[i]) return true;
+    }
     return false;
   }
   // The box's footprint against the circle the map covers (its rim fades to lit).
@@ -886,29 +899,19 @@ class GlBackend final : public RenderBackend {
     glDepthMask(GL_TRUE);
   }
 
-  void DrawOne(const DrawItem& item, const Mat4& view, const Mat4& viewProj, Vec3 eye, const LightSet& lights,
-               RenderStats& stats) {
-    const Material& mat = *item.material;
-    Program* p = ReceiverProgram(mat, item.worldBounds, item.ground);
-    if (!p) return;
-    GpuMesh* g = MeshFor(item.mesh);
-    if (!g || g->indexCount == 0) return;
-    if (item.ground && p->receivesShadow) ++stats.groundShadowDraws;
-    glUseProgram(p->id);
-    // Frame-wide values: cheap to set and they change per camera.
-    glUniformMatrix4fv(p->Loc("u_model"), 1, GL_FALSE, glm::value_ptr(item.model));
-    glUniformMatrix4fv(p->Loc("u_view"), 1, GL_FALSE, glm::value_ptr(view));
-    glUniformMatrix4fv(p->Loc("u_viewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
-    glUniform3f(p->Loc("u_cameraPos"), eye.x, eye.y, eye.z);
-    glUniform4f(p->Loc("u_instanceTint"), item.tint.r, item.tint.g, item.tint.b, item.tint.a);
+  // What every draw of one camera pass shares: its view, its lights, the scene's fog and ambient.
+  void SetViewUniforms(Program& p, const Mat4& view, const Mat4& viewProj, Vec3 eye, const LightSet& lights) {
+    glUniformMatrix4fv(p.Loc("u_view"), 1, GL_FALSE, glm::value_ptr(view));
+    glUniformMatrix4fv(p.Loc("u_viewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
+    glUniform3f(p.Loc("u_cameraPos"), eye.x, eye.y, eye.z);
     const Color& fc = RenderSettings::fogColor;
-    glUniform3f(p->Loc("u_fogColor"), fc.r, fc.g, fc.b);
-    glUniform1f(p->Loc("u_fogDensity"), RenderSettings::fog ? std::max(0.0f, RenderSettings::fogDensity) : 0.0f);
+    glUniform3f(p.Loc("u_fogColor"), fc.r, fc.g, fc.b);
+    glUniform1f(p.Loc("u_fogDensity"), RenderSettings::fog ? std::max(0.0f, RenderSettings::fogDensity) : 0.0f);
     const Color& am = RenderSettings::ambientLight;
-    glUniform3f(p->Loc("u_ambient"), am.r, am.g, am.b);
-    glUniform3f(p->Loc("u_sunDir"), lights.sunDirection.x, lights.sunDirection.y, lights.sunDirection.z);
-    glUniform3f(p->Loc("u_sunColor"), lights.sunColor.r, lights.sunColor.g, lights.sunColor.b);
-    glUniform1i(p->Loc("u_pointCount"), lights.pointCount);
+    glUniform3f(p.Loc("u_ambient"), am.r, am.g, am.b);
+    glUniform3f(p.Loc("u_sunDir"), lights.sunDirection.x, lights.sunDirection.y, lights.sunDirection.z);
+    glUniform3f(p.Loc("u_sunColor"), lights.sunColor.r, lights.sunColor.g, lights.sunColor.b);
+    glUniform1i(p.Loc("u_pointCount"), lights.pointCount);
     if (lights.pointCount > 0) {
       float pos[kMaxPointLights * 3], col[kMaxPointLights * 3];
       for (int i = 0; i < kMaxPointLights; ++i) {
@@ -917,11 +920,27 @@ class GlBackend final : public RenderBackend {
         col[i * 3] = lights.pointColor[i].r, col[i * 3 + 1] = lights.pointColor[i].g,
                 col[i * 3 + 2] = lights.pointColor[i].b;
       }
-      glUniform3fv(p->Loc("u_pointPos"), kMaxPointLights, pos);
-      glUniform3fv(p->Loc("u_pointColor"), kMaxPointLights, col);
-      glUniform1fv(p->Loc("u_pointRange"), kMaxPointLights, lights.pointRange);
+      glUniform3fv(p.Loc("u_pointPos"), kMaxPointLights, pos);
+      glUniform3fv(p.Loc("u_pointColor"), kMaxPointLights, col);
+      glUniform1fv(p.Loc("u_pointRange"), kMaxPointLights, lights.pointRange);
     }
+    p.viewPass = viewPass_;
+  }
+
+  void DrawOne(const DrawItem& item, const Mat4& view, const Mat4& viewProj, Vec3 eye, const LightSet& lights,
+               RenderStats& stats) {
+    const Material& mat = *item.material;
+    Program* p = ReceiverProgram(mat, item.worldBounds, item.ground, lights);
+    if (!p) return;
+    GpuMesh* g = MeshFor(item.mesh);
+    if (!g || g->indexCount == 0) return;
+    if (item.ground && p->receivesShadow) ++stats.groundShadowDraws;
+    glUseProgram(p->id);
+    glUniformMatrix4fv(p->Loc("u_model"), 1, GL_FALSE, glm::value_ptr(item.model));
+    glUniform4f(p->Loc("u_instanceTint"), item.tint.r, item.tint.g, item.tint.b, item.tint.a);
     glUniform1i(p->Loc("u_additive"), mat.blend() == BlendMode::Additive ? 1 : 0);
+    // The camera's values once a pass: a software renderer pays for each uniform call.
+    if (p->viewPass != viewPass_) SetViewUniforms(*p, view, viewProj, eye, lights);
     BindPassInputs(*p);
     // Material parameters: uploaded again only when another material or a newer version arrives.
     bool upload = p->lastMaterial != &mat || p->lastVersion != mat.version();
@@ -1059,12 +1078,15 @@ class GlBackend final : public RenderBackend {
       glActiveTexture(GL_TEXTURE0 + kShadowUnit);
       glBindTexture(GL_TEXTURE_2D, shadowView_.enabled ? shadow_.texture() : shadow_.standIn());
       glUniform1i(l, kShadowUnit);
-      glUniformMatrix4fv(p.Loc("u_shadowMatrix"), 1, GL_FALSE, glm::value_ptr(shadowView_.lightViewProj));
-      // x: on, y: one texel in map units, zw: the map's centre on the ground for the fade at its rim
-      glUniform4f(p.Loc("u_shadowParams"), shadowView_.enabled ? 1.0f : 0.0f, 1.0f / float(std::max(1, shadow_.size())),
-                  shadowView_.centre.x, shadowView_.centre.z);
-      glUniform1f(p.Loc("u_shadowRadius"), shadowView_.radius);
     }
+    // Also for shaders that only fade against the map's circle without reading the map.
+    if ((l = p.Loc("u_shadowMatrix")) >= 0)
+      glUniformMatrix4fv(l, 1, GL_FALSE, glm::value_ptr(shadowView_.lightViewProj));
+    // x: on, y: one texel in map units, zw: the map's centre on the ground for the fade at its rim
+    if ((l = p.Loc("u_shadowParams")) >= 0)
+      glUniform4f(l, shadowView_.enabled ? 1.0f : 0.0f, 1.0f / float(std::max(1, shadow_.size())), shadowView_.centre.x,
+                  shadowView_.centre.z);
+    if ((l = p.Loc("u_shadowRadius")) >= 0) glUniform1f(l, shadowView_.radius);
     if ((l = p.Loc("_ZBufferParams")) >= 0)
       glUniform4f(l, pass_.zBuffer.x, pass_.zBuffer.y, pass_.zBuffer.z, pass_.zBuffer.w);
     if ((l = p.Loc("_ScreenParams")) >= 0)
@@ -1304,6 +1326,7 @@ class GlBackend final : public RenderBackend {
   std::shared_ptr<Texture2D> clouds_;
   std::future<std::shared_ptr<Texture2D>> cloudsReady_;
   uint64_t frameCount_ = 0;
+  uint64_t viewPass_ = 0;  // counts the camera passes; programs compare it with their own
   std::unique_ptr<startup::Phase> firstFrameStep_;
   GLuint uiVao_ = 0, uiVbo_ = 0, emptyVao_ = 0, farDepth_ = 0;
   int outW_ = 1, outH_ = 1, sceneW_ = 1, sceneH_ = 1;

@@ -11,8 +11,9 @@ namespace engine {
 class RenderBackend;
 struct LightSet;
 
-/// The parts of a frame the benchmarks time separately.
-enum class RenderPass { Shadow, Terrain, Opaque, Transparent, Effects, Post, Ui, Sky, Count };
+/// The parts of a frame the benchmarks time separately; `Present` is handing the finished image to
+/// the window (the swap).
+enum class RenderPass { Shadow, Terrain, Opaque, Transparent, Effects, Post, Ui, Sky, Present, Count };
 const char* RenderPassName(RenderPass pass);
 
 /// The kinds of GL object the renderer makes. LiveGpuObjects counts, for the whole process, how
