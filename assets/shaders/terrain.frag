@@ -4,13 +4,14 @@
 // vertices. FAR, for chunks wholly beyond the detail's reach, has no detail to fetch (there it
 // would only read the texture's mean) and leaves the pixels the strata and the shadow. FAR with
 // GRAIN is the near ground of the cheap levels: that, and the detail's grain from one read.
-in vec3 v_worldPos;
-in vec3 v_normal;
+in vec4 v_ground;  // xy: the detail's coordinates, z: the strata's phase, w: wear of the track
 in vec3 v_albedo;
 in vec3 v_tone;
 in vec3 v_fogAdd;
-in vec4 v_macro;
-in float v_wear;
+in vec3 v_macro;  // see the vertex shader
+#ifndef FAR
+in vec3 v_normal;
+#endif
 
 uniform vec3 u_ambient;
 uniform vec3 u_sunDir;
@@ -53,25 +54,25 @@ float SunShadow() {
 
 void main() {
   // Strata across the rock face.
-  float strata = 0.85 + 0.3 * fract(v_worldPos.y * 0.45 + v_macro.x * 1.7);
+  float strata = 0.85 + 0.3 * fract(v_ground.z);
 #ifdef FAR
-  vec3 albedo = mix(v_albedo, rockColor.rgb * strata, v_macro.y);
+  vec3 albedo = mix(v_albedo, rockColor.rgb * strata, v_macro.x);
 #ifdef GRAIN
   // The near ground at the cheap levels: the far material with the detail's grain, one read of a
   // fixed level (no level of detail worked out per pixel; the grain fades out before it would
   // shimmer).
-  albedo *= mix(1.0, 0.84 + 0.32 * textureLod(detailTexture, v_worldPos.xz * 0.21, 1.0).r, v_macro.w * 0.9 + 0.1);
+  albedo *= mix(1.0, 0.84 + 0.32 * textureLod(detailTexture, v_ground.xy, 1.0).r, v_macro.z * 0.9 + 0.1);
 #endif
-  float sun = v_macro.z;
+  float sun = v_macro.y;
   sun *= SunShadow();
 #else
-  vec4 fine = texture(detailTexture, v_worldPos.xz * 0.21);
-  float near = v_macro.z;
-  float patches = smoothstep(0.5, 0.62, v_macro.y + (fine.a - 0.5) * 0.25) * shape.z;
+  vec4 fine = texture(detailTexture, v_ground.xy);
+  float near = v_macro.y;
+  float patches = smoothstep(0.5, 0.62, v_macro.x + (fine.a - 0.5) * 0.25) * shape.z;
   vec3 albedo = mix(v_albedo, patchColor.rgb, patches);
-  float rock = smoothstep(shape.w, shape.w + 0.12, v_macro.w + (fine.r - 0.5) * 0.12);
+  float rock = smoothstep(shape.w, shape.w + 0.12, v_macro.z + (fine.r - 0.5) * 0.12);
   albedo = mix(albedo, rockColor.rgb * strata, rock);
-  float wear = v_wear * (1.0 - rock);
+  float wear = v_ground.w * (1.0 - rock);
   albedo = mix(albedo, trackColor.rgb * (0.9 + 0.2 * fine.a), smoothstep(0.1, 0.6, wear + (fine.r - 0.5) * 0.4));
   albedo *= mix(1.0, 0.84 + 0.32 * fine.r, near * 0.9 + 0.1);
   // Detail normal from the noise slope, up close only; lit as if normalised, without the

@@ -26,6 +26,7 @@ void Transform::Reflect(TypeBuilder<Transform>& t) {
 }
 
 void Transform::MarkDirty() {
+  ++changes_;
   ++version_;
   dirty_ = true;
   for (Transform* c : children_) c->MarkDirty();

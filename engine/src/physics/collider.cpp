@@ -82,7 +82,9 @@ void Collider::SetIsTrigger(bool trigger) {
 }
 
 void Collider::MarkShapeChanged() {
-  if (entry_) entry_->shapeDirty = true;
+  if (!entry_) return;
+  entry_->shapeDirty = true;
+  if (entry_->world) entry_->world->shapesChanged = true;
 }
 
 int Collider::layer() const { return object().layer(); }

@@ -25,7 +25,7 @@ PhysicsWorldImpl* QueryWorld() {
     logged = true;
     return nullptr;
   }
-  w->Sync();
+  if (!w->syncHeld) w->Sync();
   return w;
 }
 

@@ -330,6 +330,13 @@ void PhysicsWorldImpl::SimulateWheels(float dt) {
     }
     bp->wheelCount = n;
   }
+  // Wheels only add forces: the world they cast against stays as synced here.
+  Sync();
+  syncHeld = true;
+  struct Release {
+    bool& held;
+    ~Release() { held = false; }
+  } release{syncHeld};
   for (auto& entry : active) {
     // A named copy, not the structured binding: lambdas may not capture bindings before clang 16.
     auto* body = entry.second;

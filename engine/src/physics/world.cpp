@@ -58,7 +58,12 @@ bool LayerAccepted(const ColliderEntry* e, uint32_t mask) {
   return layer >= 0 && layer < 32 && (mask & (1u << layer)) != 0;
 }
 
-PhysicsWorldImpl::PhysicsWorldImpl() { world.setGravity(ToBt(gravity)); }
+PhysicsWorldImpl::PhysicsWorldImpl() {
+  world.setGravity(ToBt(gravity));
+  // Only moving bodies need their boxes refreshed each step; a static collider that is moved
+  // refreshes its own (PlaceColliderObject).
+  world.setForceUpdateAllAabbs(false);
+}
 
 PhysicsWorldImpl::~PhysicsWorldImpl() {
   // Take every object out of Bullet before the entries (which outlive us in their components)
@@ -350,8 +355,14 @@ void PhysicsWorldImpl::Sync() {
   syncing = true;
   const bool all = structureDirty;
   structureDirty = false;
+  // Most queries follow one another with nothing moved in between: the colliders' walk is skipped.
+  const uint64_t changes = Transform::changes();
+  const bool collidersStale = all || shapesChanged || syncedChanges != changes;
+  shapesChanged = false;
+  syncedChanges = changes;  // what the walk itself moves is looked at next time
 
   for (auto& ep : colliders) {
+    if (!collidersStale) break;
     ColliderEntry& e = *ep;
     Collider* c = e.collider.get();
     if (!c) continue;
@@ -513,5 +524,6 @@ bool PhysicsWorld::OnSceneSection(const std::string& key, const Value& section) 
 
 void PhysicsWorld::Sync() { impl_->Sync(); }
 int64_t PhysicsWorld::stepCount() const { return impl_->steps; }
+int PhysicsWorld::collisionObjectCount() const { return impl_->world.getNumCollisionObjects(); }
 
 }  // namespace engine

@@ -121,11 +121,17 @@ struct PhysicsWorldImpl {
   std::vector<std::shared_ptr<BodyEntry>> bodies;         // registration order
   std::vector<std::shared_ptr<ColliderEntry>> colliders;  // registration order
   bool structureDirty = true;
+  // What the colliders' walk in Sync needs to look again: a shape changed, or a transform moved
+  // since the last walk (Transform::changes()).
+  bool shapesChanged = true;
+  uint64_t syncedChanges = ~uint64_t(0);
 
   // Touching pairs of the last step (ids, smaller first) and trigger overlaps.
   std::set<std::pair<uint64_t, uint64_t>> touching;
   std::vector<Handle<WheelCollider>> wheels;
   bool syncing = false;
+  // Set while the wheels cast against a world synced just before them: their casts skip the sync.
+  bool syncHeld = false;
 
   // ---- registration (components call these) ----
   void AddBody(RigidBody& rb);

@@ -213,7 +213,31 @@ void TerrainRenderer::Build() {
     float lo = 1e30f, hi = -1e30f;
     for (int j = cz; j <= z1; ++j)
       for (int i = cx; i <= x1; ++i) lo = std::min(lo, t.sample(i, j)), hi = std::max(hi, t.sample(i, j));
-    float skirt = t.cellSize * 4;
+    // Skirts hang below the chunk's edges so that neighbours of another level of detail leave no
+    // gaps. Two edges of one line differ by at most the sum of their levels' departures from the
+    // full grid, so a skirt that deep closes the gap; any deeper only adds pixels that the depth
+    // test throws away. The landscape's own rim keeps a deep one (nothing lies beyond it).
+    auto skirtDepth = [&](int i0, int j0, int di, int dj, int count, bool rim) {
+      if (rim) return t.cellSize * 4;
+      float worst = 0;
+      for (int lod = 1; lod < kLods; ++lod) {
+        const int step = 1 << lod;
+        for (int k = 0; k < count; k += step) {
+          const int k1 = std::min(k + step, count);
+          const float h0 = t.sample(i0 + k * di, j0 + k * dj), h1 = t.sample(i0 + k1 * di, j0 + k1 * dj);
+          for (int m = k + 1; m < k1; ++m) {
+            float line = h0 + (h1 - h0) * float(m - k) / float(k1 - k);
+            worst = std::max(worst, std::abs(line - t.sample(i0 + m * di, j0 + m * dj)));
+          }
+        }
+      }
+      return 2 * worst + t.cellSize * 0.25f;
+    };
+    const float skirtSouth = skirtDepth(cx, cz, 1, 0, x1 - cx, cz == 0);
+    const float skirtNorth = skirtDepth(cx, z1, 1, 0, x1 - cx, z1 == t.samplesZ - 1);
+    const float skirtWest = skirtDepth(cx, cz, 0, 1, z1 - cz, cx == 0);
+    const float skirtEast = skirtDepth(x1, cz, 0, 1, z1 - cz, x1 == t.samplesX - 1);
+    const float skirt = std::max({skirtSouth, skirtNorth, skirtWest, skirtEast});
     ch.localBounds = Bounds::FromMinMax({cx * t.cellSize, lo - skirt, cz * t.cellSize},
                                         {x1 * t.cellSize, hi, z1 * t.cellSize});
     for (int lod = 0; lod < kLods; ++lod) {
@@ -249,13 +273,12 @@ void TerrainRenderer::Build() {
           tri(p, q, s, {0, 1, 0});
           tri(p, s, r, {0, 1, 0});
         }
-      // Skirts hang below the chunk's edges so that neighbours of another LOD leave no gaps.
-      auto edge = [&](std::vector<uint32_t> top, Vec3 outward) {
+      auto edge = [&](std::vector<uint32_t> top, float depth, Vec3 outward) {
         std::vector<uint32_t> bottom;
         for (uint32_t v : top) {
           Vec3 p = m->vertices[v];
           int i = int(std::lround(p.x / t.cellSize)), j = int(std::lround(p.z / t.cellSize));
-          bottom.push_back(vertex(i, j, skirt));
+          bottom.push_back(vertex(i, j, depth));
         }
         for (size_t k = 0; k + 1 < top.size(); ++k) {
           tri(top[k], top[k + 1], bottom[k + 1], outward);
@@ -265,10 +288,10 @@ void TerrainRenderer::Build() {
       std::vector<uint32_t> south, north, west, east;
       for (int a = 0; a < nx; ++a) south.push_back(a), north.push_back((nz - 1) * nx + a);
       for (int b = 0; b < nz; ++b) west.push_back(b * nx), east.push_back(b * nx + nx - 1);
-      edge(south, {0, 0, -1});
-      edge(north, {0, 0, 1});
-      edge(west, {-1, 0, 0});
-      edge(east, {1, 0, 0});
+      edge(south, skirtSouth, {0, 0, -1});
+      edge(north, skirtNorth, {0, 0, 1});
+      edge(west, skirtWest, {-1, 0, 0});
+      edge(east, skirtEast, {1, 0, 0});
       m->SetBounds(ch.localBounds);
       ch.lod[lod] = m;
     }

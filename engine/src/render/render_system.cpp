@@ -102,7 +102,7 @@ void RenderSystem::OnRender() {
   stats_.cameras = stats_.visibleRenderers = stats_.drawCalls = 0;
   stats_.triangles = 0;
   stats_.meshUploads = stats_.textureUploads = stats_.materialUploads = 0;
-  stats_.depthCopies = stats_.grabCopies = stats_.reducedPasses = 0;
+  stats_.depthCopies = stats_.grabCopies = stats_.reducedPasses = stats_.groundShadowDraws = 0;
   stats_.postProcessed = false;
   for (double& ms : stats_.passMs) ms = 0;
   for (double& ms : stats_.passCpuMs) ms = 0;

@@ -288,6 +288,38 @@ TEST_F(ColliderTest, SphereCastOnRoughTerrainStopsAtTheFirstTouch) {
   EXPECT_FALSE(Physics::SphereCast(origin + Vec3(12, 0, 12), 0.4f, Vec3(0, -1, 0), hit, 2));
 }
 
+// Back-to-back queries skip looking at colliders when nothing moved: whatever did change in
+// between (a parent's pose, a size, a collider switched on) must still be seen, also across
+// physics steps for a static collider's box.
+TEST_F(ColliderTest, QueriesSeeEveryChangeMadeBetweenThem) {
+  SceneObject* rig = Object("Rig", Vec3(0));
+  SceneObject* box = Box("Box", Vec3(0), Vec3(1));
+  box->transform().SetParent(&rig->transform(), false);
+  auto* collider = box->GetComponent<BoxCollider>();
+  RaycastHit hit;
+  auto rayDown = [&](float x) { return Physics::Raycast(Vec3(x, 10, 0), Vec3(0, -1, 0), hit, 20); };
+  ASSERT_TRUE(rayDown(0));
+  EXPECT_NEAR(hit.point.y, 0.5f, 1e-4);
+  rig->transform().SetPosition(Vec3(5, 0, 0));  // the parent carries it
+  EXPECT_FALSE(rayDown(0));
+  ASSERT_TRUE(rayDown(5));
+  collider->SetSize(Vec3(1, 3, 1));
+  ASSERT_TRUE(rayDown(5));
+  EXPECT_NEAR(hit.point.y, 1.5f, 1e-4);
+  collider->SetEnabled(false);
+  EXPECT_FALSE(rayDown(5));
+  collider->SetEnabled(true);
+  Steps(3);
+  ASSERT_TRUE(rayDown(5));
+  rig->transform().SetPosition(Vec3(-5, 0, 0));
+  Steps(3);  // moved between steps, not between queries
+  ASSERT_TRUE(rayDown(-5));
+  EXPECT_NEAR(hit.point.y, 1.5f, 1e-4);
+  RigidBody* ball = Sphere("Ball", Vec3(-5, 4, 0), 0.5f, 1)->GetComponent<RigidBody>();
+  Steps(100);
+  EXPECT_NEAR(ball->transform().position().y, 2.0f, 0.03f);  // rests on the moved box
+}
+
 TEST_F(ColliderTest, MeshColliderIsStaticGround) {
   auto mesh = std::make_shared<Mesh>();
   mesh->vertices = {{-10, 0, -10}, {10, 0, -10}, {10, 0, 10}, {-10, 0, 10}};

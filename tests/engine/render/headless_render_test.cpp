@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/transform.h"
@@ -283,8 +285,11 @@ TEST(Terrain, NearGroundOfTheCheapLevelsTakesTheGrainVariant) {
     EXPECT_EQ(nearest.material->IsKeywordEnabled("GRAIN"), !q.terrainFineDetail) << q.name;
     EXPECT_EQ(nearest.material->IsKeywordEnabled("FAR"), !q.terrainFineDetail) << q.name;
     EXPECT_FLOAT_EQ(nearest.material->GetColor("lowColor").g, 0.05f * float(level)) << q.name;
-    for (const DrawItem& d : items)
-      if (d.material != nearest.material) EXPECT_FALSE(d.material->IsKeywordEnabled("GRAIN")) << q.name;
+    for (const DrawItem& d : items) {
+      if (d.material != nearest.material) {
+        EXPECT_FALSE(d.material->IsKeywordEnabled("GRAIN")) << q.name;
+      }
+    }
     (q.terrainFineDetail ? sawFine : sawGrain) = true;
   }
   EXPECT_TRUE(sawFine && sawGrain) << "the shipped levels offer both grounds";
@@ -298,6 +303,80 @@ TEST(Terrain, NearGroundOfTheCheapLevelsTakesTheGrainVariant) {
     for (const DrawItem& d : items) EXPECT_EQ(d.material, tr->material) << Quality::current().name;
   }
   Quality::SetLevel(saved);
+}
+
+// Neighbouring chunks at any two levels of detail meet without a gap: along each shared edge,
+// the higher chunk's skirt reaches down at least to the lower one's surface. Rough ground, so
+// the coarse edges stray far from the fine ones.
+TEST(Terrain, ChunksOfAnyTwoLevelsMeetWithoutGaps) {
+  Engine engine;
+  NoiseTerrainSettings ns;
+  ns.samples = 65;  // two by two chunks of 32 cells
+  ns.cellSize = 2;
+  ns.height = 40;
+  ns.featureSize = 12;
+  auto* tr = engine.CreateObject("Terrain")->AddComponent<TerrainRenderer>();
+  tr->terrain = MakeNoiseTerrain(ns);
+  tr->chunkCells = 32;
+  SceneObject* co = engine.CreateObject("Cam");
+  co->transform().SetPosition({64, 80, -40});
+  auto* cam = co->AddComponent<Camera>();
+  std::vector<DrawItem> items;
+  Frustum everything;
+  for (auto& p : everything.planes) p = Vec4(0, 0, 0, 1);
+  tr->CollectDraws(*cam, everything, items);
+  ASSERT_EQ(tr->chunkCount(), 4u);
+  // The surface and the skirt's foot along one edge line, at every sample of it.
+  struct Profile {
+    std::vector<float> top, foot;
+  };
+  auto profile = [&](size_t chunk, int lod, bool alongZ, float line) {
+    // The edge's own skirt: the triangles wholly on the line (the other edges' skirts only touch
+    // it at the corners).
+    const Mesh& mesh = *tr->chunkMesh(chunk, lod);
+    auto onLine = [&](uint32_t i) {
+      return std::abs((alongZ ? mesh.vertices[i].x : mesh.vertices[i].z) - line) < 1e-3f;
+    };
+    std::map<int, std::pair<float, float>> at;  // sample index: highest and lowest vertex there
+    for (size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
+      if (!onLine(mesh.indices[t]) || !onLine(mesh.indices[t + 1]) || !onLine(mesh.indices[t + 2])) continue;
+      for (size_t c = 0; c < 3; ++c) {
+        const Vec3& v = mesh.vertices[mesh.indices[t + c]];
+        int k = int(std::lround((alongZ ? v.z : v.x) / ns.cellSize));
+        auto it = at.try_emplace(k, v.y, v.y).first;
+        it->second = {std::max(it->second.first, v.y), std::min(it->second.second, v.y)};
+      }
+    }
+    const int origin = at.begin()->first;
+    Profile p;
+    EXPECT_EQ(at.rbegin()->first - origin, 32);
+    for (int m = origin; m <= origin + 32; ++m) {
+      auto hi = at.lower_bound(m);
+      auto lo = hi->first == m ? hi : std::prev(hi);
+      float f = hi == lo ? 0.0f : float(m - lo->first) / float(hi->first - lo->first);
+      p.top.push_back(glm::mix(lo->second.first, hi->second.first, f));
+      p.foot.push_back(glm::mix(lo->second.second, hi->second.second, f));
+    }
+    return p;
+  };
+  const float mid = 32 * ns.cellSize;
+  // Chunk pairs across the line x = mid (0|1, 2|3) and across z = mid (0|2, 1|3).
+  struct Seam {
+    size_t a, b;
+    bool alongZ;
+  };
+  for (Seam s : {Seam{0, 1, true}, Seam{2, 3, true}, Seam{0, 2, false}, Seam{1, 3, false}})
+    for (int la = 0; la < TerrainRenderer::kLods; ++la)
+      for (int lb = 0; lb < TerrainRenderer::kLods; ++lb) {
+        Profile pa = profile(s.a, la, s.alongZ, mid), pb = profile(s.b, lb, s.alongZ, mid);
+        for (int m = 0; m <= 32; ++m) {
+          bool aHigher = pa.top[size_t(m)] >= pb.top[size_t(m)];
+          float foot = aHigher ? pa.foot[size_t(m)] : pb.foot[size_t(m)];
+          float lower = aHigher ? pb.top[size_t(m)] : pa.top[size_t(m)];
+          ASSERT_LE(foot, lower + 1e-3f) << "chunks " << s.a << "/" << s.b << " at levels " << la << "/" << lb
+                                         << ", sample " << m;
+        }
+      }
 }
 
 TEST(Primitives, WindingIsClockwiseFromOutside) {

@@ -9,6 +9,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/render_settings.h"
 #include "engine/render/render_system.h"
+#include "engine/render/renderer.h"
 #include "engine/ui/ui.h"
 #include "support/screenshot_picture.h"
 
@@ -109,6 +110,28 @@ TEST_F(OffscreenDemo, RendersWithoutGlErrors) {
   EXPECT_EQ(st.cameras, 1);
   EXPECT_GT(st.drawCalls, 8);
   EXPECT_GT(st.triangles, 1000u);
+}
+
+// The ground pays for the shadow lookup only on chunks where a caster's shadow can fall: with
+// the boxes casting, some; with nothing casting, none, though the map is still drawn.
+TEST_F(OffscreenDemo, GroundLooksUpTheShadowOnlyUnderACaster) {
+  std::string err;
+  ASSERT_TRUE(Quality::Load(err)) << err;
+  const int saved = Quality::level();
+  Quality::SetLevel(3);
+  ASSERT_TRUE(Quality::current().shadows);
+  auto* rs = engine.system<RenderSystem>();
+  engine.RunFrame();
+  ASSERT_TRUE(rs->drewShadowMap());
+  const int under = rs->stats().groundShadowDraws;
+  for (Renderer* r : engine.FindObjectsOfType<MeshRenderer>()) r->castShadows = false;
+  engine.RunFrame();
+  const int none = rs->stats().groundShadowDraws;
+  const bool drew = rs->drewShadowMap();
+  Quality::SetLevel(saved);
+  EXPECT_GT(under, 0);
+  EXPECT_TRUE(drew);
+  EXPECT_EQ(none, 0);
 }
 
 }  // namespace

@@ -67,6 +67,9 @@ class Transform final : public Component {
 
   /// Bumped on every change of this transform or an ancestor; lets systems skip unchanged work.
   uint64_t version() const;
+  /// Bumped on every change of any transform: a system that saw the same count has seen them all
+  /// unchanged.
+  static uint64_t changes() { return changes_; }
 
  private:
   friend class SceneObject;
@@ -84,6 +87,7 @@ class Transform final : public Component {
   mutable Quat worldRotation_{1, 0, 0, 0};
   mutable bool dirty_ = true;
   uint64_t version_ = 1;
+  static inline uint64_t changes_ = 0;
 };
 
 }  // namespace engine

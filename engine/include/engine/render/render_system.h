@@ -16,6 +16,12 @@ struct LightSet;
 enum class RenderPass { Shadow, Terrain, Opaque, Transparent, Effects, Post, Ui, Sky, Present, Count };
 const char* RenderPassName(RenderPass pass);
 
+/// The kinds of GL object the renderer makes. LiveGpuObjects counts, for the whole process, how
+/// many of a kind were made and not yet deleted: a leak check reads it before and after.
+enum class GpuObjectKind { Buffer, VertexArray, Texture, Framebuffer, Renderbuffer, Program, Shader, Count };
+long LiveGpuObjects(GpuObjectKind kind);
+const char* GpuObjectKindName(GpuObjectKind kind);
+
 struct RenderStats {
   int cameras = 0;
   int visibleRenderers = 0;
@@ -30,6 +36,7 @@ struct RenderStats {
   int depthCopies = 0;
   int grabCopies = 0;
   int reducedPasses = 0;
+  int groundShadowDraws = 0;   // ground chunks drawn with the sun's shadow lookup
   bool postProcessed = false;  // the frame went through bloom, edge smoothing and the tone curve
   /// Milliseconds per pass this frame, filled only while pass timing is on (it waits for the
   /// GPU between passes, so it slows the frame down; for benchmarks only).

@@ -98,6 +98,11 @@ class TerrainRenderer : public Renderer {
   size_t chunkCount() const { return chunks_.size(); }
   /// Chunks drawn with the cheaper far variant in the last CollectDraws.
   size_t lastFarChunkCount() const { return lastFarChunks_; }
+  /// One chunk's mesh at one level of detail (0 the full grid), in the terrain's own space; null
+  /// before the first CollectDraws or out of range. Chunks run along x first, then z.
+  const Mesh* chunkMesh(size_t chunk, int lod) const {
+    return chunk < chunks_.size() && lod >= 0 && lod < kLods ? chunks_[chunk].lod[lod].get() : nullptr;
+  }
 
  private:
   struct Chunk {
