@@ -1,42 +1,55 @@
 // Start-up and memory as a player meets them. Three tables:
 //  1. start-up in this process: engine and systems to the first menu frame, then the menu to the
 //     first frame of a drivable level (the scene load the Play button starts, to the spawned car);
-//  2. peak resident memory after a Distruct level of S game seconds driven by the autopilot;
-//  3. resident memory each game minute of a run with an explosion every second (no growth wanted).
-// Usage: memory_bench [--headless] [--render-explosions] [--quality N] [--level-seconds S] [--minutes M]
-//                     [--size WxH] [--sample-seconds S] [--assets DIR]
+//  2. peak resident memory during a Distruct level of S game seconds driven by the autopilot
+//     (sampled every half second), with the heap in use at its start and end;
+//  3. a run with an explosion every second: each sample prints resident memory, the allocator's
+//     bytes in use and the counts of what the engine and the renderer hold, and the run ends with
+//     a verdict computed from them (no growth wanted).
+// Usage: memory_bench [--headless] [--render-explosions] [--parked] [--quality N] [--level-seconds S]
+//                     [--minutes M] [--size WxH] [--sample-seconds S] [--assets DIR]
 // Tables 1 and 2 render offscreen at 1280x720 at quality 3 (Medium) unless --headless; table 3 runs
 // headless (the game's own objects and memory) unless --render-explosions, which takes hours
 // on the software renderer at 1280x720 (--size picks a smaller window: the same objects, GL
 // resources and code paths, fewer pixels). Table 3 prints a row every --sample-seconds game
-// seconds (60 unless told).
+// seconds (60 unless told); --parked leaves the car where it spawned, so the view stays put and
+// only the explosions change what is drawn.
+#include <malloc.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "engine/audio/audio.h"
 #include "engine/core/asset.h"
 #include "engine/core/engine.h"
 #include "engine/core/layers.h"
 #include "engine/core/log.h"
+#include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/physics_world.h"
 #include "engine/prefs/pref_store.h"
 #include "engine/display/display.h"
 #include "engine/render/render_settings.h"
+#include "engine/render/camera.h"
+#include "engine/render/particle_system.h"
 #include "engine/render/render_system.h"
+#include "engine/render/renderer.h"
 #include "engine/ui/ui.h"
 #include "game/cameras/zoom_camera.h"
 #include "game/core/level_info.h"
 #include "game/gameplay/game_manager.h"
 #include "game/register.h"
 #include "game/vehicle/route_driver.h"
+#include "game/vehicle/suv_state_pattern.h"
 #include "vantor/vantor.h"
 
 using Clock = std::chrono::steady_clock;
@@ -56,6 +69,170 @@ long PeakRssKb() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
   return u.ru_maxrss;
+}
+
+// The allocator's view: bytes handed out and not freed, over every arena and the large blocks
+// it maps on its own. RSS that grows while this stays flat is the allocator's or the driver's
+// keeping, not ours.
+long HeapInUseKb() {
+  struct mallinfo2 m = mallinfo2();
+  return long((m.uordblks + m.hblkhd) / 1024);
+}
+// Anonymous resident memory (heap, stacks, the driver's buffers), without mapped files.
+long AnonRssKb() {
+  std::ifstream f("/proc/self/status");
+  std::string key;
+  long value = 0;
+  while (f >> key) {
+    if (key == "RssAnon:") {
+      f >> value;
+      return value;
+    }
+    f.ignore(1 << 12, '\n');
+  }
+  return 0;
+}
+
+// What one sample sees: memory and the counts that must come back to the same values each time.
+struct Sample {
+  double gameSeconds = 0;
+  long rssKb = 0, anonKb = 0, heapKb = 0;
+  std::vector<long> counts;
+};
+
+struct CountColumn {
+  const char* name;
+  long (*read)(engine::Engine&);
+};
+const std::vector<CountColumn>& CountColumns() {
+  static const std::vector<CountColumn> columns = {
+      {"objects", [](engine::Engine& e) { return long(e.counts().objects); }},
+      {"comps", [](engine::Engine& e) { return long(e.counts().components); }},
+      {"routines", [](engine::Engine& e) { return long(e.counts().routines + e.counts().delayedCalls); }},
+      {"destroys", [](engine::Engine& e) { return long(e.counts().pendingDestroys); }},
+      {"psys", [](engine::Engine& e) { return long(e.FindObjectsOfType<engine::ParticleSystem>(true).size()); }},
+      {"particles",
+       [](engine::Engine& e) {
+         long n = 0;
+         for (auto* p : e.FindObjectsOfType<engine::ParticleSystem>(true)) n += p->particleCount();
+         return n;
+       }},
+      {"lights", [](engine::Engine& e) { return long(e.FindObjectsOfType<engine::Light>(true).size()); }},
+      {"phys",
+       [](engine::Engine& e) {
+         auto* w = e.system<engine::PhysicsWorld>();
+         return w ? long(w->collisionObjectCount()) : 0L;
+       }},
+      {"voices",
+       [](engine::Engine& e) {
+         auto* a = e.system<engine::AudioSystem>();
+         return a ? long(a->voiceCount()) : 0L;
+       }},
+      {"gl-buf", [](engine::Engine&) { return engine::LiveGpuObjects(engine::GpuObjectKind::Buffer); }},
+      {"gl-vao", [](engine::Engine&) { return engine::LiveGpuObjects(engine::GpuObjectKind::VertexArray); }},
+      {"gl-tex", [](engine::Engine&) { return engine::LiveGpuObjects(engine::GpuObjectKind::Texture); }},
+      {"gl-fbo",
+       [](engine::Engine&) {
+         return engine::LiveGpuObjects(engine::GpuObjectKind::Framebuffer) +
+                engine::LiveGpuObjects(engine::GpuObjectKind::Renderbuffer);
+       }},
+      {"gl-prog",
+       [](engine::Engine&) {
+         return engine::LiveGpuObjects(engine::GpuObjectKind::Program) +
+                engine::LiveGpuObjects(engine::GpuObjectKind::Shader);
+       }},
+  };
+  return columns;
+}
+
+Sample TakeSample(engine::Engine& eng, double gameSeconds) {
+  Sample s;
+  s.gameSeconds = gameSeconds;
+  s.rssKb = CurrentRssKb();
+  s.anonKb = AnonRssKb();
+  s.heapKb = HeapInUseKb();
+  for (const CountColumn& c : CountColumns()) s.counts.push_back(c.read(eng));
+  return s;
+}
+
+void PrintHeader() {
+  std::printf("%-12s %8s %8s %8s", "game-seconds", "RSS-MiB", "anon-MiB", "heap-MiB");
+  for (const CountColumn& c : CountColumns()) std::printf(" %9s", c.name);
+  std::printf("\n");
+}
+void PrintSample(const Sample& s) {
+  std::printf("%-12.1f %8.1f %8.1f %8.1f", s.gameSeconds, s.rssKb / 1024.0, s.anonKb / 1024.0, s.heapKb / 1024.0);
+  for (long n : s.counts) std::printf(" %9ld", n);
+  std::printf("\n");
+}
+
+// Growth below these rates over the last two thirds is noise, not a leak: a 15-minute run then
+// gains less than 1.5 MiB resident (page-sized steps of the allocator and the driver's caches)
+// and less than 0.3 MiB of heap, about 300 bytes per explosion.
+constexpr double kFlatRssMiBPerMinute = 0.1;
+constexpr double kFlatHeapMiBPerMinute = 0.02;
+
+// Compares the second third of the run with the last third: the first third holds the warm-up
+// (the driver compiling each shader variant on first use, pools filling to their working size).
+std::string Verdict(const std::vector<Sample>& samples) {
+  if (samples.size() < 6)
+    return "verdict: too few samples to tell (at least 6 wanted; more minutes or --sample-seconds)";
+  const double end = samples.back().gameSeconds, a = end / 3, b = 2 * end / 3;
+  std::vector<const Sample*> second, last;
+  for (const Sample& s : samples)
+    if (s.gameSeconds > b) last.push_back(&s);
+    else if (s.gameSeconds > a) second.push_back(&s);
+  if (second.empty() || last.empty()) return "verdict: too few samples to tell";
+  auto mean = [](const std::vector<const Sample*>& v, long Sample::*field) {
+    double sum = 0;
+    for (const Sample* s : v) sum += double(s->*field);
+    return sum / double(v.size()) / 1024.0;
+  };
+  auto midTime = [](const std::vector<const Sample*>& v) {
+    double sum = 0;
+    for (const Sample* s : v) sum += s->gameSeconds;
+    return sum / double(v.size()) / 60.0;
+  };
+  const double minutes = std::max(1e-6, midTime(last) - midTime(second));
+  const double rssRate = (mean(last, &Sample::rssKb) - mean(second, &Sample::rssKb)) / minutes;
+  const double anonRate = (mean(last, &Sample::anonKb) - mean(second, &Sample::anonKb)) / minutes;
+  const double heapRate = (mean(last, &Sample::heapKb) - mean(second, &Sample::heapKb)) / minutes;
+  // The counts swing with what the level is doing (a tree burning, boxes bursting): a count rose
+  // only when the whole last third lies above everything the second third reached.
+  std::string rose;
+  for (size_t i = 0; i < CountColumns().size(); ++i) {
+    long loSecond = LONG_MAX, hiSecond = LONG_MIN, loLast = LONG_MAX, hiLast = LONG_MIN;
+    for (const Sample* s : second)
+      loSecond = std::min(loSecond, s->counts[i]), hiSecond = std::max(hiSecond, s->counts[i]);
+    for (const Sample* s : last) loLast = std::min(loLast, s->counts[i]), hiLast = std::max(hiLast, s->counts[i]);
+    if (loLast > hiSecond)
+      rose += std::string(rose.empty() ? "" : ", ") + CountColumns()[i].name + " " + std::to_string(loSecond) + ".." +
+              std::to_string(hiSecond) + " -> " + std::to_string(loLast) + ".." + std::to_string(hiLast);
+  }
+  // How the resident memory rose after the first third: a leak climbs in many small steps, the
+  // allocator or the driver taking a new block shows as one or two steps.
+  int steps = 0;
+  double biggestStep = 0, biggestAt = 0;
+  for (size_t i = 1; i < samples.size(); ++i) {
+    if (samples[i - 1].gameSeconds < a) continue;
+    const double d = (samples[i].rssKb - samples[i - 1].rssKb) / 1024.0;
+    if (d > 0.25) ++steps;
+    if (d > biggestStep) biggestStep = d, biggestAt = samples[i].gameSeconds;
+  }
+  const bool ours = heapRate >= kFlatHeapMiBPerMinute || !rose.empty();
+  const char* what = ours ? "GROWS"
+                     : rssRate >= kFlatRssMiBPerMinute
+                         ? "no growth of ours (resident rose with the heap and counts flat)"
+                         : "no growth";
+  char line[1024];
+  std::snprintf(line, sizeof line,
+                "verdict: %s: between game minutes %.1f-%.1f and %.1f-%.1f resident %+.3f MiB/min (anon %+.3f; "
+                "%d sample-to-sample rises above 0.25 MiB after minute %.1f, the largest %+.1f MiB at %.1f), heap in "
+                "use %+.3f MiB/min (flat below %.2f and %.2f); counts %s",
+                what, a / 60, b / 60, b / 60, end / 60, rssRate, anonRate, steps, a / 60, biggestStep, biggestAt / 60,
+                heapRate, kFlatRssMiBPerMinute, kFlatHeapMiBPerMinute,
+                rose.empty() ? "flat" : ("rose: " + rose).c_str());
+  return line;
 }
 
 void RegisterAll() {
@@ -88,7 +265,17 @@ void SetUpDistruct(int env) {
   LevelInfo::envType = env;
   LevelInfo::levelType = int(GameManager::MissionType::Distruct);
   LevelInfo::levelTime = 100000;  // the clock never ends the measurement
-  LevelInfo::distriction = 8;
+  // More boxes than the landscape has anchors: the level never ends, so the car keeps driving
+  // its route at normal time instead of slowing to the completion panel's pace.
+  LevelInfo::distriction = 1000;
+}
+
+// One line saying whether the level is still being played at normal speed.
+void PrintLevelState() {
+  GameManager* gm = GameManager::Instance();
+  std::printf("# at the end: time scale %.2f, %d boxes destroyed%s\n", engine::Time::timeScale(),
+              gm && gm->playerObj ? gm->playerObj->GetComponent<SUVStatePattern>()->distructionCount : -1,
+              engine::Time::timeScale() == 1.0f ? "" : " (the level ended: the run is not at normal speed)");
 }
 
 // Loads the gameplay scene the way the menu does (at the end of a frame) and runs frames until
@@ -110,7 +297,7 @@ bool EnterLevel(engine::Engine& eng, std::string& err) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool headless = false, renderExplosions = false;
+  bool headless = false, renderExplosions = false, parked = false;
   int quality = 3;
   float levelSeconds = 300, minutes = 15, sampleSeconds = 60;
   std::string assets = OFFROAD_ASSETS_DIR, command = argv[0];
@@ -127,6 +314,7 @@ int main(int argc, char** argv) {
     };
     if (a == "--headless") headless = true;
     else if (a == "--render-explosions") renderExplosions = true;
+    else if (a == "--parked") parked = true;
     else if (a == "--quality") quality = std::atoi(next().c_str());
     else if (a == "--level-seconds") levelSeconds = std::max(0.0f, float(std::atof(next().c_str())));
     else if (a == "--minutes") minutes = std::max(0.0f, float(std::atof(next().c_str())));
@@ -190,18 +378,28 @@ int main(int argc, char** argv) {
     engine::Quality::SetLevel(quality);
     SetUpDistruct(1);
     if (!EnterLevel(eng, err)) return std::fprintf(stderr, "memory_bench: %s\n", err.c_str()), 1;
-    long startKb = CurrentRssKb();
+    long startKb = CurrentRssKb(), startHeapKb = HeapInUseKb();
     int frames = int(std::lround(levelSeconds * 60));
     auto t0 = Clock::now();
     // A stop asked for (Ctrl-C, a closed window) ends the run early and still prints what it has.
-    for (int i = 0; i < frames && !eng.quitRequested(); ++i) eng.RunFrame();
+    // The process's own peak also holds the start-up table's engine: the level's is sampled here.
+    long levelPeakKb = startKb;
+    for (int i = 0; i < frames && !eng.quitRequested(); ++i) {
+      eng.RunFrame();
+      if (i % 30 == 0) levelPeakKb = std::max(levelPeakKb, CurrentRssKb());
+    }
     if (auto* rs = eng.system<engine::RenderSystem>()) rs->Finish();
+    levelPeakKb = std::max(levelPeakKb, CurrentRssKb());
     std::printf("# Distruct level on green hills, %.0f game s driven by the autopilot, %s, quality %d (%.1f wall s)\n",
                 levelSeconds, mode, quality, Ms(t0) / 1000);
     std::printf("%-28s %10s\n", "memory", "MiB");
     std::printf("%-28s %10.1f\n", "resident-at-level-start", startKb / 1024.0);
     std::printf("%-28s %10.1f\n", "resident-at-level-end", CurrentRssKb() / 1024.0);
+    std::printf("%-28s %10.1f\n", "heap-in-use-at-level-start", startHeapKb / 1024.0);
+    std::printf("%-28s %10.1f\n", "heap-in-use-at-level-end", HeapInUseKb() / 1024.0);
+    std::printf("%-28s %10.1f\n", "peak-resident-in-level", levelPeakKb / 1024.0);
     std::printf("%-28s %10.1f\n", "peak-resident-of-process", PeakRssKb() / 1024.0);
+    PrintLevelState();
     std::fflush(stdout);
   }
 
@@ -214,15 +412,30 @@ int main(int argc, char** argv) {
     engine::Quality::SetLevel(quality);
     SetUpDistruct(1);
     if (!EnterLevel(eng, err)) return std::fprintf(stderr, "memory_bench: %s\n", err.c_str()), 1;
+    if (GameManager* gm = GameManager::Instance(); parked && gm && gm->playerObj)
+      if (auto* d = gm->playerObj->GetComponent<RouteDriver>()) d->engaged = false;
     auto* zoom = eng.FindObjectOfType<ZoomCamera>(true);
     if (!zoom || !zoom->explosionTemplate)
       return std::fprintf(stderr, "memory_bench: the level has no explosion template\n"), 1;
-    std::printf("# an explosion every game second 12 m ahead of the car, %.0f game minutes, %s, quality %d\n", minutes,
-                mode, quality);
-    std::printf("%-28s %10s %10s\n", "game-seconds", "RSS MiB", "objects");
-    int total = int(std::lround(minutes * 60 * 60));
+    std::printf("# an explosion every game second 12 m ahead of the car (%s), %g game minutes, %s, quality %d\n",
+                parked ? "parked where it spawned" : "driven by the autopilot", minutes, mode, quality);
+    std::printf(
+        "# heap = the allocator's bytes in use (all arenas and large blocks); the counts are what the\n"
+        "# engine holds (objects, components, routines, particle systems and their particles, point\n"
+        "# lights, physics objects, sound voices) and the GL objects made minus deleted\n");
+    // The ground's meshes reach the GL side the first time each is drawn and stay while the level
+    // lives: while the car sees new ground at new distances, the GL counts climb towards this.
+    size_t groundMeshes = 0;
+    for (auto* t : eng.FindObjectsOfType<engine::TerrainRenderer>()) groundMeshes += t->chunkCount() * t->kLods;
+    if (groundMeshes > 0)
+      std::printf(
+          "# the visible ground holds %zu chunk meshes (chunks x %d levels of detail), a vertex array and two "
+          "buffers each once drawn\n",
+          groundMeshes, engine::TerrainRenderer::kLods);
+    PrintHeader();
+    const int total = int(std::lround(minutes * 60 * 60));
     const int sample = std::max(1, int(std::lround(sampleSeconds * 60)));
-    long firstKb = 0, lastKb = 0, peakKb = 0;
+    std::vector<Sample> samples;
     auto t0 = Clock::now();
     for (int f = 1; f <= total && !eng.quitRequested(); ++f) {
       if (f % 60 == 0) {
@@ -233,17 +446,26 @@ int main(int argc, char** argv) {
         engine::Instantiate(*zoom->explosionTemplate, at, engine::Quat(1, 0, 0, 0));
       }
       eng.RunFrame();
-      if (f % sample == 0) {
-        long kb = CurrentRssKb();
-        if (f <= 3600) firstKb = kb;  // the last sample of the first minute: the level has settled
-        lastKb = kb, peakKb = std::max(peakKb, kb);
-        std::printf("%-28d %10.1f %10zu\n", f / 60, kb / 1024.0, eng.liveObjectCount());
+      // Samples fall on the frame of an explosion, so each sees the same phase of the ones alive;
+      // the first frame gives the level's own start.
+      if (f == 1 || f % sample == 0) {
+        samples.push_back(TakeSample(eng, f / 60.0));
+        PrintSample(samples.back());
         std::fflush(stdout);
       }
     }
     if (eng.quitRequested()) std::printf("# stopped early, before the run's end\n");
+    long peakKb = 0, firstKb = 0;
+    for (const Sample& s : samples) {
+      peakKb = std::max(peakKb, s.rssKb);
+      if (!firstKb && s.gameSeconds >= 60) firstKb = s.rssKb;  // after the first minute: the level has settled
+    }
     std::printf("%-28s %10.1f\n", "peak-sampled-RSS-MiB", peakKb / 1024.0);
-    std::printf("%-28s %10.1f\n", "growth-after-minute-1-MiB", (lastKb - firstKb) / 1024.0);
+    if (!samples.empty())
+      std::printf("%-28s %10.1f\n", "growth-after-minute-1-MiB",
+                  (samples.back().rssKb - (firstKb ? firstKb : samples.front().rssKb)) / 1024.0);
+    PrintLevelState();
+    std::printf("%s\n", Verdict(samples).c_str());
     std::printf("# %.1f wall s\n", Ms(t0) / 1000);
   }
   return 0;

@@ -68,16 +68,21 @@ if [ -z "$filter" ] || [[ "runner" == *"$filter"* ]]; then
   pin=""
   command -v taskset >/dev/null && pin="taskset -c 1"
   cmd="$pin build-bench/offroad --headless --script bench/scripts/green_boxes_300s.script --data-dir"
-  echo "\$ $cmd \$(mktemp -d)   (wall time of the process, best of 3; the script plays 20598 frames, 343.3 s)"
+  echo "\$ $cmd \$(mktemp -d)   (wall and processor time of the process, best of 3; the script plays 20598 frames, 343.3 s)"
   python3 - <<PY
-import subprocess, tempfile, time
-best = 1e9
+import resource, subprocess, tempfile, time
+best = cpu_best = 1e9
 for _ in range(3):
     with tempfile.TemporaryDirectory() as data:  # a first run each time: the script closes the first-run settings
+        before = resource.getrusage(resource.RUSAGE_CHILDREN)
         t0 = time.perf_counter()
         subprocess.run("$cmd".split() + [data], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
         best = min(best, time.perf_counter() - t0)
+        after = resource.getrusage(resource.RUSAGE_CHILDREN)
+        cpu_best = min(cpu_best, after.ru_utime + after.ru_stime - before.ru_utime - before.ru_stime)
 print(f"wall {best:.2f} s, {20598 / best:.0f} frames per s, {343.3 / best:.0f} times real time")
+# On a shared core the wall time also holds other processes' turns; the processor time does not.
+print(f"processor {cpu_best:.2f} s, {343.3 / cpu_best:.0f} times real time per processor second")
 PY
   echo
 fi

@@ -70,6 +70,9 @@ void main() {
 #endif
   float sun = max(dot(n, -u_sunDir), 0.0) * SunShadow(n);
   vec3 light = u_ambient + u_sunColor * sun;
+#ifdef POINT_LIGHTS
+  // Compiled in only on frames with point lights: a software renderer runs the loop's body for
+  // every pixel even when the count says none.
   for (int i = 0; i < 4; ++i) {
     if (i >= u_pointCount) break;
     vec3 d = u_pointPos[i] - v_worldPos;
@@ -77,6 +80,7 @@ void main() {
     float att = clamp(1.0 - dist / u_pointRange[i], 0.0, 1.0);
     light += u_pointColor[i] * att * att * max(dot(n, d / max(dist, 0.0001)), 0.0);
   }
+#endif
   vec3 color = albedo.rgb * light;
   fragColor = vec4(mix(u_fogColor, color, v_fog), albedo.a);
 }

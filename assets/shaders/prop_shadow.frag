@@ -7,7 +7,6 @@ uniform vec4 tint;
 uniform vec4 u_instanceTint;
 uniform vec3 u_cameraPos;
 uniform float u_fogDensity;
-uniform sampler2DShadow u_shadowMap;
 uniform vec4 u_shadowParams;  // on, texel size, centre x and z of the map
 uniform float u_shadowRadius;
 
@@ -15,12 +14,9 @@ out vec4 fragColor;
 
 void main() {
   vec4 c = v_color * tint * u_instanceTint;
-  if (u_shadowParams.x > 0.5) {
-    float d = length(v_worldPos.xz - u_shadowParams.zw) / max(u_shadowRadius, 0.001);
-    c.a *= smoothstep(0.8, 1.0, d);
-    // Never true; the lookup keeps the map's uniforms in the program so they are set.
-    if (u_shadowParams.y < 0.0) c.a *= texture(u_shadowMap, vec3(0.5, 0.5, 0.5));
-  }
+  // No branch and no read of the map: the rim's position is all that is needed.
+  float d = length(v_worldPos.xz - u_shadowParams.zw) / max(u_shadowRadius, 0.001);
+  c.a *= mix(1.0, smoothstep(0.8, 1.0, d), u_shadowParams.x);
   float fd = u_fogDensity * length(u_cameraPos - v_worldPos);
   fragColor = vec4(c.rgb, c.a * exp(-fd * fd));
 }

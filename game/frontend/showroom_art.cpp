@@ -141,7 +141,7 @@ void RegisterLoaders() {
     else if (name == "green")
       p = {{0.36f, 0.58f, 0.84f, 1}, {0.74f, 0.85f, 0.93f, 1}, {0.35f, 0.52f, 0.36f, 1}, {0.36f, 0.64f, 0.26f, 1}, 5};
     else if (name == "desert")
-      p = {{0.55f, 0.66f, 0.84f, 1}, {1.0f, 0.80f, 0.60f, 1}, {0.80f, 0.55f, 0.35f, 1}, {0.93f, 0.74f, 0.46f, 1}, 7};
+      p = {{0.55f, 0.66f, 0.84f, 1}, {1.0f, 0.85f, 0.68f, 1}, {0.76f, 0.62f, 0.46f, 1}, {0.88f, 0.77f, 0.58f, 1}, 7};
     else return error = "no landscape picture named '" + name + "'", std::shared_ptr<Asset>();
     return std::shared_ptr<Asset>(LandscapePicture(p));
   });

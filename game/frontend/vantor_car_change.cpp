@@ -39,7 +39,14 @@ void VantorCarChange::Reflect(TypeBuilder<VantorCarChange>& t) {
       .field("buyDialog", &VantorCarChange::buyDialog)
       .field("buyDialogText", &VantorCarChange::buyDialogText)
       .field("insufficentcash", &VantorCarChange::insufficentcash)
-      .field("activeObjectIdx", &VantorCarChange::activeObjectIdx);
+      .field("activeObjectIdx", &VantorCarChange::activeObjectIdx)
+      .field("buyLabel", &VantorCarChange::buyLabel)
+      .field("buyColor", &VantorCarChange::buyColor)
+      .field("buyShortColor", &VantorCarChange::buyShortColor)
+      .field("buyOffColor", &VantorCarChange::buyOffColor)
+      .field("priceColor", &VantorCarChange::priceColor)
+      .field("priceShortColor", &VantorCarChange::priceShortColor);
+  t.readonly<int>("offer", [](const VantorCarChange& c) { return int(c.offer()); });
   t.operation("SetupEarning", &VantorCarChange::SetupEarning)
       .operation("Left", &VantorCarChange::Left)
       .operation("Right", &VantorCarChange::Right)
@@ -63,6 +70,27 @@ int VantorCarChange::GetCar() const { return progress::OwnedCar(int(Cars.size())
 
 void VantorCarChange::SetupEarning() {
   if (earningText) earningText->text = std::to_string(GetEarning());
+  // A reward video can make the next vehicle affordable while it is shown.
+  ShowOffer();
+}
+
+VantorCarChange::Offer VantorCarChange::offer() const {
+  int owned = GetCar();
+  int i = activeObjectIdx;
+  if (i <= owned) return Offer::Owned;
+  if (int64_t(i) > int64_t(owned) + 1) return Offer::Locked;
+  bool enough = size_t(i) < prices.size() && GetEarning() >= prices[size_t(i)];
+  return enough ? Offer::Affordable : Offer::Short;
+}
+
+void VantorCarChange::ShowOffer() {
+  // Only the colours and words: whether the buttons take a press is CheckUnlockedCars' business.
+  Offer o = offer();
+  if (Text* l = buyLabel.get()) l->text = o == Offer::Owned ? "OWNED" : o == Offer::Locked ? "LOCKED" : "BUY";
+  if (Button* b = BuyButton.get())
+    if (auto* face = b->GetComponent<Image>())
+      face->color = o == Offer::Affordable ? buyColor : o == Offer::Short ? buyShortColor : buyOffColor;
+  if (Text* p = priceText.get()) p->color = o == Offer::Short ? priceShortColor : priceColor;
 }
 
 void VantorCarChange::SetupCars() {
@@ -83,6 +111,7 @@ void VantorCarChange::CheckUnlockedCars() {
   // Only the vehicle right after the last owned one is for sale.
   if (BuyButton && int64_t(i) > int64_t(owned) + 1) BuyButton->interactable = false;
   SetupPrice(owned);
+  ShowOffer();
 }
 
 void VantorCarChange::SetupPrice(int cars) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/math.h"
 
 namespace engine {
 class Button;
@@ -38,6 +39,18 @@ class VantorCarChange : public engine::Component {
   engine::Handle<engine::Text> buyDialogText;  // optional: names the vehicle and its price
   engine::Handle<engine::SceneObject> insufficentcash;
 
+  // ---- optional: how the buy button and the price read for the vehicle shown ----
+  engine::Handle<engine::Text> buyLabel;                // "BUY", "OWNED" or "LOCKED"
+  engine::Color buyColor{0.79f, 0.51f, 0.18f, 1};       // the next vehicle, affordable
+  engine::Color buyShortColor{0.33f, 0.38f, 0.42f, 1};  // the next vehicle, earnings short of it
+  engine::Color buyOffColor{0.2f, 0.23f, 0.27f, 1};     // owned or locked: nothing to buy
+  engine::Color priceColor{1, 0.85f, 0.42f, 1};         // owned or affordable
+  engine::Color priceShortColor{1, 0.55f, 0.48f, 1};    // earnings short of the price
+
+  /// How the vehicle shown stands, as the buy button and price show it.
+  enum class Offer { Owned, Affordable, Short, Locked };
+  Offer offer() const;
+
   /// The showroom last started; it stays set after the menu scene is left, and reads as empty
   /// once that showroom is destroyed.
   static VantorCarChange* Instance() { return _instance.get(); }
@@ -64,6 +77,7 @@ class VantorCarChange : public engine::Component {
   int GetCar() const;
   void DisableCars();
   void Browse(int step);
+  void ShowOffer();
 
   int activeObjectIdx = 0;
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/core/registry.h"
+#include "engine/core/scene_object.h"
 #include "engine/core/time.h"
 #include "engine/ui/ui.h"
 #include "game/core/level_info.h"
@@ -105,9 +106,7 @@ void HudGauges::OnLateUpdate() {
   std::string line;
   if (suv) {
     switch (gm->Missions) {
-      case GameManager::MissionType::Air:
-        line = "Air " + gameplay::ReachedText(2, suv->airTime, LevelInfo::airTime);
-        break;
+      case GameManager::MissionType::Air: line = gameplay::ReachedText(2, suv->airTime, LevelInfo::airTime); break;
       case GameManager::MissionType::Speed:
         line = gameplay::ReachedText(3, suv->speedTime, LevelInfo::speedTime);
         break;
@@ -181,4 +180,58 @@ void ResultPanel::OnEnable() {
     u->object().SetActive(s.unlocksLevel > 0);
     if (s.unlocksLevel > 0) u->text = "Level " + std::to_string(s.unlocksLevel) + " unlocked";
   }
+}
+
+// ---- text backing ----
+
+void TextBacking::Reflect(TypeBuilder<TextBacking>& t) {
+  t.field("texts", &TextBacking::texts).field("padding", &TextBacking::padding);
+}
+
+void TextBacking::OnLateUpdate() {
+  auto* plate = GetComponent<Image>();
+  auto* rect = GetComponent<UiRect>();
+  if (!plate || !rect) return;
+  // Laying out the letters is the cost here: only when a text, its place or the screen changed.
+  std::string key;
+  auto add = [&key](float v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
+  add(Canvas::screenSize().x), add(Canvas::screenSize().y);
+  for (const auto& h : texts) {
+    Text* t = h.get();
+    bool on = t && t->isActiveAndEnabled() && !t->text.empty();
+    key += on ? '1' : '0';
+    if (!on) continue;
+    key += t->text, key += '\0';
+    add(t->fontSize), key += t->bold ? 'b' : 'r';
+    if (auto* r = t->GetComponent<UiRect>()) {
+      UiArea a = r->screenArea();
+      add(a.min.x), add(a.min.y), add(a.max.x), add(a.max.y);
+    }
+  }
+  if (key == laidOutFor_) return;
+  laidOutFor_ = std::move(key);
+  UiArea box{Vec2(1e30f), Vec2(-1e30f)};
+  for (const auto& h : texts) {
+    Text* t = h.get();
+    if (!t || !t->isActiveAndEnabled() || t->text.empty()) continue;
+    UiArea ink = t->inkArea();
+    auto* r = t->GetComponent<UiRect>();
+    if (!r || !(ink.max.x > ink.min.x)) continue;
+    UiArea a = r->screenArea();
+    box.min = glm::min(box.min, Vec2(ink.min.x, std::min(a.min.y, ink.min.y)));
+    box.max = glm::max(box.max, Vec2(ink.max.x, std::max(a.max.y, ink.max.y)));
+  }
+  bool any = box.max.x > box.min.x;
+  if (plate->enabled() != any) plate->SetEnabled(any);
+  if (!any) return;
+  Canvas* c = rect->canvas();
+  float s = c ? c->scaleFactor() : 1.0f;
+  if (!(s > 0)) return;
+  // Placed from the parent's lower left corner, in canvas units.
+  Vec2 origin(0);
+  if (SceneObject* p = object().parentObject())
+    if (auto* pr = p->GetComponent<UiRect>(); pr && !p->GetComponent<Canvas>()) origin = pr->screenArea().min;
+  rect->anchorMin = rect->anchorMax = rect->pivot = Vec2(0);
+  rect->anchoredPosition = (box.min - origin) / s - padding;
+  rect->size = (box.max - box.min) / s + 2.0f * padding;
 }

@@ -2,8 +2,10 @@
 // The driving HUD beside the level controller: speed, gear and rpm, the mission detail line, the
 // start banner and the figures of the result panels.
 #include <string>
+#include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/math.h"
 
 namespace engine {
 class Slider;
@@ -78,4 +80,22 @@ class ResultPanel : public engine::Component {
 
  protected:
   void OnEnable() override;
+};
+
+/// A dark plate behind HUD text that stands over the scene: snow, a bright sky or a tree crown
+/// would swallow white letters, outline or not. It spans the ink of its texts across and their
+/// rectangles up and down (so it does not jump with the letters' descenders), and hides with
+/// them. The plate is the Image on this object, drawn before the texts.
+class TextBacking : public engine::Component {
+ public:
+  static void Reflect(engine::TypeBuilder<TextBacking>& t);
+
+  std::vector<engine::Handle<engine::Text>> texts;
+  engine::Vec2 padding{12, 6};  // canvas units around the texts
+
+ protected:
+  void OnLateUpdate() override;
+
+ private:
+  std::string laidOutFor_;  // the texts, places and screen the plate was last fitted to
 };

@@ -101,7 +101,7 @@ Tint TintOf(Kind k) {
   switch (k) {
     case Kind::Snow: return {{0.88f, 0.91f, 0.95f}, {0.97f, 0.98f, 1.0f}, {0.55f, 0.58f, 0.64f}};
     case Kind::Green: return {{0.30f, 0.52f, 0.22f}, {0.45f, 0.62f, 0.28f}, {0.46f, 0.38f, 0.27f}};
-    case Kind::Desert: return {{0.86f, 0.66f, 0.42f}, {0.95f, 0.78f, 0.52f}, {0.70f, 0.48f, 0.30f}};
+    case Kind::Desert: return {{0.83f, 0.72f, 0.55f}, {0.89f, 0.79f, 0.63f}, {0.59f, 0.44f, 0.35f}};
   }
   return {};
 }

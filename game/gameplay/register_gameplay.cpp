@@ -20,6 +20,7 @@ void RegisterGameplayTypes() {
   engine::Registry::Add<HudGauges>("HudGauges");
   engine::Registry::Add<StartBanner>("StartBanner");
   engine::Registry::Add<ResultPanel>("ResultPanel");
+  engine::Registry::Add<TextBacking>("TextBacking");
   engine::Registry::Add<TouchControlsVisibility>("TouchControlsVisibility");
   engine::Registry::Add<GuidanceMarkers>("GuidanceMarkers");
   engine::Registry::Add<PropShadows>("PropShadows");

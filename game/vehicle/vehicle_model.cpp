@@ -380,8 +380,9 @@ std::shared_ptr<Mesh> Blob(const VehicleLook& v) {
   Builder b;
   const int n = 24;
   // A cold dark, as the sky lights a shadow; the per-landscape strength scales its alpha.
-  const float rx = v.width * 0.74f, rz = v.length * 0.62f;
-  const Color core{0.03f, 0.04f, 0.08f, 0.7f}, mid{0.03f, 0.04f, 0.08f, 0.6f}, rim{0.03f, 0.04f, 0.08f, 0};
+  // Just past the body's outline: the sun's offset stretches it on the side away from the sun.
+  const float rx = v.width * 0.62f, rz = v.length * 0.56f;
+  const Color core{0.06f, 0.09f, 0.17f, 0.7f}, mid{0.06f, 0.09f, 0.17f, 0.6f}, rim{0.06f, 0.09f, 0.17f, 0};
   uint32_t c = b.Vertex(Vec3(0), core);
   std::vector<uint32_t> inner, outer;
   for (int i = 0; i < n; ++i) {

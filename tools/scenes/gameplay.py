@@ -11,8 +11,8 @@ import math
 import os
 import random
 
-from scenekit import (anchored, asset, bind, button, comp, frame_counter, image, new_id, obj, rect, ref, reset_ids,
-                      stretch, text,
+from scenekit import (anchored, asset, backing, bind, button, comp, frame_counter, image, new_id, obj, rect, ref,
+                      reset_ids, stretch, text,
                       write)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -42,7 +42,7 @@ LANDSCAPES = [
     # name, terrain asset (its relief is the game's own), weather, dust colour
     ("Snow", "landscape:snow", "Snowfall", "#E6EEF5FF"),
     ("Green", "landscape:green", "Pollen", "#8C7A55FF"),
-    ("Desert", "landscape:desert", "Blowing Sand", "#E0B27AFF"),
+    ("Desert", "landscape:desert", "Blowing Sand", "#D9C29AFF"),
 ]
 
 
@@ -368,7 +368,7 @@ def box_anchors(name):
 AMBIENCE = {
     "Snow": ("#6E7FA6FF", "#A9C6E2FF", 0.76),
     "Green": ("#6A707AFF", "#8FB3D6FF", 1.1),
-    "Desert": ("#74695FFF", "#9FBCD8FF", 1.1),
+    "Desert": ("#7A7E8CFF", "#9FBCD8FF", 1.0),
 }
 
 
@@ -376,7 +376,7 @@ def landscape_root(name, terrain, seed):
     # The car's origin 0.9 m up: its wheels just touch the ground and it settles in a few frames.
     spawn = obj("Spawn", on_ground(0.9), position=[STRAIGHT_X, 0, SPAWN_Z], rotation=[0, 0, 0])
     boxes = box_anchors(name)
-    ramp_color = {"Snow": "#8C9BAAFF", "Green": "#8A6A48FF", "Desert": "#A7764CFF"}[name]
+    ramp_color = {"Snow": "#8C9BAAFF", "Green": "#8A6A48FF", "Desert": "#9A7B5CFF"}[name]
     ramps = obj("Ramps", comp("StaticBatch", cellSize=96), children=[ramp(n, x, z, hd, sl, w, ramp_color)[0] for n, x, z, hd, sl, w in RAMPS])
     props = props_for(name, seed)
     scenery = bushes_for(name, seed, props)
@@ -620,7 +620,7 @@ def build():
         r, s = landscape_root(name, terrain, 1000 + k)
         roots.append(r)
         spawns.append(s)
-    weather_colors = {"Snowfall": "#FFFFFFE6", "Pollen": "#F4F0B0C0", "Blowing Sand": "#E8C08A70"}
+    weather_colors = {"Snowfall": "#FFFFFFE6", "Pollen": "#F4F0B0C0", "Blowing Sand": "#E2CCA470"}
     for name, _, wname, _ in LANDSCAPES:
         weathers.append(weather(wname, weather_colors[wname], wname))
 
@@ -820,9 +820,13 @@ def build():
                                                 together=[ref(wheel_on), ref(wheel_off)],
                                                 freeCamera=ref(switch["components"][0])))
 
+    # Plates behind the text that stands over the scene, so that it reads over snow, sky and trees.
+    mission_box = backing("Mission Box", [mission_name, progress, detail], radius=16)
+    drift_box = backing("Drift Box", [drift["children"][2], drift_count], radius=16, padding=(10, 2))
+    hint_box = backing("Free Camera Help Box", [free_hint])
     canvas = obj("Canvas", comp("Canvas", referenceResolution=[1280, 720], matchWidthOrHeight=0.5),
-                 children=[guidance, touch, boost_lines, clock_box, clock, mission_name, progress, detail, gauges, free_button,
-                           free_hint, pause_button, drift, wheel_on, wheel_off, start_banner, start_holder, touch_holder, frame_counter(),
+                 children=[guidance, touch, boost_lines, clock_box, clock, mission_box, mission_name, progress, detail,
+                           gauges, free_button, hint_box, free_hint, pause_button, drift_box, drift, wheel_on, wheel_off, start_banner, start_holder, touch_holder, frame_counter(),
                            pause_panel, fail_panel, complete_panel, loading])
 
     level["components"] = [{

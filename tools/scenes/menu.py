@@ -6,8 +6,8 @@ import copy
 import json
 import os
 
-from scenekit import (anchored, asset, bind, button, comp, frame_counter, image, new_id, obj, rect, ref, reset_ids,
-                      stretch, text,
+from scenekit import (anchored, asset, backing, bind, button, comp, frame_counter, image, new_id, obj, rect, ref,
+                      reset_ids, stretch, text,
                       write)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -235,11 +235,13 @@ def build():
         bindings = [b] if b else [bind(settings_holder, "qualitysetting", "settingButton")]
         row.append(label_button(label, label, anchored((0.5, 0), (x, 30), (148, 58), (0.5, 0)), bindings,
                                 color="#A8413AD8" if label == "Quit" else "#1E2630D8", size=18))
+    subtitle = text("Subtitle", "Snow, green hills and desert: sixteen missions",
+                    anchored((0.5, 1), (0, -240), (700, 40), (0.5, 1)), size=26, outline=True)
     main_screen = obj("Main Menu", stretch(), children=[
         title("Title", "OFFROAD MISSIONS", anchored((0.5, 1), (0, -150), (700, 80), (0.5, 1)), size=64),
-        text("Subtitle", "Snow, green hills and desert: sixteen missions", anchored((0.5, 1), (0, -232), (700, 40),
-                                                                                   (0.5, 1)), size=26,
-             outline=True),
+        # The small line stands over the moving landscape: a plate keeps it readable.
+        backing("Subtitle Plate", [subtitle], radius=12, padding=(14, 2)),
+        subtitle,
         label_button("Play", "PLAY", anchored((0.5, 0.5), (0, -40), (320, 100)), [mm("Mainplay")], size=48),
     ] + row)
 
@@ -267,6 +269,9 @@ def build():
                               color=ORANGE)
     start_button = label_button("Start", "START", anchored((0.5, 0), (130, 26), (220, 76), (0.5, 0)),
                                 [mm("LetsStart")])
+    # Unavailable reads as switched off, not as a darker green or orange.
+    for b in (buy_button, start_button):
+        b["components"][2]["fields"]["disabledColor"] = [0.42, 0.45, 0.5, 0.75]
     vehicle_screen = obj("Vehicle Selection", stretch(), children=[
         name_plate, name_text, spec_panel, price_box, buy_button, start_button,
         label_button("Left", "<", anchored((0, 0.5), (24, -40), (90, 100), (0, 0.5)), [sc("Left")],
@@ -485,6 +490,14 @@ def build():
         "buyDialog": ref(buy_dialog),
         "buyDialogText": ref(buy_dialog["children"][0]["children"][1]["components"][1]),
         "insufficentcash": ref(no_cash),
+        # The buy button says what the vehicle shown is to the player: owned, for sale (bright
+        # when the cash reaches it, grey when it does not) or locked behind the one before it.
+        "buyLabel": ref(buy_button["children"][0]["components"][1]),
+        "buyColor": ORANGE,
+        "buyShortColor": GREY,
+        "buyOffColor": "#333A44FF",
+        "priceColor": "#FFD86BFF",
+        "priceShortColor": "#FF8C7AFF",
     }}]
     controller["components"] = [{"type": "MainMenu", "id": menu_comp_id, "fields": {
         "blacks": [ref(b) for b in blacks],

@@ -84,11 +84,21 @@ def button(name, label, r, on_click, color="#3C8D40FF", size=30, **props):
                children=[text("Label", label, stretch(), size=size, bold=True)], **props)
 
 
+def backing(name, texts, color="#0E1318A8", radius=12, padding=(12, 6)):
+    """A dark plate behind text over the scene, sized to the texts each frame and hidden with them."""
+    plate = image(name, rect((0, 0), (0, 0), (0, 0), (0, 0), (0, 0)), color, radius=radius)
+    plate["components"][1]["fields"]["blocksPointer"] = False
+    plate["components"].append(comp("TextBacking", texts=[ref(t["components"][1]) for t in texts],
+                                    padding=list(padding)))
+    return plate
+
+
 def frame_counter():
     """Frames per second in the bottom right corner, while the player's setting is on."""
     label = text("Text", "", anchored((1, 0), (-6, 4), (110, 22), (1, 0)), size=18, align=2, outline=True,
                  active=False)
-    return obj("Frame Rate", stretch(), comp("FrameRateCounter", text=ref(label["components"][1])), children=[label])
+    return obj("Frame Rate", stretch(), comp("FrameRateCounter", text=ref(label["components"][1])),
+               children=[backing("Backing", [label], padding=(6, 2), radius=6), label])
 
 
 def write(path, scene):

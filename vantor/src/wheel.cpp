@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/core/engine.h"
+#include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/physics/collider.h"
 
@@ -14,6 +15,8 @@ namespace vantor {
 using namespace engine;
 
 namespace {
+
+constexpr float kSkidGraceSeconds = 0.15f;
 
 std::string Lower(std::string s) {
   for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -127,11 +130,21 @@ void VantorWheelCollider::SkidStep(const WheelHit* hit) {
   if (!marks) return;  // the hook may have ended the drawer
   bool sliding = hit && (wheelSlipAmountSideways > skidSidewaysSlip || wheelSlipAmountForward > skidForwardSlip);
   if (!sliding) {
-    lastSkid_ = -1;
+    // A slip that dips under the threshold for a step or two must not chop the mark into dashes:
+    // it runs on, fading out, and picks up again if the slide comes back meanwhile.
+    skidGrace_ -= Time::fixedDeltaTime();
+    if (hit && lastSkid_ >= 0 && skidGrace_ > 0) {
+      float fading = skidIntensity_ * skidGrace_ / kSkidGraceSeconds;
+      lastSkid_ = marks->AddSkidMark(hit->point, hit->normal, fading, lastSkid_);
+    } else {
+      lastSkid_ = -1;
+    }
     return;
   }
+  skidGrace_ = kSkidGraceSeconds;
   float over = std::max(wheelSlipAmountSideways - skidSidewaysSlip, wheelSlipAmountForward - skidForwardSlip);
   float intensity = std::clamp(0.3f + over, 0.0f, 1.0f);
+  skidIntensity_ = intensity;
   lastSkid_ = marks->AddSkidMark(hit->point, hit->normal, intensity, lastSkid_);
 }
 

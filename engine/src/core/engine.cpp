@@ -507,6 +507,17 @@ size_t Engine::liveObjectCount() const {
   return n;
 }
 
+Engine::Counts Engine::counts() const {
+  Counts c;
+  c.objects = liveObjectCount();
+  for (Component* comp : impl_->live)
+    if (comp && !comp->destroyed()) ++c.components;
+  c.routines = impl_->routines.size();
+  c.delayedCalls = impl_->delayed.size();
+  c.pendingDestroys = impl_->destroyQueue.size();
+  return c;
+}
+
 bool Engine::RequestScreenshot(const std::string& path, std::string& error) {
   for (auto& s : systems_)
     if (s->RequestScreenshot(path, error)) return true;

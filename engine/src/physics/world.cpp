@@ -524,5 +524,6 @@ bool PhysicsWorld::OnSceneSection(const std::string& key, const Value& section) 
 
 void PhysicsWorld::Sync() { impl_->Sync(); }
 int64_t PhysicsWorld::stepCount() const { return impl_->steps; }
+int PhysicsWorld::collisionObjectCount() const { return impl_->world.getNumCollisionObjects(); }
 
 }  // namespace engine

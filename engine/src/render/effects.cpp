@@ -294,12 +294,22 @@ void SkidStrip::CollectDraws(const Camera&, const Frustum&, std::vector<DrawItem
     float age = now - p.time;
     return Clamp01((life - age) / (life / 3)) * p.intensity;
   };
-  for (const auto& p : points_) {
-    if (p.previous < 0 || size_t(p.previous) >= points_.size()) continue;
+  auto joined = [&](const Point& p) {
+    return p.previous >= 0 && size_t(p.previous) < points_.size() &&
+           points_[size_t(p.previous)].stamp == p.previousStamp;
+  };
+  // A mark fades in from its first point and out into its last, so that it never ends square.
+  hasNext_.assign(points_.size(), 0);
+  for (const auto& p : points_)
+    if (joined(p)) hasNext_[size_t(p.previous)] = 1;
+  for (size_t i = 0; i < points_.size(); ++i) {
+    const Point& p = points_[i];
+    if (!joined(p)) continue;
     const Point& q = points_[size_t(p.previous)];
-    if (q.stamp != p.previousStamp) continue;
     float fa = fade(q), fb = fade(p);
     if (fa <= 0 && fb <= 0) continue;
+    if (!joined(q)) fa = 0;
+    if (!hasNext_[i]) fb = 0;
     uint32_t base = uint32_t(m.vertices.size());
     const Vec3 v[4] = {q.position - q.side, q.position + q.side, p.position + p.side, p.position - p.side};
     const float f[4] = {fa, fa, fb, fb};

@@ -13,6 +13,7 @@
 #include "engine/core/startup_trace.h"
 #include "engine/core/transform.h"
 #include "engine/render/render_settings.h"
+#include "render/gl_objects.h"
 #include "render/post_process.h"
 #include "render/shadow_pass.h"
 
@@ -35,6 +36,8 @@ struct Program {
   // Declares the scene copies: the backend makes them only for programs that read them.
   bool readsDepth = false, readsGrab = false;
   bool receivesShadow = false;  // built with the sun's shadow lookup
+  // The camera pass whose view, lights and fog the program holds.
+  uint64_t viewPass = 0;
   GLint Loc(const std::string& name) {
     auto it = locations.find(name);
     if (it != locations.end()) return it->second;
@@ -101,22 +104,22 @@ class GlBackend final : public RenderBackend {
   explicit GlBackend(const GlBackendOptions& o)
       : opt_(o), floatTargets_(!o.es || epoxy_has_gl_extension("GL_EXT_color_buffer_float")) {}
   ~GlBackend() override {
-    for (auto& [k, p] : programs_) glDeleteProgram(p.id);
+    for (auto& [k, p] : programs_) gl::DeleteProgram(p.id);
     for (auto& [k, m] : meshes_) FreeMesh(m);
-    for (auto& [k, t] : textures_) glDeleteTextures(1, &t.id);
+    for (auto& [k, t] : textures_) gl::DeleteTextures(1, &t.id);
     FreeTarget(scene_);
     FreeTarget(final_);
     for (auto& [k, c] : copies_) FreeTarget(c.depth), FreeTarget(c.grab), FreeTarget(c.reduced);
     for (auto& [k, t] : cameraTargets_) FreeTarget(t.second);
-    if (uiVao_) glDeleteVertexArrays(1, &uiVao_), glDeleteBuffers(1, &uiVbo_);
-    if (emptyVao_) glDeleteVertexArrays(1, &emptyVao_);
-    if (farDepth_) glDeleteTextures(1, &farDepth_);
+    if (uiVao_) gl::DeleteVertexArrays(1, &uiVao_), gl::DeleteBuffers(1, &uiVbo_);
+    if (emptyVao_) gl::DeleteVertexArrays(1, &emptyVao_);
+    if (farDepth_) gl::DeleteTextures(1, &farDepth_);
   }
 
   bool Init(std::string& error) {
-    glGenVertexArrays(1, &emptyVao_);
-    glGenVertexArrays(1, &uiVao_);
-    glGenBuffers(1, &uiVbo_);
+    gl::GenVertexArrays(1, &emptyVao_);
+    gl::GenVertexArrays(1, &uiVao_);
+    gl::GenBuffers(1, &uiVbo_);
     glBindVertexArray(uiVao_);
     glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
     const GLsizei stride = sizeof(float) * 13;
@@ -128,7 +131,7 @@ class GlBackend final : public RenderBackend {
     glBindVertexArray(0);
     // Before the opaque scene is copied, depth reads see the far plane everywhere.
     const GLuint far = 0xFFFFFFFFu;
-    glGenTextures(1, &farDepth_);
+    gl::GenTextures(1, &farDepth_);
     glBindTexture(GL_TEXTURE_2D, farDepth_);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, 1, 1, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, &far);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -185,6 +188,7 @@ class GlBackend final : public RenderBackend {
   void DrawCamera(const Camera& cam, std::vector<DrawItem>& items, const LightSet& lights,
                   RenderStats& stats) override {
     FirstFrameStep("3-D view");
+    ++viewPass_;
     Target* t;
     if (cam.targetTexture && cam.targetTexture->width() > 0) {
       t = &CameraTarget(cam.targetTexture);
@@ -515,7 +519,7 @@ class GlBackend final : public RenderBackend {
 
   void EndFrame() override {
     FirstFrameStep("present");
-    Phase(RenderPass::Post);
+    Phase(RenderPass::Present);
     if (opt_.presentToWindow) glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (opt_.present) opt_.present();
     Phase(RenderPass::Count);  // closes the last pass
@@ -547,23 +551,23 @@ class GlBackend final : public RenderBackend {
     GLuint v = Compile(GL_VERTEX_SHADER, ShaderPreamble(opt_.es, false) + defines + "#line 1\n" + vs, name + ".vert");
     GLuint f = Compile(GL_FRAGMENT_SHADER, ShaderPreamble(opt_.es, true) + defines + "#line 1\n" + fs, name + ".frag");
     if (!v || !f) {
-      if (v) glDeleteShader(v);
-      if (f) glDeleteShader(f);
+      if (v) gl::DeleteShader(v);
+      if (f) gl::DeleteShader(f);
       return nullptr;
     }
-    GLuint prog = glCreateProgram();
+    GLuint prog = gl::CreateProgram();
     glAttachShader(prog, v);
     glAttachShader(prog, f);
     glLinkProgram(prog);
-    glDeleteShader(v);
-    glDeleteShader(f);
+    gl::DeleteShader(v);
+    gl::DeleteShader(f);
     GLint ok = 0;
     glGetProgramiv(prog, GL_LINK_STATUS, &ok);
     if (!ok) {
       char log[2048];
       glGetProgramInfoLog(prog, sizeof log, nullptr, log);
       Log::Line("shader " + name + " does not link: " + log);
-      glDeleteProgram(prog);
+      gl::DeleteProgram(prog);
       return nullptr;
     }
     p.id = prog;
@@ -576,15 +580,18 @@ class GlBackend final : public RenderBackend {
   // Shaders that take the sun's shadow get it compiled in only on frames with a map, and only for
   // draws that reach into the map's circle: a software renderer runs both sides of a branch, so
   // the lookup costs every pixel of a shader that has it, near or far.
-  // The ground, which never casts, takes it only where some caster's shadow can fall on it.
-  Program* ReceiverProgram(const Material& mat, const Bounds& bounds, bool ground) {
+  // The ground, which never casts, takes the shadow only where some caster's shadow can fall on it.
+  // Point lights likewise: the lit shader's loop over them only for draws inside a light's reach.
+  Program* ReceiverProgram(const Material& mat, const Bounds& bounds, bool ground, const LightSet& lights) {
     const std::string& name = mat.shader();
-    if (!shadowView_.enabled || (name != "lit" && name != "terrain") || !InShadowCircle(bounds) ||
-        (ground && !UnderACaster(bounds)))
-      return GetProgram(name, mat.keywords());
+    const bool shadowed = shadowView_.enabled && (name == "lit" || name == "terrain") && InShadowCircle(bounds) &&
+                          (!ground || UnderACaster(bounds));
+    const bool pointLit = name == "lit" && InPointLightReach(bounds, lights);
+    if (!shadowed && !pointLit) return GetProgram(name, mat.keywords());
     std::set<std::string> k = mat.keywords();
-    k.insert("SHADOWS");
-    if (shadowView_.soft) k.insert("SOFT_SHADOWS");
+    if (shadowed) k.insert("SHADOWS");
+    if (shadowed && shadowView_.soft) k.insert("SOFT_SHADOWS");
+    if (pointLit) k.insert("POINT_LIGHTS");
     return GetProgram(name, k);
   }
   // A box in the map's clip space: x, y across the map, z away from the sun.
@@ -611,6 +618,13 @@ class GlBackend final : public RenderBackend {
         return true;
     return false;
   }
+  static bool InPointLightReach(const Bounds& b, const LightSet& lights) {
+    for (int i = 0; i < lights.pointCount; ++i) {
+      Vec3 d = glm::max(glm::abs(lights.pointPosition[i] - b.center) - b.extents, Vec3(0));
+      if (glm::dot(d, d) < lights.pointRange[i] * lights.pointRange[i]) return true;
+    }
+    return false;
+  }
   // The box's footprint against the circle the map covers (its rim fades to lit).
   bool InShadowCircle(const Bounds& b) const {
     float dx = std::max(std::abs(b.center.x - shadowView_.centre.x) - b.extents.x, 0.0f);
@@ -619,7 +633,7 @@ class GlBackend final : public RenderBackend {
   }
 
   static GLuint Compile(GLenum type, const std::string& src, const std::string& file) {
-    GLuint s = glCreateShader(type);
+    GLuint s = gl::CreateShader(type);
     const char* c = src.c_str();
     glShaderSource(s, 1, &c, nullptr);
     glCompileShader(s);
@@ -629,7 +643,7 @@ class GlBackend final : public RenderBackend {
       char log[2048];
       glGetShaderInfoLog(s, sizeof log, nullptr, log);
       Log::Line("shader " + file + " does not compile: " + log);
-      glDeleteShader(s);
+      gl::DeleteShader(s);
       return 0;
     }
     return s;
@@ -637,15 +651,15 @@ class GlBackend final : public RenderBackend {
 
   // ---- resources ----
   static void FreeMesh(GpuMesh& m) {
-    glDeleteVertexArrays(1, &m.vao);
-    glDeleteBuffers(1, &m.vbo);
-    glDeleteBuffers(1, &m.ibo);
+    gl::DeleteVertexArrays(1, &m.vao);
+    gl::DeleteBuffers(1, &m.vbo);
+    gl::DeleteBuffers(1, &m.ibo);
   }
   static void FreeTarget(Target& t) {
-    if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
-    if (t.colourOnlyFbo) glDeleteFramebuffers(1, &t.colourOnlyFbo);
-    if (t.color) glDeleteTextures(1, &t.color);
-    if (t.depth) t.depthIsTexture ? glDeleteTextures(1, &t.depth) : glDeleteRenderbuffers(1, &t.depth);
+    if (t.fbo) gl::DeleteFramebuffers(1, &t.fbo);
+    if (t.colourOnlyFbo) gl::DeleteFramebuffers(1, &t.colourOnlyFbo);
+    if (t.color) gl::DeleteTextures(1, &t.color);
+    if (t.depth) t.depthIsTexture ? gl::DeleteTextures(1, &t.depth) : gl::DeleteRenderbuffers(1, &t.depth);
     t = Target{};
   }
 
@@ -654,7 +668,7 @@ class GlBackend final : public RenderBackend {
       if (it->second.source.expired()) FreeMesh(it->second), it = meshes_.erase(it);
       else ++it;
     for (auto it = textures_.begin(); it != textures_.end();)
-      if (it->second.source.expired()) glDeleteTextures(1, &it->second.id), it = textures_.erase(it);
+      if (it->second.source.expired()) gl::DeleteTextures(1, &it->second.id), it = textures_.erase(it);
       else ++it;
     for (auto it = cameraTargets_.begin(); it != cameraTargets_.end();)
       if (it->second.first.expired()) FreeTarget(it->second.second), it = cameraTargets_.erase(it);
@@ -669,9 +683,9 @@ class GlBackend final : public RenderBackend {
       g.source = mesh;
     }
     if (!g.vao) {
-      glGenVertexArrays(1, &g.vao);
-      glGenBuffers(1, &g.vbo);
-      glGenBuffers(1, &g.ibo);
+      gl::GenVertexArrays(1, &g.vao);
+      gl::GenBuffers(1, &g.vbo);
+      gl::GenBuffers(1, &g.ibo);
       glBindVertexArray(g.vao);
       glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
       glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
@@ -717,7 +731,7 @@ class GlBackend final : public RenderBackend {
     if (!tex) return 0;
     GpuTexture& g = textures_[tex.get()];
     if (g.source.lock() != tex) {
-      if (g.id) glDeleteTextures(1, &g.id);
+      if (g.id) gl::DeleteTextures(1, &g.id);
       g = GpuTexture{};
       g.source = tex;
     }
@@ -729,7 +743,7 @@ class GlBackend final : public RenderBackend {
       case TextureFormat::R8: internal = GL_R8, format = GL_RED; break;
       case TextureFormat::RGBA32F: internal = GL_RGBA32F, type = GL_FLOAT; break;
     }
-    if (!g.id) glGenTextures(1, &g.id);
+    if (!g.id) gl::GenTextures(1, &g.id);
     GLenum filter = tex->filter == TextureFilter::Nearest ? GL_NEAREST : GL_LINEAR;
     GLenum wrap = tex->wrap == TextureWrap::Clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -794,9 +808,9 @@ class GlBackend final : public RenderBackend {
     if (t.fbo && t.w == w && t.h == h && (t.depthIsTexture || !depthTexture) && t.hdr == hdr) return;
     FreeTarget(t);
     t.w = w, t.h = h, t.hdr = hdr;
-    glGenFramebuffers(1, &t.fbo);
+    gl::GenFramebuffers(1, &t.fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
-    glGenTextures(1, &t.color);
+    gl::GenTextures(1, &t.color);
     glBindTexture(GL_TEXTURE_2D, t.color);
     // Half floats, not packed ones: the software renderer samples them faster, and the last pass
     // samples every pixel at least once.
@@ -807,14 +821,14 @@ class GlBackend final : public RenderBackend {
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
     if (depthTexture) {
       t.depthIsTexture = true;
-      glGenTextures(1, &t.depth);
+      gl::GenTextures(1, &t.depth);
       glBindTexture(GL_TEXTURE_2D, t.depth);
       glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, w, h, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
       glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, t.depth, 0);
     } else {
-      glGenRenderbuffers(1, &t.depth);
+      gl::GenRenderbuffers(1, &t.depth);
       glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
       glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
       glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
@@ -833,14 +847,14 @@ class GlBackend final : public RenderBackend {
     if (!t.fbo || t.w != tex->width() || t.h != tex->height()) {
       FreeTarget(t);
       t.w = tex->width(), t.h = tex->height();
-      glGenFramebuffers(1, &t.fbo);
+      gl::GenFramebuffers(1, &t.fbo);
       glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
       t.color = 0;  // the colour belongs to the texture cache
       GLuint id = TextureId(tex);
       glBindTexture(GL_TEXTURE_2D, id);
       glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.w, t.h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
       glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, id, 0);
-      glGenRenderbuffers(1, &t.depth);
+      gl::GenRenderbuffers(1, &t.depth);
       glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
       glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, t.w, t.h);
       glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
@@ -885,29 +899,19 @@ class GlBackend final : public RenderBackend {
     glDepthMask(GL_TRUE);
   }
 
-  void DrawOne(const DrawItem& item, const Mat4& view, const Mat4& viewProj, Vec3 eye, const LightSet& lights,
-               RenderStats& stats) {
-    const Material& mat = *item.material;
-    Program* p = ReceiverProgram(mat, item.worldBounds, item.ground);
-    if (!p) return;
-    GpuMesh* g = MeshFor(item.mesh);
-    if (!g || g->indexCount == 0) return;
-    if (item.ground && p->receivesShadow) ++stats.groundShadowDraws;
-    glUseProgram(p->id);
-    // Frame-wide values: cheap to set and they change per camera.
-    glUniformMatrix4fv(p->Loc("u_model"), 1, GL_FALSE, glm::value_ptr(item.model));
-    glUniformMatrix4fv(p->Loc("u_view"), 1, GL_FALSE, glm::value_ptr(view));
-    glUniformMatrix4fv(p->Loc("u_viewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
-    glUniform3f(p->Loc("u_cameraPos"), eye.x, eye.y, eye.z);
-    glUniform4f(p->Loc("u_instanceTint"), item.tint.r, item.tint.g, item.tint.b, item.tint.a);
+  // What every draw of one camera pass shares: its view, its lights, the scene's fog and ambient.
+  void SetViewUniforms(Program& p, const Mat4& view, const Mat4& viewProj, Vec3 eye, const LightSet& lights) {
+    glUniformMatrix4fv(p.Loc("u_view"), 1, GL_FALSE, glm::value_ptr(view));
+    glUniformMatrix4fv(p.Loc("u_viewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
+    glUniform3f(p.Loc("u_cameraPos"), eye.x, eye.y, eye.z);
     const Color& fc = RenderSettings::fogColor;
-    glUniform3f(p->Loc("u_fogColor"), fc.r, fc.g, fc.b);
-    glUniform1f(p->Loc("u_fogDensity"), RenderSettings::fog ? std::max(0.0f, RenderSettings::fogDensity) : 0.0f);
+    glUniform3f(p.Loc("u_fogColor"), fc.r, fc.g, fc.b);
+    glUniform1f(p.Loc("u_fogDensity"), RenderSettings::fog ? std::max(0.0f, RenderSettings::fogDensity) : 0.0f);
     const Color& am = RenderSettings::ambientLight;
-    glUniform3f(p->Loc("u_ambient"), am.r, am.g, am.b);
-    glUniform3f(p->Loc("u_sunDir"), lights.sunDirection.x, lights.sunDirection.y, lights.sunDirection.z);
-    glUniform3f(p->Loc("u_sunColor"), lights.sunColor.r, lights.sunColor.g, lights.sunColor.b);
-    glUniform1i(p->Loc("u_pointCount"), lights.pointCount);
+    glUniform3f(p.Loc("u_ambient"), am.r, am.g, am.b);
+    glUniform3f(p.Loc("u_sunDir"), lights.sunDirection.x, lights.sunDirection.y, lights.sunDirection.z);
+    glUniform3f(p.Loc("u_sunColor"), lights.sunColor.r, lights.sunColor.g, lights.sunColor.b);
+    glUniform1i(p.Loc("u_pointCount"), lights.pointCount);
     if (lights.pointCount > 0) {
       float pos[kMaxPointLights * 3], col[kMaxPointLights * 3];
       for (int i = 0; i < kMaxPointLights; ++i) {
@@ -916,11 +920,27 @@ class GlBackend final : public RenderBackend {
         col[i * 3] = lights.pointColor[i].r, col[i * 3 + 1] = lights.pointColor[i].g,
                 col[i * 3 + 2] = lights.pointColor[i].b;
       }
-      glUniform3fv(p->Loc("u_pointPos"), kMaxPointLights, pos);
-      glUniform3fv(p->Loc("u_pointColor"), kMaxPointLights, col);
-      glUniform1fv(p->Loc("u_pointRange"), kMaxPointLights, lights.pointRange);
+      glUniform3fv(p.Loc("u_pointPos"), kMaxPointLights, pos);
+      glUniform3fv(p.Loc("u_pointColor"), kMaxPointLights, col);
+      glUniform1fv(p.Loc("u_pointRange"), kMaxPointLights, lights.pointRange);
     }
+    p.viewPass = viewPass_;
+  }
+
+  void DrawOne(const DrawItem& item, const Mat4& view, const Mat4& viewProj, Vec3 eye, const LightSet& lights,
+               RenderStats& stats) {
+    const Material& mat = *item.material;
+    Program* p = ReceiverProgram(mat, item.worldBounds, item.ground, lights);
+    if (!p) return;
+    GpuMesh* g = MeshFor(item.mesh);
+    if (!g || g->indexCount == 0) return;
+    if (item.ground && p->receivesShadow) ++stats.groundShadowDraws;
+    glUseProgram(p->id);
+    glUniformMatrix4fv(p->Loc("u_model"), 1, GL_FALSE, glm::value_ptr(item.model));
+    glUniform4f(p->Loc("u_instanceTint"), item.tint.r, item.tint.g, item.tint.b, item.tint.a);
     glUniform1i(p->Loc("u_additive"), mat.blend() == BlendMode::Additive ? 1 : 0);
+    // The camera's values once a pass: a software renderer pays for each uniform call.
+    if (p->viewPass != viewPass_) SetViewUniforms(*p, view, viewProj, eye, lights);
     BindPassInputs(*p);
     // Material parameters: uploaded again only when another material or a newer version arrives.
     bool upload = p->lastMaterial != &mat || p->lastVersion != mat.version();
@@ -1058,12 +1078,15 @@ class GlBackend final : public RenderBackend {
       glActiveTexture(GL_TEXTURE0 + kShadowUnit);
       glBindTexture(GL_TEXTURE_2D, shadowView_.enabled ? shadow_.texture() : shadow_.standIn());
       glUniform1i(l, kShadowUnit);
-      glUniformMatrix4fv(p.Loc("u_shadowMatrix"), 1, GL_FALSE, glm::value_ptr(shadowView_.lightViewProj));
-      // x: on, y: one texel in map units, zw: the map's centre on the ground for the fade at its rim
-      glUniform4f(p.Loc("u_shadowParams"), shadowView_.enabled ? 1.0f : 0.0f, 1.0f / float(std::max(1, shadow_.size())),
-                  shadowView_.centre.x, shadowView_.centre.z);
-      glUniform1f(p.Loc("u_shadowRadius"), shadowView_.radius);
     }
+    // Also for shaders that only fade against the map's circle without reading the map.
+    if ((l = p.Loc("u_shadowMatrix")) >= 0)
+      glUniformMatrix4fv(l, 1, GL_FALSE, glm::value_ptr(shadowView_.lightViewProj));
+    // x: on, y: one texel in map units, zw: the map's centre on the ground for the fade at its rim
+    if ((l = p.Loc("u_shadowParams")) >= 0)
+      glUniform4f(l, shadowView_.enabled ? 1.0f : 0.0f, 1.0f / float(std::max(1, shadow_.size())), shadowView_.centre.x,
+                  shadowView_.centre.z);
+    if ((l = p.Loc("u_shadowRadius")) >= 0) glUniform1f(l, shadowView_.radius);
     if ((l = p.Loc("_ZBufferParams")) >= 0)
       glUniform4f(l, pass_.zBuffer.x, pass_.zBuffer.y, pass_.zBuffer.z, pass_.zBuffer.w);
     if ((l = p.Loc("_ScreenParams")) >= 0)
@@ -1083,7 +1106,7 @@ class GlBackend final : public RenderBackend {
 
   static GLuint NewTexture(GLenum internal, GLenum format, GLenum type, int w, int h, GLenum filter) {
     GLuint id = 0;
-    glGenTextures(1, &id);
+    gl::GenTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D, id);
     glTexImage2D(GL_TEXTURE_2D, 0, GLint(internal), w, h, 0, format, type, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLint(filter));
@@ -1098,7 +1121,7 @@ class GlBackend final : public RenderBackend {
     if (t.fbo && t.w == w && t.h == h) return;
     FreeTarget(t);
     t.w = w, t.h = h;
-    glGenFramebuffers(1, &t.fbo);
+    gl::GenFramebuffers(1, &t.fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
     if (colour) {
       t.color = NewTexture(GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, w, h, GL_LINEAR);
@@ -1119,7 +1142,7 @@ class GlBackend final : public RenderBackend {
 
   GLuint ColourOnly(Target& t) {
     if (!t.colourOnlyFbo) {
-      glGenFramebuffers(1, &t.colourOnlyFbo);
+      gl::GenFramebuffers(1, &t.colourOnlyFbo);
       glBindFramebuffer(GL_FRAMEBUFFER, t.colourOnlyFbo);
       glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
     }
@@ -1303,6 +1326,7 @@ class GlBackend final : public RenderBackend {
   std::shared_ptr<Texture2D> clouds_;
   std::future<std::shared_ptr<Texture2D>> cloudsReady_;
   uint64_t frameCount_ = 0;
+  uint64_t viewPass_ = 0;  // counts the camera passes; programs compare it with their own
   std::unique_ptr<startup::Phase> firstFrameStep_;
   GLuint uiVao_ = 0, uiVbo_ = 0, emptyVao_ = 0, farDepth_ = 0;
   int outW_ = 1, outH_ = 1, sceneW_ = 1, sceneH_ = 1;

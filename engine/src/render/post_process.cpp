@@ -1,4 +1,5 @@
 #include "render/post_process.h"
+#include "render/gl_objects.h"
 
 #include <algorithm>
 
@@ -9,28 +10,28 @@ void PostProcess::Ensure(Target& t, int w, int h) {
   if (t.fbo && t.w == w && t.h == h) return;
   Free(t);
   t.w = w, t.h = h;
-  glGenTextures(1, &t.tex);
+  gl::GenTextures(1, &t.tex);
   glBindTexture(GL_TEXTURE_2D, t.tex);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glGenFramebuffers(1, &t.fbo);
+  gl::GenFramebuffers(1, &t.fbo);
   glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.tex, 0);
 }
 
 void PostProcess::Free(Target& t) {
-  if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
-  if (t.tex) glDeleteTextures(1, &t.tex);
+  if (t.fbo) gl::DeleteFramebuffers(1, &t.fbo);
+  if (t.tex) gl::DeleteTextures(1, &t.tex);
   t = Target{};
 }
 
 void PostProcess::Free() {
   Free(bright_);
   Free(blur_);
-  if (black_) glDeleteTextures(1, &black_), black_ = 0;
+  if (black_) gl::DeleteTextures(1, &black_), black_ = 0;
 }
 
 bool PostProcess::Run(const PostInputs& in, const ProgramFor& program, GLuint emptyVao) {
@@ -87,7 +88,7 @@ bool PostProcess::Run(const PostInputs& in, const ProgramFor& program, GLuint em
   if (!bloom) {
     if (!black_) {
       const unsigned char px[4] = {0, 0, 0, 255};
-      glGenTextures(1, &black_);
+      gl::GenTextures(1, &black_);
       glBindTexture(GL_TEXTURE_2D, black_);
       glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);

@@ -36,7 +36,8 @@ void RenderSystem::Finish() { backend_->Finish(); }
 void RenderSystem::SetPassTiming(bool on) { backend_->SetPassTiming(on); }
 
 const char* RenderPassName(RenderPass pass) {
-  static const char* names[] = {"shadow", "terrain", "opaque", "transparent", "effects", "post", "ui", "sky"};
+  static const char* names[] = {"shadow", "terrain", "opaque", "transparent", "effects",
+                                "post",   "ui",      "sky",    "present"};
   int i = int(pass);
   return i >= 0 && i < int(RenderPass::Count) ? names[i] : "?";
 }

@@ -1,4 +1,5 @@
 #include "render/shadow_pass.h"
+#include "render/gl_objects.h"
 
 #include "engine/core/log.h"
 
@@ -6,7 +7,7 @@ namespace engine {
 
 GLuint ShadowPass::NewDepthTexture(int size, const void* pixels) {
   GLuint t = 0;
-  glGenTextures(1, &t);
+  gl::GenTextures(1, &t);
   glBindTexture(GL_TEXTURE_2D, t);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, pixels);
   // Linear filtering of a compare lookup blends four results: a cheap soft edge (ES 3.0 has it too).
@@ -21,11 +22,11 @@ GLuint ShadowPass::NewDepthTexture(int size, const void* pixels) {
 
 void ShadowPass::Ensure(int size) {
   if (fbo_ && size_ == size) return;
-  if (fbo_) glDeleteFramebuffers(1, &fbo_), fbo_ = 0;
-  if (texture_) glDeleteTextures(1, &texture_), texture_ = 0;
+  if (fbo_) gl::DeleteFramebuffers(1, &fbo_), fbo_ = 0;
+  if (texture_) gl::DeleteTextures(1, &texture_), texture_ = 0;
   size_ = size;
   texture_ = NewDepthTexture(size, nullptr);
-  glGenFramebuffers(1, &fbo_);
+  gl::GenFramebuffers(1, &fbo_);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, texture_, 0);
   GLenum none = GL_NONE;
@@ -65,9 +66,9 @@ GLuint ShadowPass::standIn() {
 }
 
 void ShadowPass::Free() {
-  if (fbo_) glDeleteFramebuffers(1, &fbo_);
-  if (texture_) glDeleteTextures(1, &texture_);
-  if (standIn_) glDeleteTextures(1, &standIn_);
+  if (fbo_) gl::DeleteFramebuffers(1, &fbo_);
+  if (texture_) gl::DeleteTextures(1, &texture_);
+  if (standIn_) gl::DeleteTextures(1, &standIn_);
   fbo_ = texture_ = standIn_ = 0;
   size_ = 0;
 }

@@ -173,21 +173,26 @@ std::shared_ptr<Texture2D> Generated2D(const std::string& name) {
     return t;
   }
   if (name == "tyre_track") {
-    // A tyre's print, across x and along y (repeating): soft edges, a pressed-in middle and
-    // angled tread blocks, as a shade in the colour and the coverage in alpha.
+    // A tyre's print, across x and along y (repeating): edges that feather out, a pressed-in
+    // middle with two fine grooves along it, and small angled tread blocks that only shade the
+    // print (hard-edged blocks in the coverage read as a chain from up close).
     const int w = 32, h = 64;
     auto t = std::make_shared<Texture2D>(w, h);
     t->mipmaps = true;
+    const float kPi = 3.14159265f;
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
         float u = (x + 0.5f) / w, v = (y + 0.5f) / h;
-        float edge = std::clamp(std::min(u, 1 - u) / 0.22f, 0.0f, 1.0f);
+        float edge = std::clamp(std::min(u, 1 - u) / 0.3f, 0.0f, 1.0f);
         edge = edge * edge * (3 - 2 * edge);
         float side = std::abs(u - 0.5f) * 2;  // 0 in the middle, 1 at the edge
-        float block = std::fmod(v * 8 + side * 0.6f + 8, 1.0f) < 0.45f ? 1.0f : 0.0f;
-        float shade = 0.78f + 0.14f * side - 0.16f * block * (side > 0.18f ? 1.0f : 0.3f);
-        float cover = edge * (0.75f + 0.25f * block);
-        t->SetPixel(x, y, {shade, shade, shade, cover});
+        // Twelve blocks per repeat, leaning outwards, softened to a rounded wave.
+        float wave = 0.5f + 0.5f * std::sin(2 * kPi * (v * 12 + side * 0.7f));
+        float block = wave * wave * (3 - 2 * wave);
+        float groove = std::max(0.0f, 1 - std::abs(side - 0.36f) / 0.07f);
+        float shade = 0.8f + 0.1f * side - 0.09f * block + 0.1f * groove;
+        float cover = edge * (0.86f + 0.1f * block - 0.16f * groove);
+        t->SetPixel(x, y, {shade, shade, shade, std::clamp(cover, 0.0f, 1.0f)});
       }
     return t;
   }

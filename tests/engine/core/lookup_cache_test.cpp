@@ -49,6 +49,11 @@ struct FinalStep final : Component {
   void OnPhysicsStep() override { ++calls; }
 };
 
+struct FinalPlain final : Component {};
+struct FinalPublic final : Component {
+  void OnLateUpdate() override {}
+};
+
 TEST(FrameHooks, DetectedPerTypeAndEveryOverrideStillRuns) {
   struct Case {
     uint8_t got, want;
@@ -63,6 +68,9 @@ TEST(FrameHooks, DetectedPerTypeAndEveryOverrideStillRuns) {
       {Component::FrameHooksOf<Watcher>(), Component::kHookBeforeRender, "Watcher"},
       {uint8_t(Component::FrameHooksOf<FinalStep>() & Component::kHookPhysicsStep), Component::kHookPhysicsStep,
        "FinalStep"},
+      {Component::FrameHooksOf<FinalStep>(), Component::kHookPhysicsStep, "FinalStep, all hooks"},
+      {Component::FrameHooksOf<FinalPlain>(), 0, "FinalPlain"},
+      {Component::FrameHooksOf<FinalPublic>(), Component::kHookLateUpdate, "FinalPublic"},
   };
   for (const Case& c : cases) EXPECT_EQ(int(c.got), int(c.want)) << c.type;
 

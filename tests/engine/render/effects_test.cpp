@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/asset.h"
 #include "engine/core/engine.h"
 #include "engine/core/transform.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/render_settings.h"
 #include "engine/render/render_system.h"
+#include "engine/render/texture.h"
 
 using namespace engine;
 
@@ -169,14 +174,65 @@ TEST(SkidStrip, MarksFadeWithAge) {
   auto* s = engine.CreateObject("Skids")->AddComponent<SkidStrip>();
   s->lifeSeconds = 0.5f;
   int last = s->AddSkidMark({0, 0, 0}, {0, 1, 0}, 1, -1);
-  s->AddSkidMark({1, 0, 0}, {0, 1, 0}, 1, last);
+  last = s->AddSkidMark({1, 0, 0}, {0, 1, 0}, 1, last);
+  s->AddSkidMark({2, 0, 0}, {0, 1, 0}, 1, last);
   std::vector<DrawItem> items = StripDraws(engine, *s);
   ASSERT_EQ(items.size(), 1u);
-  float fresh = items[0].mesh->colors[0].a;
+  float fresh = items[0].mesh->colors[2].a;        // the middle point
   for (int i = 0; i < 60; ++i) engine.RunFrame();  // one second: past its life
   items = StripDraws(engine, *s);
   EXPECT_GT(fresh, 0.5f);
   EXPECT_TRUE(items.empty());
+}
+
+// A mark never ends square: it fades in from its first point and out into its last, also where
+// the oldest points were reused and a mark lost its beginning.
+TEST(SkidStrip, AMarkFadesInAndOutAtItsEnds) {
+  Engine engine;
+  auto* s = engine.CreateObject("Skids")->AddComponent<SkidStrip>();
+  s->maxSegments = 6;
+  int last = -1;
+  for (int i = 0; i < 4; ++i) last = s->AddSkidMark({float(i), 0, 0}, {0, 1, 0}, 1, last);
+  std::vector<DrawItem> items = StripDraws(engine, *s);
+  ASSERT_EQ(items.size(), 1u);
+  auto alphaAt = [&](float x) {
+    float a = -1;
+    const Mesh& m = *items[0].mesh;
+    for (size_t k = 0; k < m.vertices.size(); ++k)
+      if (std::abs(m.vertices[k].x - x) < 1e-3f) a = std::max(a, m.colors[k].a);
+    return a;
+  };
+  EXPECT_EQ(alphaAt(0), 0.0f);
+  EXPECT_EQ(alphaAt(3), 0.0f);
+  EXPECT_GT(alphaAt(1), 0.3f);
+  EXPECT_GT(alphaAt(2), 0.3f);
+  // Three more points: the last one takes the first one's slot, and x = 1 begins what is left.
+  for (int i = 4; i < 7; ++i) last = s->AddSkidMark({float(i), 0, 0}, {0, 1, 0}, 1, last);
+  items = StripDraws(engine, *s);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(alphaAt(1), 0.0f);
+  EXPECT_GT(alphaAt(2), 0.3f);
+  EXPECT_GT(alphaAt(5), 0.3f);
+  EXPECT_EQ(alphaAt(6), 0.0f);
+}
+
+// The tread print: its coverage feathers out at both edges, and along the mark it changes by
+// small steps only (hard-edged blocks in the coverage read as a chain from up close).
+TEST(SkidStrip, TheTreadPrintHasSoftEdgesAndNoHardBlocks) {
+  RegisterRenderTypes();
+  auto t = Assets::Load<Texture2D>("texture:tyre_track");
+  ASSERT_TRUE(t);
+  int w = t->width(), h = t->height();
+  float worstStep = 0, middle = 1;
+  for (int y = 0; y < h; ++y) {
+    EXPECT_LT(t->GetPixel(0, y).a, 0.1f) << y;
+    EXPECT_LT(t->GetPixel(w - 1, y).a, 0.1f) << y;
+    middle = std::min(middle, t->GetPixel(w / 2, y).a);
+    for (int x = 0; x < w; ++x)
+      worstStep = std::max(worstStep, std::abs(t->GetPixel(x, y).a - t->GetPixel(x, (y + 1) % h).a));
+  }
+  EXPECT_GT(middle, 0.7f) << "the print reads in the middle";
+  EXPECT_LT(worstStep, 0.1f) << "a hard step along the mark";
 }
 
 }  // namespace

@@ -96,9 +96,49 @@ TEST_F(GlBasics, PointAndSunLightColourLitSurfaces) {
   EXPECT_NEAR(Pixel(80, 45).z, 1.0f, 0.03f);
 }
 
+// Surfaces get the point lights' shading only where a light reaches them: what counts is the
+// light's distance to the surface's box, so a wide wall whose middle is far out of reach is still
+// lit where it passes close to the lamp, and a lamp that reaches nothing leaves the wall dark.
+TEST_F(GlBasics, PointLightsReachWideSurfacesByTheirNearestPart) {
+  SceneObject* q = engine.CreateObject("Wide wall");
+  q->transform().SetPosition({-19, 0, 4});  // spans x -39..1: its middle is 19 m off to the side
+  q->transform().SetLocalScale(Vec3(40, 4, 1));
+  q->AddComponent<MeshRenderer>()->mesh = MakeQuad();
+  SceneObject* lo = engine.CreateObject("Lamp");
+  lo->transform().SetPosition({0, 0, 3});
+  auto* lamp = lo->AddComponent<Light>();
+  lamp->type = LightType::Point;
+  lamp->color = {0, 1, 0, 1};
+  lamp->range = 3;
+  EXPECT_GT(Pixel(80, 45).y, 0.2f) << "the lamp a metre from the wall does not light it";
+  lamp->range = 0.5f;
+  EXPECT_LT(glm::length(Pixel(80, 45)), 0.05f) << "a lamp that reaches nothing lights the wall";
+}
+
 }  // namespace
 
 namespace {
+
+// Two cameras draw lit things with the same shader in one frame: each draw is placed by its own
+// camera's view, not by the view of the camera that used the shader before it.
+TEST_F(GlBasics, EachCameraDrawsWithItsOwnView) {
+  SceneObject* so = engine.CreateObject("Sun");
+  so->AddComponent<Light>()->color = {1, 1, 1, 1};  // shining along +Z, onto the walls' fronts
+  SceneObject* eo = engine.CreateObject("Eye");
+  eo->transform().SetPosition({100, 0, 0});
+  auto* eye = eo->AddComponent<Camera>();
+  eye->depth = -1;  // draws first
+  eye->targetTexture = std::make_shared<Texture2D>(64, 64);
+  for (float x : {100.0f, 0.0f}) {
+    SceneObject* q = engine.CreateObject("Wall");
+    q->transform().SetPosition({x, 0, 4});
+    q->transform().SetLocalScale(Vec3(2));
+    q->AddComponent<MeshRenderer>()->mesh = MakeQuad();
+  }
+  Vec3 c = Pixel(80, 45);
+  EXPECT_GT(c.x, 0.9f) << "the main camera's wall is not where its view puts it";  // lit white, not the blue clear
+  EXPECT_LT(Pixel(2, 2).x, 0.05f);
+}
 
 TEST_F(GlBasics, CameraRendersIntoATextureThatAnotherCameraShows) {
   auto target = std::make_shared<Texture2D>(64, 64);

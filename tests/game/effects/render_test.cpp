@@ -232,6 +232,53 @@ TEST_F(EffectsRender, ScorchMarkDarkensTheGround) {
   EXPECT_GT(outside.r + outside.g + outside.b, (plain.r + plain.g + plain.b) * 0.8f);
 }
 
+// The scorch mark draws only inside an outline the board's shader fits round its slab on screen:
+// seen from anywhere, the outline holds the whole burn. Ground three quarters of the way to the
+// rim, all round, is burnt: from low and high, from the side, on a slope, and from so close that
+// the slab reaches behind the eye.
+TEST_F(EffectsRender, ScorchMarkOutlineHoldsTheWholeBurn) {
+  struct Case {
+    const char* name;
+    Vec3 eye;
+    float slopeDegrees;
+  } cases[] = {{"low", {0, 1.5f, -12}, 0},
+               {"overhead", {0, 12, -2}, 0},
+               {"side", {9, 2, -6}, 0},
+               {"slope", {0, 8, -10}, 30},
+               {"close", {0, 1.2f, -3.2f}, 0}};
+  SceneObject* ground = engine.CreateObject("Ground");
+  auto* gr = ground->AddComponent<MeshRenderer>();
+  gr->mesh = MakePlane(80, 6);
+  gr->materials = {Assets::Load<Material>("material:lit")};
+  gr->color = Color(0.55f, 0.5f, 0.4f, 1);
+  for (const Case& k : cases) {
+    const Quat tilt = EulerDegrees({0, 0, k.slopeDegrees});
+    ground->transform().SetRotation(tilt);
+    Place(k.eye, {0, 0, 0});
+    engine.RunFrame();
+    Image plain = Shot("fulmina_outline_plain.png");
+    SceneObject* o = engine.CreateObject("Scorch");
+    o->transform().SetRotation(tilt);
+    o->transform().SetLocalScale(Vec3(3));
+    o->AddComponent<Fulmina::FulminaDecal>();
+    engine.RunFrame();
+    Image img = Shot("fulmina_outline.png");
+    int seen = 0, burnt = 0;
+    for (int i = 0; i < 24; ++i) {
+      float a = float(i) * 6.2831853f / 24;
+      Vec3 v = camera->WorldToViewportPoint(tilt * Vec3(std::cos(a), 0, std::sin(a)) * 2.25f);
+      int x = int(v.x * kW), y = int((1 - v.y) * kH);
+      if (v.z <= 0 || x < 1 || y < 1 || x >= kW - 1 || y >= kH - 1) continue;
+      ++seen;
+      Color p = img.At(x, y), q = plain.At(x, y);
+      burnt += p.r + p.g + p.b < (q.r + q.g + q.b) * 0.5f;
+    }
+    EXPECT_GE(seen, 8) << k.name;
+    EXPECT_EQ(burnt, seen) << k.name;
+    engine.DestroyImmediate(o);
+  }
+}
+
 // The ball reads the scene depth drawn before it: a wall through its front half lets only the
 // slice in front of the wall show, fading into the wall; a wall in front of it all hides it.
 TEST_F(EffectsRender, FireballFadesIntoTheSceneDepthBehindIt) {

@@ -1,5 +1,6 @@
 // The real menu and splash scenes, loaded headless.
 #include "engine/core/layers.h"
+#include "engine/core/log.h"
 #include "engine/core/registry.h"
 #include "engine/display/display.h"
 #include "engine/render/renderer.h"
@@ -28,6 +29,18 @@ struct MenuSceneTest : FrontendFixture {
     Frames(1);
   }
 };
+
+// A field the scene sets on a component that has no such field only warns, and the setting is
+// lost without a trace on the screen: the shipped scenes must load without one.
+TEST_F(MenuSceneTest, TheScenesLoadWithoutUnknownFields) {
+  for (int scene : {0, 1}) {
+    Log::SetCapture(true);
+    Load(scene);
+    std::string log = Log::TakeCaptured();
+    Log::SetCapture(false);
+    EXPECT_EQ(log.find("has no field"), std::string::npos) << scene << ": " << log;
+  }
+}
 
 TEST_F(MenuSceneTest, EveryButtonIsBoundToARegisteredOperation) {
   for (int scene : {0, 1}) {

@@ -13,7 +13,7 @@ struct ShowroomTest : FrontendFixture {
   std::vector<SceneObject*> cars;
   std::vector<std::shared_ptr<Texture2D>> specs;
   Image *specImage, *lockImage;
-  Text *earningText, *priceText;
+  Text *earningText, *priceText, *buyLabel;
   Button *buy, *start;
   SceneObject *buyDialog, *noCash;
 
@@ -30,6 +30,8 @@ struct ShowroomTest : FrontendFixture {
     earningText = Object("Earning")->AddComponent<Text>();
     priceText = Object("Price")->AddComponent<Text>();
     buy = Object("Buy")->AddComponent<Button>();
+    buy->object().AddComponent<Image>();
+    buyLabel = Object("Label", &buy->object())->AddComponent<Text>();
     start = Object("Start")->AddComponent<Button>();
     buyDialog = Object("Buy Dialog", nullptr, false);
     noCash = Object("Insufficient Cash", nullptr, false);
@@ -45,6 +47,7 @@ struct ShowroomTest : FrontendFixture {
     room->StartBtn = start;
     room->buyDialog = buyDialog;
     room->insufficentcash = noCash;
+    room->buyLabel = buyLabel;
     root->SetActive(true);
     Frames(1);
   }
@@ -160,6 +163,50 @@ TEST_F(ShowroomTest, ShortListsDoNothingOutsideThem) {
   empty->YesBuyThisCar();
   EXPECT_EQ(Prefs::GetInt("Earning"), 100);
   EXPECT_FALSE(Prefs::HasKey("Car"));
+}
+
+// The buy button and the price say which of four states the vehicle shown is in, and a change
+// of the earnings (a reward video) updates them while the vehicle stays shown.
+TEST_F(ShowroomTest, TheBuyButtonReadsOwnedAffordableShortOrLocked) {
+  using O = VantorCarChange::Offer;
+  struct Row {
+    int car, earning, browse;
+    O offer;
+    const char* label;
+    bool buyOn, shortPrice;
+    Color VantorCarChange::*face;
+  } rows[] = {
+      {0, 0, 0, O::Owned, "OWNED", false, false, &VantorCarChange::buyOffColor},        // the first vehicle
+      {0, 3000, 1, O::Affordable, "BUY", true, false, &VantorCarChange::buyColor},      // cash equal to the price
+      {0, 2999, 1, O::Short, "BUY", true, true, &VantorCarChange::buyShortColor},       // pressable, says why not
+      {0, 99999, 2, O::Locked, "LOCKED", false, false, &VantorCarChange::buyOffColor},  // behind the next one
+      {2, 0, 3, O::Short, "BUY", true, true, &VantorCarChange::buyShortColor},          // the last one is next
+      {3, 0, 3, O::Owned, "OWNED", false, false, &VantorCarChange::buyOffColor},        // all owned
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE("Car " + std::to_string(r.car) + ", Earning " + std::to_string(r.earning) + ", vehicle " +
+                 std::to_string(r.browse));
+    Prefs::SetInt("Car", r.car);
+    Prefs::SetInt("Earning", r.earning);
+    Build();
+    for (int i = 0; i < r.browse; ++i) room->Right();
+    EXPECT_EQ(room->offer(), r.offer);
+    EXPECT_EQ(buyLabel->text, r.label);
+    EXPECT_EQ(buy->interactable, r.buyOn);
+    EXPECT_EQ(buy->GetComponent<Image>()->color, room->*r.face);
+    EXPECT_EQ(priceText->color, r.shortPrice ? room->priceShortColor : room->priceColor);
+  }
+  // A reward while the vehicle one short of its price is shown makes it affordable at once.
+  Prefs::SetInt("Car", 0);
+  Prefs::SetInt("Earning", 2999);
+  Build();
+  room->Right();
+  ASSERT_EQ(room->offer(), O::Short);
+  Prefs::SetInt("Earning", 10000);
+  room->SetupEarning();
+  EXPECT_EQ(room->offer(), O::Affordable);
+  EXPECT_EQ(buy->GetComponent<Image>()->color, room->buyColor);
+  EXPECT_EQ(priceText->color, room->priceColor);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // result panels show what the store then holds.
 #include <gtest/gtest.h>
 
+#include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/core/transform.h"
 #include "engine/prefs/pref_store.h"
@@ -14,6 +15,7 @@
 #include "game/gameplay/game_manager.h"
 #include "game/gameplay/guidance.h"
 #include "game/gameplay/hud.h"
+#include "game/cameras/free_camera_switch.h"
 #include "game/gameplay/touch_visibility.h"
 #include "../gameplay_fixture.h"
 #include "vantor/car_controller.h"
@@ -216,6 +218,63 @@ TEST_F(HudTest, TheFailPanelShowsWhatWasReachedAgainstTheTarget) {
   SceneObject* panel = engine->FindByPath("Canvas/Fail Panel");
   ASSERT_TRUE(panel->activeSelf());
   EXPECT_EQ(Get<Text>("Canvas/Fail Panel/Box/Figures")->text, "Reached 0.0 / 60 s above 100 km/h");
+}
+
+// Text over the scene must read over snow, a bright sky and a tree crown alike: every visible
+// text of the HUD, in every mission and with the free camera, the frame counter and the touch
+// controls on, stands on a dark plate drawn before it, or on the face of its control. Only the
+// markers, which follow their targets in the world, go without.
+struct Unbacked {
+  std::vector<std::string> paths;
+  int checked = 0;
+};
+
+void CheckBackings(const SceneObject& o, std::vector<UiArea>& plates, Unbacked& out, std::string path) {
+  if (!o.activeSelf() || o.name == "Guidance") return;
+  path += "/" + o.name;
+  // A control's face backs its own label, whatever its colour.
+  if (auto* c = o.GetComponent<Selectable>(); c && c->isActiveAndEnabled())
+    plates.push_back(o.GetComponent<UiRect>()->screenArea());
+  if (auto* t = o.GetComponent<Text>(); t && t->isActiveAndEnabled() && !t->text.empty()) {
+    UiArea ink = t->inkArea();
+    bool backed = false;
+    for (const UiArea& p : plates) backed = backed || (p.Contains(ink.min + Vec2(1)) && p.Contains(ink.max - Vec2(1)));
+    ++out.checked;
+    if (!backed) out.paths.push_back(path + " \"" + t->text + "\"");
+  }
+  if (auto* img = o.GetComponent<Image>(); img && img->isActiveAndEnabled()) {
+    Color c = img->drawColor();
+    if (c.a >= 0.35f && (c.r + c.g + c.b) / 3 <= 0.5f) plates.push_back(o.GetComponent<UiRect>()->screenArea());
+  }
+  for (size_t i = 0; i < o.transform().childCount(); ++i)
+    CheckBackings(o.transform().GetChild(i)->object(), plates, out, path);
+}
+
+TEST_F(HudTest, TheGameplaySceneLoadsWithoutUnknownFields) {
+  Log::SetCapture(true);
+  StartLevel(0, 0, 1);
+  std::string log = Log::TakeCaptured();
+  Log::SetCapture(false);
+  EXPECT_EQ(log.find("has no field"), std::string::npos) << log;
+}
+
+TEST_F(HudTest, EveryHudTextOverTheSceneStandsOnAPlate) {
+  Prefs::SetInt("FrameCounter", 1);
+  Prefs::SetInt("TouchControls", 1);
+  for (int type = 0; type < 5; ++type) {
+    StartLevel(type % 3, type, 3);
+    for (bool freeCamera : {false, true}) {
+      auto* fc = engine->FindByPath("Free Camera Switch")->GetComponent<FreeCameraSwitch>();
+      fc->SetFree(freeCamera);
+      Frames(freeCamera ? 2 : 180);  // then the start banner has gone, and the figures are filled
+      Unbacked u;
+      std::vector<UiArea> plates;
+      CheckBackings(*engine->FindByPath("Canvas"), plates, u, "");
+      EXPECT_GE(u.checked, 5) << "mission " << type;
+      EXPECT_TRUE(u.paths.empty()) << "mission " << type << (freeCamera ? ", free camera" : "") << ": "
+                                   << ::testing::PrintToString(u.paths);
+    }
+  }
 }
 
 }  // namespace

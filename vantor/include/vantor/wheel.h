@@ -76,6 +76,8 @@ class VantorWheelCollider : public engine::Component {
   bool haveBase_ = false;
   float groundGrip_ = 1;
   int lastSkid_ = -1;
+  float skidGrace_ = 0;      // seconds a mark still runs on, fading, after the slide stops
+  float skidIntensity_ = 0;  // of the last sliding point
   // The hook is read only while the component that implements it lives.
   engine::Handle<engine::Component> hookOwner_;
   VantorWheelHook* hook_ = nullptr;

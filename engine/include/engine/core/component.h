@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "engine/core/object.h"
 #include "engine/core/routine.h"
@@ -97,6 +98,40 @@ class Component : public Object {
   static constexpr uint8_t FrameHooksOf();
   /// The per-frame hooks the frame loop still calls on this component.
   uint8_t frameHooks() const { return frameHooks_; }
+
+ private:
+  // A final class cannot be derived from to be probed; from here its inherited hooks can be named
+  // (they are Component's own), an override declared public names a member of its class, and
+  // one that cannot be named (protected or private in it) counts as overridden.
+  template <class T, class Member>
+  static constexpr bool Inherited(Member) {
+    return std::is_same_v<Member, void (Component::*)()> || std::is_same_v<Member, void (Component::*)(Camera&)>;
+  }
+  template <class T>
+  static constexpr uint8_t FinalHooksOf() {
+    uint8_t m = 0;
+    if constexpr (requires { &T::OnUpdate; }) {
+      if (!Inherited<T>(&T::OnUpdate)) m |= kHookUpdate;
+    } else {
+      m |= kHookUpdate;
+    }
+    if constexpr (requires { &T::OnLateUpdate; }) {
+      if (!Inherited<T>(&T::OnLateUpdate)) m |= kHookLateUpdate;
+    } else {
+      m |= kHookLateUpdate;
+    }
+    if constexpr (requires { &T::OnPhysicsStep; }) {
+      if (!Inherited<T>(&T::OnPhysicsStep)) m |= kHookPhysicsStep;
+    } else {
+      m |= kHookPhysicsStep;
+    }
+    if constexpr (requires { &T::OnBeforeRender; }) {
+      if (!Inherited<T>(&T::OnBeforeRender)) m |= kHookBeforeRender;
+    } else {
+      m |= kHookBeforeRender;
+    }
+    return m;
+  }
 };
 
 namespace detail {
@@ -134,7 +169,7 @@ struct HookProbe : T {
 
 template <class T>
 constexpr uint8_t Component::FrameHooksOf() {
-  if constexpr (std::is_final_v<T>) return 0xFF;
+  if constexpr (std::is_final_v<T>) return FinalHooksOf<T>();
   else return detail::HookProbe<T>::Mask();
 }
 

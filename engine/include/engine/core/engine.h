@@ -194,6 +194,13 @@ class Engine {
   /// Everything registered by component types, for tools: one callback per live component.
   void ForEachComponent(const std::function<void(Component*)>& fn) const;
   size_t liveObjectCount() const;
+  /// What this engine holds now, for leak checks: each returns to where it was once whatever
+  /// was spawned has ended.
+  struct Counts {
+    size_t objects = 0, components = 0;
+    size_t routines = 0, delayedCalls = 0, pendingDestroys = 0;
+  };
+  Counts counts() const;
   /// The live components that `match` accepts, in creation order, active or not. The list is
   /// kept per key and rebuilt only after components were added or destroyed, so lookups by type
   /// cost the matches, not every component. Valid until the next component is added or destroyed.

@@ -35,6 +35,9 @@ class PhysicsWorld final : public EngineSystem {
   void Sync();
   /// Steps taken so far.
   int64_t stepCount() const;
+  /// Bodies and colliders in the simulation now (leak checks: it returns to its start once
+  /// what was spawned is gone).
+  int collisionObjectCount() const;
 
   PhysicsWorldImpl& impl() { return *impl_; }
 

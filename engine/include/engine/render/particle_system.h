@@ -114,6 +114,7 @@ class SkidStrip : public Renderer {
     uint32_t previousStamp = 0;  // stamp of `previous` when this point was added
   };
   std::vector<Point> points_;
+  std::vector<char> hasNext_;  // scratch of CollectDraws: a later point continues this one
   size_t next_ = 0;
   uint32_t stampCounter_ = 0;
   Bounds bounds_;

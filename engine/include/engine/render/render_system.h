@@ -11,9 +11,16 @@ namespace engine {
 class RenderBackend;
 struct LightSet;
 
-/// The parts of a frame the benchmarks time separately.
-enum class RenderPass { Shadow, Terrain, Opaque, Transparent, Effects, Post, Ui, Sky, Count };
+/// The parts of a frame the benchmarks time separately; `Present` is handing the finished image to
+/// the window (the swap).
+enum class RenderPass { Shadow, Terrain, Opaque, Transparent, Effects, Post, Ui, Sky, Present, Count };
 const char* RenderPassName(RenderPass pass);
+
+/// The kinds of GL object the renderer makes. LiveGpuObjects counts, for the whole process, how
+/// many of a kind were made and not yet deleted: a leak check reads it before and after.
+enum class GpuObjectKind { Buffer, VertexArray, Texture, Framebuffer, Renderbuffer, Program, Shader, Count };
+long LiveGpuObjects(GpuObjectKind kind);
+const char* GpuObjectKindName(GpuObjectKind kind);
 
 struct RenderStats {
   int cameras = 0;
