@@ -4,7 +4,8 @@
 //  2. offscreen: rendered frames per second at 1280x720 on each landscape at quality 2, 3 and 6,
 //     then the same frames again with the GPU waited for between passes, split per pass (ms of
 //     wall time, and below each row, named LANDSCAPE-cpu, the processor time of all threads, which
-//     a shared machine's load moves less).
+//     a shared machine's load moves less); the last column is the ground's share of the solid
+//     scene's work (ground, other solid things, shadow map and sky), in per cent.
 // Usage: world_bench [--seconds S] [--frames N] [--no-render] [--no-headless] [--window]
 //                    [--landscape 0|1|2] [--level N] [--assets DIR]
 // --window renders into a real window (run under an X server) and includes presenting it;
@@ -150,7 +151,7 @@ int main(int argc, char** argv) {
               "draws");
   for (int p = 0; p < int(engine::RenderPass::Count); ++p)
     std::printf(" %11s", engine::RenderPassName(engine::RenderPass(p)));
-  std::printf(" %11s\n", "rest");
+  std::printf(" %11s %11s\n", "rest", "ground%");
   for (int env = 0; env < 3; ++env) {
     if (onlyEnv >= 0 && env != onlyEnv) continue;
     for (int level : {2, 3, 6}) {
@@ -195,13 +196,19 @@ int main(int argc, char** argv) {
       double rest = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t1).count();
       rs->SetPassTiming(false);
       for (double ms : split) std::printf(" %11.2f", ms / timed), rest -= ms;
-      std::printf(" %11.2f\n", rest / timed);
+      // The ground's share of the solid scene's work: ground / (ground + other solids + shadow + sky).
+      auto groundShare = [](const double* pass) {
+        double solid = pass[int(engine::RenderPass::Terrain)] + pass[int(engine::RenderPass::Opaque)] +
+                       pass[int(engine::RenderPass::Shadow)] + pass[int(engine::RenderPass::Sky)];
+        return solid > 0 ? 100.0 * pass[int(engine::RenderPass::Terrain)] / solid : 0.0;
+      };
+      std::printf(" %11.2f %11.1f\n", rest / timed, groundShare(split));
       // The same passes in processor time of all threads (the software renderer's workers too).
       // Named and laid out like the row above, so that bench/compare.py pairs its columns.
       std::printf("%-8s %-6d %8s %10s %10s %10s %8s", (std::string(kNames[env]) + "-cpu").c_str(), level, "-", "-", "-",
                   "-", "-");
       for (double ms : cpuSplit) std::printf(" %11.2f", ms / timed);
-      std::printf(" %11s\n", "-");
+      std::printf(" %11s %11.1f\n", "-", groundShare(cpuSplit));
       std::fflush(stdout);
     }
   }

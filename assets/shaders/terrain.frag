@@ -68,13 +68,16 @@ void main() {
 #else
   vec4 fine = texture(detailTexture, v_ground.xy);
   float near = v_macro.y;
-  float patches = smoothstep(0.5, 0.62, v_macro.x + (fine.a - 0.5) * 0.25) * shape.z;
+  // The edges of the patches, the rock and the track are straight ramps across the detail's
+  // noise, their offsets from the vertices: the noise already softens them, and a smooth step at
+  // each costs every pixel more.
+  float patches = clamp(v_macro.x + fine.a * 2.08, 0.0, 1.0) * shape.z;
   vec3 albedo = mix(v_albedo, patchColor.rgb, patches);
-  float rock = smoothstep(shape.w, shape.w + 0.12, v_macro.z + (fine.r - 0.5) * 0.12);
+  float rock = clamp(v_macro.z + fine.r, 0.0, 1.0);
   albedo = mix(albedo, rockColor.rgb * strata, rock);
   float wear = v_ground.w * (1.0 - rock);
-  albedo = mix(albedo, trackColor.rgb * (0.9 + 0.2 * fine.a), smoothstep(0.1, 0.6, wear + (fine.r - 0.5) * 0.4));
-  albedo *= mix(1.0, 0.84 + 0.32 * fine.r, near * 0.9 + 0.1);
+  albedo = mix(albedo, trackColor.rgb * (0.9 + 0.2 * fine.a), clamp(wear * 2.0 + fine.r * 0.8 - 0.6, 0.0, 1.0));
+  albedo *= 1.0 + (fine.r - 0.5) * (0.32 * (near * 0.9 + 0.1));
   // Detail normal from the noise slope, up close only; lit as if normalised, without the
   // normalising of the vertex normal first (the grid's normals change slowly).
   vec3 dn = v_normal + vec3(fine.g - 0.5, 0.0, fine.b - 0.5) * (1.2 * near * (0.5 + rock));

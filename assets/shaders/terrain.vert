@@ -70,7 +70,8 @@ void main() {
 #else
   // Detail fades with distance, where it would only shimmer.
   float near = 1.0 - smoothstep(detailFade.x, detailFade.y, dist);
-  v_macro = vec3(macro.a, near, slope);
+  // The fine detail's edges as ramps: the offsets here, the detail's share at the pixels.
+  v_macro = vec3((macro.a - 0.625) / 0.12, near, (slope - 0.06 - shape.w) / 0.12);
   v_normal = n;
 #endif
   v_albedo = albedo;
