@@ -19,20 +19,22 @@ NUMBER = re.compile(r"^[-+]?\d+(\.\d+)?([eE][-+]?\d+)?(ns|us|ms|s|%|x)?$")
 def parse(text):
     """{(row name, column): value} from whitespace tables."""
     figures = {}
-    header = []
+    headers = []
     for line in text.splitlines():
         words = line.split()
         if not words or line.startswith("#") or set(line.strip()) <= set("-="):
             continue
         numeric = [bool(NUMBER.match(w)) for w in words]
         if not any(numeric):
-            # "mean ms" is one column: a unit joins the word before it.
-            header = []
+            # "mean ms" is one column: a unit joins the word before it. A table whose rows have
+            # a figure for every word ("level fps ms/frame") keeps the words apart instead.
+            joined = []
             for w in words:
-                if w in UNITS and header:
-                    header[-1] += " " + w
+                if w in UNITS and joined:
+                    joined[-1] += " " + w
                 else:
-                    header.append(w)
+                    joined.append(w)
+            headers = [joined, words]
             continue
         first = numeric.index(True)
         name = " ".join(words[:first])
@@ -40,7 +42,8 @@ def parse(text):
             if not numeric[i]:
                 continue
             value = float(re.sub(r"(ns|us|ms|s|%|x)$", "", words[i]))
-            column = header[i] if i < len(header) and len(header) == len(words) else str(i)
+            header = next((h for h in headers if len(h) == len(words)), [])
+            column = header[i] if i < len(header) else str(i)
             figures[(name, column)] = value
     return figures
 
