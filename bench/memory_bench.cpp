@@ -197,15 +197,27 @@ std::string Verdict(const std::vector<Sample>& samples) {
   const double rssRate = (mean(last, &Sample::rssKb) - mean(second, &Sample::rssKb)) / minutes;
   const double anonRate = (mean(last, &Sample::anonKb) - mean(second, &Sample::anonKb)) / minutes;
   const double heapRate = (mean(last, &Sample::heapKb) - mean(second, &Sample::heapKb)) / minutes;
-  // The counts swing with what the level is doing (a tree burning, boxes bursting): a count rose
-  // only when the whole last third lies above everything the second third reached.
+  // The counts swing with what the level is doing (a tree burning, boxes bursting), and a few
+  // samples can line up by chance. Something left behind by each explosion climbs through the
+  // whole run instead: a count rose only when its mean grew from the first third (past the first
+  // minute's warm-up) to the second and on to the last, and the whole last third lies above
+  // everything the second third reached.
+  std::vector<const Sample*> first;
+  for (const Sample& s : samples)
+    if (s.gameSeconds > std::min(60.0, a / 2) && s.gameSeconds <= a) first.push_back(&s);
   std::string rose;
   for (size_t i = 0; i < CountColumns().size(); ++i) {
+    auto meanOf = [i](const std::vector<const Sample*>& v) {
+      double sum = 0;
+      for (const Sample* s : v) sum += double(s->counts[i]);
+      return v.empty() ? 0.0 : sum / double(v.size());
+    };
     long loSecond = LONG_MAX, hiSecond = LONG_MIN, loLast = LONG_MAX, hiLast = LONG_MIN;
     for (const Sample* s : second)
       loSecond = std::min(loSecond, s->counts[i]), hiSecond = std::max(hiSecond, s->counts[i]);
     for (const Sample* s : last) loLast = std::min(loLast, s->counts[i]), hiLast = std::max(hiLast, s->counts[i]);
-    if (loLast > hiSecond)
+    const bool climbs = first.empty() || meanOf(first) < meanOf(second);
+    if (loLast > hiSecond && climbs && meanOf(second) < meanOf(last))
       rose += std::string(rose.empty() ? "" : ", ") + CountColumns()[i].name + " " + std::to_string(loSecond) + ".." +
               std::to_string(hiSecond) + " -> " + std::to_string(loLast) + ".." + std::to_string(hiLast);
   }
