@@ -40,9 +40,7 @@ void RunHook(Impl& im, int which, uint8_t bit, Call call) {
     im.hookGeneration = im.liveGeneration;
   }
   const uint64_t compactions = im.compactions;
-  const uint64_t generation = im.liveGeneration;
-  std::vector<uint32_t>& list = im.hookIndex[which];
-  bool dropped = false;  // a component's empty hook took itself off (see Component)
+  const std::vector<uint32_t>& list = im.hookIndex[which];
   for (size_t k = 0; k < list.size(); ++k) {
     if (im.compactions != compactions) {
       // Indices are stale: finish like the plain walk, after the last index reached.
@@ -52,11 +50,7 @@ void RunHook(Impl& im, int which, uint8_t bit, Call call) {
     }
     Component* c = im.live[list[k]];
     if (Runs(c, bit)) call(*c);
-    dropped = dropped || (c && !LifecycleDispatch::HasHook(*c, bit));
   }
-  // A hook once dropped never comes back: leave such components out of the next walks.
-  if (dropped && im.compactions == compactions && im.liveGeneration == generation)
-    std::erase_if(list, [&](uint32_t i) { return im.live[i] && !LifecycleDispatch::HasHook(*im.live[i], bit); });
 }
 }  // namespace
 

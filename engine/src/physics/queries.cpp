@@ -179,14 +179,7 @@ struct FieldSweep final : btTriangleCallback {
       btScalar t = (d0 - radius) / approach;
       if (t >= best) return;  // the face is the first thing the sphere can meet
       btVector3 q = from + dir * t - n * radius;
-      if ((ClosestOnTriangle(q, a, b, c) - q).length2() <= 1e-12) {
-        best = t;
-        found = true;
-        point = q;
-        normal = n;
-        triangle = index;
-        return;
-      }
+      if ((ClosestOnTriangle(q, a, b, c) - q).length2() <= 1e-12) return Take(t, q, index);
     }
     Edge(a, b, index);
     Edge(b, c, index);

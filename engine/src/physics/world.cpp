@@ -361,46 +361,46 @@ void PhysicsWorldImpl::Sync() {
   shapesChanged = false;
   syncedChanges = changes;  // what the walk itself moves is looked at next time
 
-  for (auto& ep : colliders) {
-    if (!collidersStale) break;
-    ColliderEntry& e = *ep;
-    Collider* c = e.collider.get();
-    if (!c) continue;
-    const Transform& t = c->transform();
-    uint64_t v = t.version();
-    if (!all && !e.shapeDirty && v == e.lastVersion) continue;
-    e.lastVersion = v;
+  if (collidersStale)
+    for (auto& ep : colliders) {
+      ColliderEntry& e = *ep;
+      Collider* c = e.collider.get();
+      if (!c) continue;
+      const Transform& t = c->transform();
+      uint64_t v = t.version();
+      if (!all && !e.shapeDirty && v == e.lastVersion) continue;
+      e.lastVersion = v;
 
-    BodyEntry* owner = EntryOf(c->attachedRigidbody());
-    if (e.shapeDirty || !e.shape || !Near(t.lossyScale(), e.shapeScale)) {
-      RebuildShape(e);
-      if (owner) owner->dirty = true;
-    }
-    if (c->isTrigger()) {
-      if (e.owner && e.owner != owner) e.owner->dirty = true;
-      e.owner = owner;  // reported as its body; the trigger keeps its own object
-      PlaceColliderObject(e);
-    } else if (owner) {
-      RemoveObjectOf(e);
-      if (owner != e.owner) {
-        if (e.owner) e.owner->dirty = true;
-        owner->dirty = true;
-      } else if (RigidBody* rb = owner->body.get()) {
-        const Transform& bt = rb->transform();
-        Quat invRot = glm::inverse(bt.rotation());
-        if (!Near(invRot * (t.position() - bt.position()), e.relPos) || !Near(invRot * t.rotation(), e.relRot))
+      BodyEntry* owner = EntryOf(c->attachedRigidbody());
+      if (e.shapeDirty || !e.shape || !Near(t.lossyScale(), e.shapeScale)) {
+        RebuildShape(e);
+        if (owner) owner->dirty = true;
+      }
+      if (c->isTrigger()) {
+        if (e.owner && e.owner != owner) e.owner->dirty = true;
+        e.owner = owner;  // reported as its body; the trigger keeps its own object
+        PlaceColliderObject(e);
+      } else if (owner) {
+        RemoveObjectOf(e);
+        if (owner != e.owner) {
+          if (e.owner) e.owner->dirty = true;
           owner->dirty = true;
+        } else if (RigidBody* rb = owner->body.get()) {
+          const Transform& bt = rb->transform();
+          Quat invRot = glm::inverse(bt.rotation());
+          if (!Near(invRot * (t.position() - bt.position()), e.relPos) || !Near(invRot * t.rotation(), e.relRot))
+            owner->dirty = true;
+        }
+        e.owner = owner;
+      } else {
+        if (e.owner) {
+          RemoveBodyFromWorld(*e.owner);
+          e.owner->dirty = true;
+        }
+        e.owner = nullptr;
+        PlaceColliderObject(e);
       }
-      e.owner = owner;
-    } else {
-      if (e.owner) {
-        RemoveBodyFromWorld(*e.owner);
-        e.owner->dirty = true;
-      }
-      e.owner = nullptr;
-      PlaceColliderObject(e);
     }
-  }
 
   for (auto& bp : bodies) {
     BodyEntry& b = *bp;

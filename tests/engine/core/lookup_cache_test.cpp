@@ -87,8 +87,7 @@ TEST(FrameHooks, DetectedPerTypeAndEveryOverrideStillRuns) {
   EXPECT_EQ(leaf->calls, 6);
   EXPECT_EQ(priv->calls, 6);
   EXPECT_EQ(fin->calls, 5);
-  // A final type is not probed: its empty hooks took themselves off when first called, so the
-  // loop no longer calls them; its own hook stays.
+  // A final type is probed too: the loop calls only its own hook.
   EXPECT_EQ(int(fin->frameHooks() & (Component::kHookUpdate | Component::kHookLateUpdate)), 0);
   EXPECT_NE(int(fin->frameHooks() & Component::kHookPhysicsStep), 0);
   EXPECT_EQ(int(counter->frameHooks() & 7), 7);

@@ -56,11 +56,9 @@ class Component : public Object {
   virtual void OnCreate() {}
   virtual void OnEnable() {}
   virtual void OnStart() {}
-  // The empty hooks take themselves off the component when first called: a final class cannot be
-  // probed for overrides at compile time, and most final classes (UI, renderers) have none.
-  virtual void OnUpdate() { frameHooks_ &= uint8_t(~kHookUpdate); }
-  virtual void OnLateUpdate() { frameHooks_ &= uint8_t(~kHookLateUpdate); }
-  virtual void OnPhysicsStep() { frameHooks_ &= uint8_t(~kHookPhysicsStep); }
+  virtual void OnUpdate() {}
+  virtual void OnLateUpdate() {}
+  virtual void OnPhysicsStep() {}
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
   /// After the physics step that found a new contact with another collider.
@@ -69,10 +67,7 @@ class Component : public Object {
   /// (or this object's collider entered another object's trigger).
   virtual void OnTriggerEnter(Collider& other) { (void)other; }
   /// Before `camera` renders this object's visible renderer, once per camera per frame.
-  virtual void OnBeforeRender(Camera& camera) {
-    (void)camera;
-    frameHooks_ &= uint8_t(~kHookBeforeRender);
-  }
+  virtual void OnBeforeRender(Camera& camera) { (void)camera; }
 
  private:
   friend class Engine;
@@ -103,7 +98,7 @@ class Component : public Object {
   // A final class cannot be derived from to be probed; from here its inherited hooks can be named
   // (they are Component's own), an override declared public names a member of its class, and
   // one that cannot be named (protected or private in it) counts as overridden.
-  template <class T, class Member>
+  template <class Member>
   static constexpr bool Inherited(Member) {
     return std::is_same_v<Member, void (Component::*)()> || std::is_same_v<Member, void (Component::*)(Camera&)>;
   }
@@ -111,22 +106,22 @@ class Component : public Object {
   static constexpr uint8_t FinalHooksOf() {
     uint8_t m = 0;
     if constexpr (requires { &T::OnUpdate; }) {
-      if (!Inherited<T>(&T::OnUpdate)) m |= kHookUpdate;
+      if (!Inherited(&T::OnUpdate)) m |= kHookUpdate;
     } else {
       m |= kHookUpdate;
     }
     if constexpr (requires { &T::OnLateUpdate; }) {
-      if (!Inherited<T>(&T::OnLateUpdate)) m |= kHookLateUpdate;
+      if (!Inherited(&T::OnLateUpdate)) m |= kHookLateUpdate;
     } else {
       m |= kHookLateUpdate;
     }
     if constexpr (requires { &T::OnPhysicsStep; }) {
-      if (!Inherited<T>(&T::OnPhysicsStep)) m |= kHookPhysicsStep;
+      if (!Inherited(&T::OnPhysicsStep)) m |= kHookPhysicsStep;
     } else {
       m |= kHookPhysicsStep;
     }
     if constexpr (requires { &T::OnBeforeRender; }) {
-      if (!Inherited<T>(&T::OnBeforeRender)) m |= kHookBeforeRender;
+      if (!Inherited(&T::OnBeforeRender)) m |= kHookBeforeRender;
     } else {
       m |= kHookBeforeRender;
     }
