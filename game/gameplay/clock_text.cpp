@@ -24,10 +24,12 @@ std::string DurationText(long long millis) {
 }  // namespace
 
 std::string ClockText(float secondsLeft) {
-  // Whole milliseconds, halves away from zero.
+  // Whole milliseconds, halves away from zero. The clock keeps running below zero after the level
+  // has failed; its text stops at zero (a negative duration's "-" would shift the digits taken
+  // below and show ":0 Sec").
   double ms = std::round(double(secondsLeft) * 1000.0);
   if (!std::isfinite(ms)) ms = 0;
-  ms = std::fmax(std::fmin(ms, 9.0e15), -9.0e15);
+  ms = std::fmax(std::fmin(ms, 9.0e15), 0.0);
   long long r = (long long)ms;
   std::string d = DurationText(r);
   if (r >= 60000) return d.size() >= 8 ? d.substr(4, 4) : d;

@@ -12,7 +12,7 @@ struct ClockCase {
 TEST(ClockText, ShowsMinutesOrSeconds) {
   const ClockCase cases[] = {
       {400, "6:40"}, {75, "1:15"},      {60, "1:00"},       {59.9996f, "1:00"}, {59.4f, "59 Sec"}, {9.5f, "09 Sec"},
-      {0, "00 Sec"}, {-0.3f, ":0 Sec"}, {-12.5f, ":1 Sec"}, {300, "5:00"},      {599, "9:59"},
+      {0, "00 Sec"}, {-0.3f, "00 Sec"}, {-12.5f, "00 Sec"}, {-4000, "00 Sec"},  {300, "5:00"},     {599, "9:59"},
   };
   for (const auto& c : cases) EXPECT_EQ(gameplay::ClockText(c.seconds), c.text) << c.seconds;
 }

@@ -114,7 +114,8 @@ TEST_F(LevelTest, ClockRunsOutIntoTheFailurePanel) {
   EXPECT_TRUE(failPanel->activeSelf());
   EXPECT_FLOAT_EQ(Time::timeScale(), 0.2f);
   for (int i = 0; i < 30; ++i) engine->RunFrame();
-  EXPECT_EQ(clock->text, ":0 Sec") << "the clock keeps running below zero";
+  EXPECT_LT(gm->remainingTime(), 0) << "the clock keeps running below zero";
+  EXPECT_EQ(clock->text, "00 Sec") << "its text stops at zero";
 }
 
 TEST_F(LevelTest, NextPaysOnceUnlocksAndReturnsToTheMenu) {
