@@ -264,7 +264,7 @@ def build():
     name_plate["components"][1]["fields"]["blocksPointer"] = False
     lock_image = comp("Image", texture=asset("icon:lock"))
     lock = obj("Lock", anchored((0, 0.5), (14, 0), (48, 48), (0, 0.5)), lock_image, active=False)
-    price_text = text("Price", "Owned", anchored((0.5, 0.5), (20, 0), (220, 56)), size=36, bold=True,
+    price_text = text("Price", "Owned", anchored((0.5, 0.5), (0, 0), (220, 56)), size=36, bold=True,
                       color="#FFD86BFF")
     price_box = image("Price Box", anchored((0.5, 0), (0, 118), (300, 70), (0.5, 0)), "#0E1318D0", radius=16,
                       children=[lock, price_text])
