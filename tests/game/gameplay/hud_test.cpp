@@ -77,10 +77,6 @@ TEST(HudText, MarkersOnTheScreenOrAtTheEdgeTowardsTheTarget) {
 }
 
 struct HudTest : GameplayFixture {
-  void TearDown() override {
-    MainMenu::openOnLevel = 0;
-    GameplayFixture::TearDown();
-  }
   template <class T>
   T* Get(const char* path) {
     SceneObject* o = engine->FindByPath(path);
