@@ -29,18 +29,28 @@ uniform vec2 textureScale;
 
 out vec4 fragColor;
 
-// Share of the sun that reaches this point: filtered compares (four when soft), fading out at
+// Share of the sun that reaches this point: filtered compares (one, a pair or four), fading out at
 // the rim of the map so its end never shows as a line. No branch guards the lookups (a software
 // renderer would run both sides of one).
 float SunShadow(vec3 n) {
 #ifdef SHADOWS
   // Lifted 5 cm along the normal so that a surface does not shadow itself (the map's coordinates
-  // are half the light's clip space).
+  // are half the light's clip space); 10 cm for the pair, whose taps reach a coarse map's texel
+  // away onto the surface's own depth.
+#ifdef SHADOW_PAIR
+  vec3 p = v_shadow.xyz + mat3(u_shadowMatrix) * n * 0.05;
+#else
   vec3 p = v_shadow.xyz + mat3(u_shadowMatrix) * n * 0.025;
+#endif
 #ifdef SOFT_SHADOWS
   float t = u_shadowParams.y * 0.75;
   float s = (texture(u_shadowMap, p + vec3(-t, -t, 0.0)) + texture(u_shadowMap, p + vec3(t, -t, 0.0)) +
              texture(u_shadowMap, p + vec3(-t, t, 0.0)) + texture(u_shadowMap, p + vec3(t, t, 0.0))) * 0.25;
+#elif defined(SHADOW_PAIR)
+  // Two compares skewed across the texel grid: every edge direction gets a ramp of more than one
+  // texel, so a small map's stair-steps blur out at half the cost of four.
+  vec2 t = u_shadowParams.y * vec2(0.7, 0.3);
+  float s = (texture(u_shadowMap, p + vec3(-t, 0.0)) + texture(u_shadowMap, p + vec3(t, 0.0))) * 0.5;
 #else
   float s = texture(u_shadowMap, p);
 #endif

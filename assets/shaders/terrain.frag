@@ -40,6 +40,11 @@ float SunShadow() {
   float t = u_shadowParams.y * 0.75;
   float s = (texture(u_shadowMap, p + vec3(-t, -t, 0.0)) + texture(u_shadowMap, p + vec3(t, -t, 0.0)) +
              texture(u_shadowMap, p + vec3(-t, t, 0.0)) + texture(u_shadowMap, p + vec3(t, t, 0.0))) * 0.25;
+#elif defined(SHADOW_PAIR)
+  // Two compares skewed across the texel grid: every edge direction gets a ramp of more than one
+  // texel, so a small map's stair-steps blur out at half the cost of four.
+  vec2 t = u_shadowParams.y * vec2(0.7, 0.3);
+  float s = (texture(u_shadowMap, p + vec3(-t, 0.0)) + texture(u_shadowMap, p + vec3(t, 0.0))) * 0.5;
 #else
   float s = texture(u_shadowMap, p);
 #endif

@@ -161,6 +161,8 @@ void GameManager::IncreamentLevel() { progress::IncrementLevel(25); }
 void GameManager::Restart() {
   // A won level pays also when the player leaves its panel by another button.
   if (missionCondition) SettleCompletion();
+  // A Next on its way to the menu gives way: its level list must not open at the next visit.
+  MainMenu::openOnLevel = 0;
   Time::SetTimeScale(1);
   Show(Loading, true);
   LoadScene(scenes::kGameplay, Loading.get());

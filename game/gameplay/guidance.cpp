@@ -60,8 +60,14 @@ void GuidanceMarkers::Targets(std::vector<Vec3>& out) {
       return;
     case GameManager::MissionType::Air: {
       std::vector<Vec3> all;
-      for (JumpTrigger* j : Engine::Current().FindObjectsOfType<JumpTrigger>())
-        all.push_back(j->transform().position());
+      const Vec3 ahead = car->transform().forward();
+      for (JumpTrigger* j : Engine::Current().FindObjectsOfType<JumpTrigger>()) {
+        Vec3 p = j->transform().position();
+        Vec2 to(p.x - from.x, p.z - from.z);
+        // The ramp just left behind (the one the car is flying off) is no place to go next.
+        if (glm::length(to) < passedRadius && glm::dot(to, Vec2(ahead.x, ahead.z)) < 0) continue;
+        all.push_back(p);
+      }
       std::sort(all.begin(), all.end(), [&](Vec3 a, Vec3 b) { return glm::length(a - from) < glm::length(b - from); });
       all.resize(std::min(all.size(), size_t(std::max(0, ramps))));
       out = all;

@@ -29,8 +29,10 @@ class GuidanceMarkers : public engine::Component {
 
   /// The marker widgets, used in order; each has a Text (the arrow and the distance).
   std::vector<engine::Handle<engine::Text>> markers;
-  int ramps = 3;             // nearest ramps marked in an Air level
-  float passedRadius = 25;   // metres: a route point this close counts as reached
+  int ramps = 3;  // nearest ramps marked in an Air level
+  // Metres: a route point this close counts as reached, and a ramp this close behind the car
+  // (just jumped off) is not marked.
+  float passedRadius = 25;
   float topMargin = 240;     // canvas units from the top to a marker's centre: the clock and drift meter
   float bottomMargin = 180;  // from the bottom: the speedometer
   /// Panels over the scene (the start banner): while one shows, a marker under it moves below it,

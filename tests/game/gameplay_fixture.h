@@ -16,6 +16,7 @@
 #include "engine/ui/ui.h"
 #include "game/core/level_info.h"
 #include "game/core/scenes.h"
+#include "game/frontend/main_menu.h"
 #include "game/register.h"
 #include "vantor/vantor.h"
 
@@ -49,7 +50,12 @@ struct GameplayFixture : ::testing::Test {
     LevelInfo::speedTime = 60;
     LevelInfo::distriction = 50;
   }
-  void TearDown() override { engine.reset(); }
+  void TearDown() override {
+    engine.reset();
+    // What Next asks of the menu is the process's, not the engine's: it would open the next
+    // test's menu on a level list.
+    MainMenu::openOnLevel = 0;
+  }
   /// Loads the gameplay scene and runs `frames` frames so the vehicle stands on the ground.
   void StartLevel(int envType, int levelType, int frames = 60) {
     LevelInfo::envType = envType;

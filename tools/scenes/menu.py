@@ -200,7 +200,10 @@ def build():
         return bind(controller, "MainMenu", method, arg)
 
     # ---- 3-D ----
-    terrain = obj("Hills", comp("TerrainRenderer", terrain=asset("landscape:green"), chunkCells=32, lodDistance=160),
+    # The gameplay's own ground material: the plain lit one shades every face flat, which turns the
+    # hills into facets and the skirts between chunks of different detail into dark dotted seams.
+    terrain = obj("Hills", comp("TerrainRenderer", terrain=asset("landscape:green"), chunkCells=32, lodDistance=160,
+                                material=asset("materials/terrain_green.json")),
                   layer="Ground")
     sun = obj("Sun", comp("Light", type=0, color="#FFE2B8FF", intensity=1.15), rotation=[40, -30, 0])
     cam1_comp = comp("Camera", fieldOfView=55, nearClip=0.5, farClip=900, clearFlags=0, hdr=True)
@@ -261,7 +264,7 @@ def build():
     name_plate["components"][1]["fields"]["blocksPointer"] = False
     lock_image = comp("Image", texture=asset("icon:lock"))
     lock = obj("Lock", anchored((0, 0.5), (14, 0), (48, 48), (0, 0.5)), lock_image, active=False)
-    price_text = text("Price", "Owned", anchored((0.5, 0.5), (20, 0), (220, 56)), size=36, bold=True,
+    price_text = text("Price", "Owned", anchored((0.5, 0.5), (0, 0), (220, 56)), size=36, bold=True,
                       color="#FFD86BFF")
     price_box = image("Price Box", anchored((0.5, 0), (0, 118), (300, 70), (0.5, 0)), "#0E1318D0", radius=16,
                       children=[lock, price_text])

@@ -590,7 +590,8 @@ class GlBackend final : public RenderBackend {
     if (!shadowed && !pointLit) return GetProgram(name, mat.keywords());
     std::set<std::string> k = mat.keywords();
     if (shadowed) k.insert("SHADOWS");
-    if (shadowed && shadowView_.soft) k.insert("SOFT_SHADOWS");
+    if (shadowed && shadowView_.taps >= 4) k.insert("SOFT_SHADOWS");
+    if (shadowed && shadowView_.taps == 2) k.insert("SHADOW_PAIR");
     if (pointLit) k.insert("POINT_LIGHTS");
     return GetProgram(name, k);
   }

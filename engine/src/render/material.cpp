@@ -1,17 +1,24 @@
 #include "engine/render/material.h"
 
+#include <atomic>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
 
 namespace engine {
 
+uint64_t Material::NextVersion() {
+  // Materials are made on the asset loading threads too.
+  static std::atomic<uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 Material::Material(std::string shader) : shader_(std::move(shader)) {}
 
 std::shared_ptr<Material> Material::Clone() const {
   auto m = std::make_shared<Material>(*this);
   m->path = path.empty() ? "" : path + " (instance)";
-  m->version_ = 1;
+  m->version_ = NextVersion();
   return m;
 }
 

@@ -51,15 +51,15 @@ namespace {
 std::vector<QualityLevel> BuiltinLevels() {
   // name, render scale, draw distance, particle budget, terrain LOD bias, soft particles, shadows,
   // effects downsample, volume steps, volume shadows, distortion, volume octaves, shadow map size,
-  // shadow distance, post-processing, soft shadows, terrain detail distance
+  // shadow distance, post-processing, shadow taps, terrain detail distance
   return {
-      {"Minimal", 0.5f, 250, 50, 0.4f, false, false, 4, 12, false, false, 2, 512, 30, false, false, 35},
-      {"Very Low", 0.6f, 350, 100, 0.45f, false, false, 4, 14, false, false, 2, 512, 30, false, false, 40},
-      {"Low", 0.75f, 450, 200, 0.5f, false, false, 4, 16, false, false, 2, 512, 30, false, false, 50},
-      {"Medium", 0.85f, 600, 400, 1.0f, true, false, 4, 20, false, true, 2, 1024, 45, false, false},
-      {"Medium High", 1.0f, 750, 600, 1.2f, true, true, 2, 32, false, true, 3, 1024, 55, false, false},
-      {"High", 1.0f, 900, 800, 1.5f, true, true, 2, 40, true, true, 4, 2048, 65, true, true},
-      {"Ultra", 1.0f, 1200, 1000, 2.0f, true, true, 1, 50, true, true, 4, 2048, 80, true, true},
+      {"Minimal", 0.5f, 250, 50, 0.4f, false, false, 4, 12, false, false, 2, 512, 30, false, 1, 35},
+      {"Very Low", 0.6f, 350, 100, 0.45f, false, false, 4, 14, false, false, 2, 512, 30, false, 1, 40},
+      {"Low", 0.75f, 450, 200, 0.5f, false, false, 4, 16, false, false, 2, 512, 30, false, 1, 50},
+      {"Medium", 0.85f, 600, 400, 1.0f, true, false, 4, 20, false, true, 2, 1024, 45, false, 2},
+      {"Medium High", 1.0f, 750, 600, 1.2f, true, true, 2, 32, false, true, 3, 1024, 55, false, 2},
+      {"High", 1.0f, 900, 800, 1.5f, true, true, 2, 40, true, true, 4, 2048, 65, true, 4},
+      {"Ultra", 1.0f, 1200, 1000, 2.0f, true, true, 1, 50, true, true, 4, 2048, 80, true, 4},
   };
 }
 
@@ -148,7 +148,10 @@ bool Quality::Load(std::string& error) {
     q.shadowMapSize = int(number(l, ptr, "shadowMapSize", 1024, 64, 4096));
     q.shadowDistance = float(number(l, ptr, "shadowDistance", 50.0, 5.0, 500.0));
     q.postProcess = flag(l, ptr, "postProcess", false);
-    q.softShadows = flag(l, ptr, "softShadows", true);
+    // "softShadows" (true: four, false: one) is the older way to say it.
+    q.shadowTaps = flag(l, ptr, "softShadows", true) ? 4 : 1;
+    q.shadowTaps = int(number(l, ptr, "shadowTaps", q.shadowTaps, 1, 4));
+    if (q.shadowTaps == 3) q.shadowTaps = 4;
     q.bloom = flag(l, ptr, "bloom", true);
     q.bloomBlur = flag(l, ptr, "bloomBlur", true);
     q.bloomDownsample = int(number(l, ptr, "bloomDownsample", 4, 2, 16));

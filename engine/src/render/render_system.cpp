@@ -193,7 +193,7 @@ void RenderSystem::DrawShadows(const Camera& cam, const std::vector<Handle<Rende
   const QualityLevel& q = Quality::current();
   ShadowView view = FitShadowView(cam.transform().position(), cam.transform().forward(), lights.sunDirection,
                                   q.shadowDistance, q.shadowMapSize);
-  view.soft = q.softShadows;
+  view.taps = q.shadowTaps;
   Frustum box = Frustum::FromMatrix(view.lightViewProj);
   casters_.clear();
   for (const Handle<Renderer>& hr : renderers) {

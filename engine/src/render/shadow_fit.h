@@ -10,7 +10,7 @@ struct ShadowView {
   int size = 1024;        // texels per side
   float radius = 40;      // metres the map covers from its centre
   Vec3 centre{0};
-  bool soft = true;  // four filtered lookups instead of one
+  int taps = 4;  // filtered lookups a pixel: 1, 2 or 4
 };
 
 /// A map of `size` texels covering `distance` metres ahead of the eye along `forward`, seen along

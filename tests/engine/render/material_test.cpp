@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <set>
 
 #include "engine/core/log.h"
 
@@ -49,6 +51,20 @@ TEST(Material, VersionGrowsOnlyOnRealChanges) {
   EXPECT_EQ(m.version(), v2);
   m.SetShader("unlit");
   EXPECT_GT(m.version(), v2);
+}
+
+// The GL backend skips uploading a material's parameters when the same address comes back with
+// the same version: a material made where a freed one lived (the next scene's ground, say) must not
+// carry that one's version, or it would be drawn with the old colours.
+TEST(Material, NoTwoMaterialsShareAVersion) {
+  std::set<uint64_t> seen;
+  for (int i = 0; i < 4; ++i) {
+    auto m = std::make_unique<Material>("terrain");
+    EXPECT_TRUE(seen.insert(m->version()).second);
+    EXPECT_TRUE(seen.insert(m->Clone()->version()).second);
+    m->SetFloat("gloss", float(i + 1));
+    EXPECT_TRUE(seen.insert(m->version()).second);
+  }
 }
 
 TEST(Material, KeywordsAndInstances) {

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "engine/core/asset.h"
 #include "engine/render/render_settings.h"
@@ -56,8 +57,8 @@ TEST(Quality, ShadowsAndPostProcessingOfTheGamesLevels) {
   }
   EXPECT_LE(medium.shadowMapSize, high.shadowMapSize);
   EXPECT_LE(medium.shadowDistance, high.shadowDistance);
-  EXPECT_FALSE(medium.softShadows);
-  EXPECT_TRUE(high.softShadows);
+  EXPECT_EQ(medium.shadowTaps, 2);
+  EXPECT_EQ(high.shadowTaps, 4);
   EXPECT_EQ(medium.edgeSmoothing, 1);
   EXPECT_EQ(high.edgeSmoothing, 2);
   EXPECT_TRUE(medium.bloom && high.bloom);
@@ -79,6 +80,7 @@ TEST(Quality, BadFilesNameThePlaceAndKeepTheLevels) {
        "/levels/0/edgeSmoothing: expected \"off\", \"derivative\" or \"fxaa\""},
       {R"({"levels": [{"edgeSmoothing": 2}]})",
        "/levels/0/edgeSmoothing: expected \"off\", \"derivative\" or \"fxaa\""},
+      {R"({"levels": [{"shadowTaps": true}]})", "/levels/0/shadowTaps: expected a number"},
   };
   std::string oldRoot = Assets::Root();
   std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "quality_bad";
@@ -107,6 +109,13 @@ TEST(Quality, BadFilesNameThePlaceAndKeepTheLevels) {
   EXPECT_TRUE(Quality::Load(err)) << err;
   EXPECT_EQ(Quality::level(), 0);
   EXPECT_EQ(Quality::current().name, "Only");
+  // Shadow taps are 1, 2 or 4; the older "softShadows" flag means four or one.
+  std::ofstream(dir / "settings/quality.json") << R"({"levels": [{"softShadows": false}, {"softShadows": true},
+      {"shadowTaps": 2}, {"shadowTaps": 3}, {"shadowTaps": 0}, {"softShadows": false, "shadowTaps": 2}, {}]})";
+  EXPECT_TRUE(Quality::Load(err)) << err;
+  std::vector<int> taps;
+  for (const QualityLevel& q : Quality::levels()) taps.push_back(q.shadowTaps);
+  EXPECT_EQ(taps, (std::vector<int>{1, 4, 2, 4, 1, 2, 4}));
   Assets::SetRoot(oldRoot);
   ASSERT_TRUE(Quality::Load(err)) << err;
 }

@@ -129,3 +129,16 @@ TEST_F(MenuSceneTest, ShowroomCarsStandOnThePlatformOverTheirBlobShadow) {
     EXPECT_LT(blob->worldBounds().center.y, top + 0.05f) << "car " << i;
   }
 }
+
+// The backdrop's hills are drawn with the ground's own shader: a face-shaded material lights the
+// skirts that close the seams between chunks of different detail as dark walls, seen from the
+// menu camera as dotted lines across the hills.
+TEST_F(MenuSceneTest, TheBackdropHillsUseTheGroundShader) {
+  Load(1);
+  auto grounds = engine->FindObjectsOfType<TerrainRenderer>(true);
+  ASSERT_FALSE(grounds.empty());
+  for (TerrainRenderer* t : grounds) {
+    ASSERT_TRUE(t->material) << t->object().path();
+    EXPECT_EQ(t->material->shader(), "terrain") << t->object().path();
+  }
+}

@@ -11,6 +11,7 @@
 #include "engine/prefs/pref_store.h"
 #include "engine/ui/ui.h"
 #include "game/core/level_info.h"
+#include "game/frontend/main_menu.h"
 #include "game/register.h"
 #include "game/vehicle/suv_state_pattern.h"
 #include "vantor/vantor.h"
@@ -40,7 +41,11 @@ struct LevelTest : ::testing::Test {
     LevelInfo::distanceToTravel = 600;
     LevelInfo::currentlevel = 1;
   }
-  void TearDown() override { engine.reset(); }
+  void TearDown() override {
+    engine.reset();
+    // A Next whose menu is a stub here never reaches a MainMenu to take its level.
+    MainMenu::openOnLevel = 0;
+  }
   SceneObject* Panel(const char* name) {
     SceneObject* o = engine->CreateObject(name);
     o->SetActive(false);
@@ -233,6 +238,7 @@ TEST_F(LevelTest, TheLaterOfRestartAndMenuWins) {
       if (engine->activeScene().buildIndex >= 0) scene = engine->activeScene().buildIndex;
     }
     EXPECT_EQ(scene, c.scene);
+    EXPECT_EQ(MainMenu::openOnLevel, 0) << "a Next cut short by Restart leaves no level list for the next menu";
     // Nothing else turns up later.
     for (int i = 0; i < 400; ++i) engine->RunFrame();
     EXPECT_EQ(engine->activeScene().buildIndex, c.scene);

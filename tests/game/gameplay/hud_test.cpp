@@ -17,6 +17,7 @@
 #include "game/gameplay/hud.h"
 #include "game/cameras/free_camera_switch.h"
 #include "game/gameplay/touch_visibility.h"
+#include "game/vehicle/jump_trigger.h"
 #include "../gameplay_fixture.h"
 #include "vantor/car_controller.h"
 
@@ -76,10 +77,6 @@ TEST(HudText, MarkersOnTheScreenOrAtTheEdgeTowardsTheTarget) {
 }
 
 struct HudTest : GameplayFixture {
-  void TearDown() override {
-    MainMenu::openOnLevel = 0;
-    GameplayFixture::TearDown();
-  }
   template <class T>
   T* Get(const char* path) {
     SceneObject* o = engine->FindByPath(path);
@@ -175,6 +172,35 @@ TEST_F(HudTest, MarkersFollowTheStandingBoxes) {
   Frames(2);
   EXPECT_EQ(markers->shownMarkers(), 3);
   EXPECT_EQ(Get<Text>("Canvas/Mission Detail")->text, "3 boxes left");
+}
+
+// In an Air level the markers lead to the nearest ramps: the one the car has just jumped off lies
+// behind it and is left out, until the car turns back towards it.
+TEST_F(HudTest, TheRampJustLeftBehindIsNotMarked) {
+  LevelInfo::airTime = 10;
+  StartLevel(1, 2);
+  auto* markers = FindObjectOfType<GuidanceMarkers>();
+  ASSERT_NE(markers, nullptr);
+  auto ramps = engine->FindObjectsOfType<JumpTrigger>();
+  ASSERT_FALSE(ramps.empty());
+  const Vec3 ramp = ramps[0]->transform().position();
+  SceneObject* car = GameManager::Instance()->playerObj.get();
+  for (float turn : {0.0f, 180.0f}) {
+    // 9 m beyond the ramp along +z: facing on (0) it lies behind, facing back (180) ahead.
+    car->transform().SetPosition(ramp + Vec3(0, 1, 9));
+    car->transform().SetRotation(EulerDegrees({0, turn, 0}));
+    Frames(1);
+    const Vec3 at = car->transform().position();
+    const std::string label = std::to_string(std::lround(glm::length(ramp - at))) + " m";
+    bool marked = false;
+    for (const auto& m : markers->markers)
+      if (m && m->object().activeSelf() && m->text.size() >= label.size() &&
+          m->text.compare(m->text.size() - label.size(), label.size(), label) == 0 &&
+          m->text[m->text.size() - label.size() - 1] == '\n')
+        marked = true;
+    EXPECT_EQ(marked, turn != 0) << "turn " << turn << ", ramp " << label << " away";
+    EXPECT_GT(markers->shownMarkers(), 0) << "other ramps stay marked";
+  }
 }
 
 TEST_F(HudTest, TheCompletePanelShowsWhatTheStoreHoldsAfterNext) {

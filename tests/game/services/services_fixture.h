@@ -13,6 +13,8 @@
 #include "engine/core/time.h"
 #include "engine/prefs/pref_store.h"
 #include "engine/ui/ui.h"
+#include "game/core/level_info.h"
+#include "game/frontend/main_menu.h"
 #include "game/register.h"
 #include "platform/ad_mediation.h"
 #include "platform/game_services.h"
@@ -30,6 +32,9 @@ struct ServicesFixture : ::testing::Test {
 
   void SetUp() override {
     ResetPackages();
+    // The menu's statics outlive an engine; a MainMenu made here starts as at a first launch.
+    MainMenu::openOnLevel = 0;
+    LevelInfo::Reset();
     engine = std::make_unique<engine::Engine>();
     RegisterAllTypes();
     const std::string dir = OFFROAD_SOURCE_DIR "/tests/game/services/fixtures/";

@@ -63,17 +63,19 @@ class Material : public Asset {
   /// factor) and composited over the full image. The shader writes premultiplied colour.
   bool reducedResolution = false;
 
-  /// Grows on every change.
+  /// Grows on every change. Drawn from one counter for all materials, so a material made where
+  /// a freed one lived never shows that one's version to a cache keyed by address.
   uint64_t version() const { return version_; }
 
  private:
-  void Touch() { ++version_; }
+  static uint64_t NextVersion();
+  void Touch() { version_ = NextVersion(); }
   std::string shader_;
   std::map<std::string, Param> params_;
   std::set<std::string> keywords_;
   int queue_ = kQueueOpaque;
   BlendMode blend_ = BlendMode::Opaque;
-  uint64_t version_ = 1;
+  uint64_t version_ = NextVersion();
 };
 
 /// Registers loaders for "material:lit", "material:unlit", "material:particle_additive",

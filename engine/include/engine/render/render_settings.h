@@ -46,7 +46,9 @@ struct QualityLevel {
   // Cameras that ask for high range get a floating-point image, bloom, edge smoothing and tone
   // mapping.
   bool postProcess = false;
-  bool softShadows = true;  // four shadow lookups a pixel instead of one
+  // Filtered lookups of the sun's shadow map a pixel: 1, 2 (a pair skewed across the texel grid,
+  // so no edge keeps the map's stair-steps) or 4.
+  int shadowTaps = 4;
   // Metres over which the ground's fine detail fades out; chunks wholly beyond it draw without the
   // detail (a cheaper shader).
   float terrainDetailDistance = 90;
