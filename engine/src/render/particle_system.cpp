@@ -207,9 +207,9 @@ void ParticleSystem::CollectDraws(const Camera& camera, const Frustum&, std::vec
     float depth = glm::dot(w - eye, ahead);
     // At or behind the lens nothing of it would show but its cost.
     if (depth <= nearClip) continue;
-    float fade = ScreenFade(ScreenSpan(size, depth, focalY), q.particleMaxScreen);
-    if (fade <= 0) continue;
-    c.a *= fade;
+    c.a *= ScreenFade(ScreenSpan(size, depth, focalY), q.particleMaxScreen);
+    // Below one step of an 8-bit channel it changes no pixel, yet costs all of its own.
+    if (c.a < 1.0f / 255) continue;
     Vec4 clip = viewProj * Vec4(w, 1);
     float share = ClippedShare(clip.x / clip.w, clip.y / clip.w, size * focalX / depth, size * focalY / depth);
     if (share <= 0) continue;  // wholly beside the view
