@@ -26,6 +26,7 @@
 #include "engine/physics/physics.h"
 #include "engine/physics/physics_world.h"
 #include "engine/prefs/pref_store.h"
+#include "engine/render/particle_system.h"
 #include "engine/render/render_settings.h"
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
@@ -152,6 +153,13 @@ int main(int argc, char** argv) {
   for (int p = 0; p < int(engine::RenderPass::Count); ++p)
     std::printf(" %11s", engine::RenderPassName(engine::RenderPass(p)));
   std::printf(" %11s %11s\n", "rest", "ground%");
+  // What the transparent pass drew, printed after the table: sprites per frame, the share of the
+  // view their quads cover added up, and the pixels of an average sprite in the 3-D image.
+  struct SpriteRow {
+    int env, level;
+    double sprites, views, pixels;
+  };
+  std::vector<SpriteRow> spriteRows;
   for (int env = 0; env < 3; ++env) {
     if (onlyEnv >= 0 && env != onlyEnv) continue;
     for (int level : {2, 3, 6}) {
@@ -171,9 +179,12 @@ int main(int argc, char** argv) {
       for (int i = 0; i < 30; ++i) eng.RunFrame();
       rs->Finish();
       auto t0 = std::chrono::steady_clock::now();
+      SpriteRow sprites{env, level, 0, 0, 0};
       for (int i = 0; i < frames; ++i) {
         eng.RunFrame();
         rs->Finish();
+        for (engine::ParticleSystem* p : eng.FindObjectsOfType<engine::ParticleSystem>())
+          if (p->isVisible()) sprites.sprites += p->lastDrawnCount(), sprites.views += p->lastCoverage();
       }
       double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
       const auto& st = rs->stats();
@@ -210,7 +221,18 @@ int main(int argc, char** argv) {
       for (double ms : cpuSplit) std::printf(" %11.2f", ms / timed);
       std::printf(" %11s %11.1f\n", "-", groundShare(cpuSplit));
       std::fflush(stdout);
+      double scenePixels = 1280.0 * 720.0 * engine::Quality::current().renderScale *
+                           engine::Quality::current().renderScale;
+      sprites.pixels = sprites.sprites > 0 ? sprites.views * scenePixels / sprites.sprites : 0;
+      sprites.sprites /= frames, sprites.views /= frames;
+      spriteRows.push_back(sprites);
     }
   }
+  std::printf(
+      "# particles per frame: sprites drawn, the view's area their quads cover (in views), pixels per sprite\n");
+  std::printf("%-16s %-6s %10s %10s %10s\n", "terrain", "level", "sprites", "views", "px/sprite");
+  for (const SpriteRow& r : spriteRows)
+    std::printf("%-16s %-6d %10.1f %10.3f %10.0f\n", (std::string(kNames[r.env]) + "-particles").c_str(), r.level,
+                r.sprites, r.views, r.pixels);
   return 0;
 }

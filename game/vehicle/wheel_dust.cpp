@@ -46,6 +46,8 @@ void WheelDust::OnStart() {
       return;
     }
   }
+  // Fewer but denser puffs where the quality asks for fewer particles.
+  p->thinsWithQuality = true;
   kind_ = std::clamp(LevelInfo::envType, 0, 2);
   if (kind_ == 0) {
     // Snow: a quick, bright spray that falls back.

@@ -114,7 +114,6 @@ std::shared_ptr<Material> Builtin(const std::string& name) {
     m->SetRenderQueue(kQueueTransparent);
     m->depthWrite = false;
     m->cullBackFaces = false;
-    m->SetTexture("mainTexture", Assets::Load<Texture2D>("texture:soft_dot"));
   } else if (name == "skid") {
     // Lit and shadowed like the ground it lies on, its print from the tread texture.
     m->SetShader("lit");

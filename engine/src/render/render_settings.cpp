@@ -157,6 +157,8 @@ bool Quality::Load(std::string& error) {
     q.bloomDownsample = int(number(l, ptr, "bloomDownsample", 4, 2, 16));
     q.terrainFineDetail = flag(l, ptr, "terrainFineDetail", true);
     q.skyClouds = flag(l, ptr, "skyClouds", true);
+    q.particleMaxScreen = float(number(l, ptr, "particleMaxScreen", 0.0, 0.0, 10.0));
+    q.particleDensity = float(number(l, ptr, "particleDensity", 1.0, 0.1, 1.0));
     if (l.contains("edgeSmoothing")) {
       const auto& e = l["edgeSmoothing"];
       static const char* kinds[] = {"off", "derivative", "fxaa"};

@@ -113,6 +113,110 @@ TEST_F(ParticleFixture, GravityAndSimulationSpace) {
   EXPECT_NEAR(ps->worldBounds().center.x, 80, 1.0f);  // local particles follow the object
 }
 
+// A camera at the origin looking along +Z, 60 degrees high, 16:9.
+Camera* ViewAlongZ(Engine& engine) {
+  Camera* cam = engine.CreateObject("Cam")->AddComponent<Camera>();
+  cam->pixelWidth = 1280, cam->pixelHeight = 720;
+  return cam;
+}
+
+Frustum Everything() {
+  Frustum all;
+  for (auto& p : all.planes) p = Vec4(0, 0, 0, 1);
+  return all;
+}
+
+TEST_F(ParticleFixture, NoSpriteSpansMoreThanTheQualitysCapAtAnyDistance) {
+  Quality::SetLevel(2);
+  const float cap = Quality::current().particleMaxScreen;
+  ASSERT_GT(cap, 0) << "the game's Low level caps the sprites' size on screen";
+  Camera* cam = ViewAlongZ(engine);
+  const float focalY = 1 / std::tan(30 * kDegToRad);
+  ps->startSize = 2, ps->endSizeFactor = 1, ps->endAlpha = 1, ps->startLifetime = 10, ps->startSpeed = 0;
+  ps->startColor = {1, 1, 1, 0.5f};
+  ps->shape = ParticleShape::Box, ps->shapeBox = Vec3(0);
+  // One sprite a metre across at each distance, from inside the lens to far away, one behind.
+  const float depths[] = {-3, 0.01f, 0.2f, 0.5f, 1, 2, 3, 4, 5, 6, 8, 12, 20, 50, 200};
+  for (float z : depths) ps->object().transform().SetPosition({0.3f, -0.2f, z}), ps->Emit(1);
+  // Some beside the view: they cost vertices and show nothing.
+  ps->object().transform().SetPosition({40, 0, 5}), ps->Emit(1);
+  ps->object().transform().SetPosition({0, -30, 5}), ps->Emit(1);
+  std::vector<DrawItem> items;
+  ps->CollectDraws(*cam, Everything(), items);
+  ASSERT_EQ(items.size(), 1u);
+  const Mesh& m = *items[0].mesh;
+  ASSERT_EQ(m.vertices.size() % 4, 0u);
+  int drawn = int(m.vertices.size() / 4);
+  EXPECT_EQ(drawn, ps->lastDrawnCount());
+  float nearestDrawn = 1e9f;
+  for (int i = 0; i < drawn; ++i) {
+    Vec3 centre = m.vertices[size_t(i) * 4];
+    float half = m.normals[size_t(i) * 4].x;
+    ASSERT_GT(centre.z, 0) << "nothing behind the lens";
+    ASSERT_LT(std::abs(centre.x), 10) << "nothing beside the view";
+    float span = ParticleSystem::ScreenSpan(half, centre.z, focalY);
+    EXPECT_LT(span, cap) << "a sprite at " << centre.z << " m";
+    nearestDrawn = std::min(nearestDrawn, centre.z);
+    // Under half the cap the sprite keeps its colour; above, it is fainter, never brighter.
+    float alpha = m.colors[size_t(i) * 4].a;
+    if (span <= 0.5f * cap) EXPECT_FLOAT_EQ(alpha, 0.5f) << centre.z;
+    else EXPECT_LT(alpha, 0.5f) << centre.z;
+  }
+  // Far sprites all stay; the near ones that would cover the view are gone.
+  EXPECT_LE(nearestDrawn, 1 * focalY / cap + 1);
+  int far = 0;
+  for (float z : depths) far += ParticleSystem::ScreenSpan(1, z, focalY) <= 0.5f * cap ? 1 : 0;
+  EXPECT_GE(drawn, far);
+  EXPECT_LT(drawn, int(std::size(depths)) - 1);
+
+  // Without a cap every sprite beyond the near plane and in the view is drawn.
+  Quality::SetLevel(int(Quality::levels().size()) - 1);
+  ASSERT_EQ(Quality::current().particleMaxScreen, 0);
+  items.clear();
+  ps->CollectDraws(*cam, Everything(), items);
+  EXPECT_EQ(ps->lastDrawnCount(),
+            std::count_if(std::begin(depths), std::end(depths), [&](float z) { return z > cam->nearClip; }));
+}
+
+TEST(ParticleScreenFade, FullUpToHalfTheCapThenDownToNothingAtIt) {
+  struct Row {
+    float span, cap, atLeast, atMost;
+  } rows[] = {
+      {0.01f, 0.4f, 1, 1}, {0.2f, 0.4f, 1, 1}, {0.3f, 0.4f, 0.4f, 0.6f}, {0.39f, 0.4f, 0, 0.05f},
+      {0.4f, 0.4f, 0, 0},  {3, 0.4f, 0, 0},    {1e9f, 0.4f, 0, 0},       {5, 0, 1, 1},  // cap 0: none
+  };
+  for (const Row& r : rows) {
+    float f = ParticleSystem::ScreenFade(r.span, r.cap);
+    EXPECT_GE(f, r.atLeast) << r.span << " of " << r.cap;
+    EXPECT_LE(f, r.atMost) << r.span << " of " << r.cap;
+  }
+}
+
+TEST_F(ParticleFixture, ThinningSystemsEmitFewerDenserParticlesAtLowQuality) {
+  Quality::SetLevel(2);
+  const float density = Quality::current().particleDensity;
+  ASSERT_LT(density, 1) << "the game's Low level thins the wheels' dust";
+  ps->startColor = {1, 1, 1, 0.4f}, ps->endAlpha = 1, ps->startSpeed = 0;
+  ps->shape = ParticleShape::Box, ps->shapeBox = Vec3(0);
+  ps->object().transform().SetPosition({0, 0, 30});
+  ps->Play();
+  Frames(120);  // steady state: rate x lifetime x density
+  EXPECT_NEAR(ps->particleCount(), 100, 3) << "systems that do not thin keep their rate";
+  ps->thinsWithQuality = true;
+  ps->Clear();
+  Frames(120);
+  EXPECT_NEAR(ps->particleCount(), 100 * density, 3);
+  // Each stands for 1/density of them: n layers of alpha a cover 1 - (1 - a)^n.
+  std::vector<DrawItem> items;
+  ps->CollectDraws(*ViewAlongZ(engine), Everything(), items);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_NEAR(items[0].mesh->colors[0].a, 1 - std::pow(0.6f, 1 / density), 1e-4f);
+  // Bursts and explicit emission keep their counts.
+  ps->Stop(), ps->Clear();
+  ps->Emit(10);
+  EXPECT_EQ(ps->particleCount(), 10);
+}
+
 // What a strip hands the renderer, with nothing culled.
 std::vector<DrawItem> StripDraws(Engine& engine, SkidStrip& s) {
   Camera* cam = engine.CreateObject("Cam")->AddComponent<Camera>();

@@ -4,6 +4,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/transform.h"
 #include "engine/display/display.h"
+#include "engine/render/particle_system.h"
 #include "engine/render/primitives.h"
 #include "engine/render/render_settings.h"
 #include "engine/render/render_system.h"
@@ -121,6 +122,42 @@ namespace {
 
 // Two cameras draw lit things with the same shader in one frame: each draw is placed by its own
 // camera's view, not by the view of the camera that used the shader before it.
+TEST_F(GlBasics, ASpriteIsASoftRoundDotFillingItsSize) {
+  const int saved = Quality::level();
+  Quality::SetLevel(int(Quality::levels().size()) - 1);  // full resolution, no cap on the size
+  cam->clearColor = {0, 0, 0, 1};
+  SceneObject* o = engine.CreateObject("Puff");
+  o->transform().SetPosition({0, 0, 3});
+  auto* ps = o->AddComponent<ParticleSystem>();
+  ps->playOnAwake = false, ps->additive = false, ps->startSpeed = 0, ps->startLifetime = 100;
+  ps->startSize = 2, ps->endSizeFactor = 1, ps->endAlpha = 1, ps->startColor = {1, 1, 1, 1};
+  ps->shape = ParticleShape::Box, ps->shapeBox = Vec3(0);
+  ps->Emit(1);
+  // A metre of half size at 3 m: 1 / (3 tan 30 degrees) of the 45 pixels from the middle to the top.
+  const float radius = 45 / (3 * std::tan(30 * kDegToRad));
+  struct Row {
+    float along;  // share of the radius from the centre
+    float diagonal;
+    float lo, hi;  // red expected
+  } rows[] = {
+      {0, 0, 0.95f, 1.0f},     // solid in the middle
+      {0.5f, 0, 0.4f, 0.6f},   // half way out: half covered
+      {0, 0.5f, 0.4f, 0.6f},   // the same in every direction
+      {0.9f, 0, 0.0f, 0.06f},  // almost nothing at the rim
+      {0, 1.2f, 0.0f, 0.01f},  // the quad's corners stay empty
+      {1.3f, 0, 0.0f, 0.01f},  // beyond: the clear colour
+  };
+  for (const Row& r : rows) {
+    float d = r.diagonal * radius;  // along the diagonal up and to the right
+    int x = 80 + int(std::lround(r.along * radius + d * 0.7071f));
+    int y = 45 - int(std::lround(d * 0.7071f));
+    float red = Pixel(x, y).x;
+    EXPECT_GE(red, r.lo) << r.along << " " << r.diagonal;
+    EXPECT_LE(red, r.hi) << r.along << " " << r.diagonal;
+  }
+  Quality::SetLevel(saved);
+}
+
 TEST_F(GlBasics, EachCameraDrawsWithItsOwnView) {
   SceneObject* so = engine.CreateObject("Sun");
   so->AddComponent<Light>()->color = {1, 1, 1, 1};  // shining along +Z, onto the walls' fronts

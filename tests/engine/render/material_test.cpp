@@ -96,7 +96,6 @@ TEST(Material, BuiltinAssets) {
   EXPECT_EQ(fx->blend(), BlendMode::Additive);
   EXPECT_GE(fx->renderQueue(), kQueueTransparent);
   EXPECT_FALSE(fx->depthWrite);
-  EXPECT_TRUE(fx->GetTexture("mainTexture"));
   std::string err;
   EXPECT_FALSE(Assets::TryLoadAs(typeid(Material), "material:nonsense", err));
   EXPECT_NE(err.find("material:nonsense"), std::string::npos);

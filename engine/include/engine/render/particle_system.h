@@ -14,6 +14,7 @@ enum class SimulationSpace { Local = 0, World = 1 };
 class ParticleSystem : public Renderer {
  public:
   static void Reflect(TypeBuilder<ParticleSystem>& t);
+  ParticleSystem() { castShadows = false; }  // see-through sprites only keep the light
 
   bool playOnAwake = true;
   bool loop = true;
@@ -35,6 +36,10 @@ class ParticleSystem : public Renderer {
   int maxParticles = 1000;  // also clamped by the quality level's particle budget
   bool additive = true;     // additive blending, else alpha
   uint32_t seed = 1;
+  /// Continuous emission follows the quality level's particle density, each particle a little
+  /// more opaque where fewer are emitted, so that a cloud looks about as thick (bursts and Emit
+  /// keep their counts).
+  bool thinsWithQuality = false;
 
   void Play();
   /// Stops emitting; living particles run out their lifetime.
@@ -56,6 +61,18 @@ class ParticleSystem : public Renderer {
   };
   const std::vector<Particle>& particles() const { return particles_; }
 
+  /// Share of the view's height a sprite `halfSize` metres across at `depth` metres along the
+  /// view spans, for a projection whose [1][1] entry is `focalY`.
+  static float ScreenSpan(float halfSize, float depth, float focalY) { return halfSize * focalY / depth; }
+  /// Opacity factor for a sprite spanning `span` of the view under the quality's cap `maxSpan`
+  /// (0: none): 1 up to half the cap, then down to 0 at the cap, where it is no longer drawn.
+  static float ScreenFade(float span, float maxSpan);
+
+  /// What the last CollectDraws drew (for benchmarks): sprites, and the share of the view their
+  /// quads cover, added up (2: twice the view's pixels).
+  int lastDrawnCount() const { return lastDrawn_; }
+  float lastCoverage() const { return lastCoverage_; }
+
   Bounds worldBounds() const override;
   void CollectDraws(const Camera& camera, const Frustum& frustum, std::vector<DrawItem>& out) override;
 
@@ -74,6 +91,8 @@ class ParticleSystem : public Renderer {
   bool seeded_ = false;
   std::shared_ptr<Mesh> mesh_;
   std::shared_ptr<Material> material_;
+  int lastDrawn_ = 0;
+  float lastCoverage_ = 0;
 };
 
 /// Skid marks: quads appended along a wheel's path, fading with age; the oldest are reused once

@@ -65,6 +65,11 @@ struct QualityLevel {
   // texture); without it, the cheaper far material with only the detail's grain on top.
   bool terrainFineDetail = true;
   bool skyClouds = true;  // the sky's clouds (one texture read in every sky pixel)
+  // Particles. The largest share of the view's height a sprite may span (0: no cap): sprites
+  // fade out on their way there, so that one passing the lens never fills the view.
+  float particleMaxScreen = 0;
+  // Share of continuous emission kept by the systems that thin with quality (0.1 to 1).
+  float particleDensity = 1;
 };
 
 /// Presets 0..6 from assets/settings/quality.json, switchable at run time.
