@@ -27,6 +27,7 @@ const std::vector<std::vector<std::string>> kVariants = {{},
                                                          {"FAR", "SHADOWS"},
                                                          {"FAR", "GRAIN"},
                                                          {"NO_CLOUDS"},
+                                                         {"DOME", "NO_CLOUDS"},
                                                          {"COVERAGE"}};
 
 TEST(Shaders, AllValidForGl33CoreAndEs300) {
