@@ -14,6 +14,7 @@ uniform mat4 u_invViewProj;
 uniform vec3 u_skyColor;
 uniform vec3 u_fogColor;
 uniform float u_fogOn;
+uniform vec4 u_horizon;  // a landscape's own haze at the horizon, alpha its share
 uniform vec3 u_sunColor;
 uniform float u_time;
 out vec3 v_ray;
@@ -38,7 +39,7 @@ void main() {
   v_ray = far.xyz / far.w - near.xyz / near.w;
   gl_Position = vec4(p, 1.0, 1.0);
 #endif
-  v_horizon = mix(u_skyColor, u_fogColor, u_fogOn);
+  v_horizon = mix(mix(u_skyColor, u_fogColor, u_fogOn), u_horizon.rgb, u_horizon.a);
   v_zenith = u_skyColor * vec3(0.78, 0.86, 1.0);
   v_sunTint = u_sunColor / max(max(u_sunColor.r, max(u_sunColor.g, u_sunColor.b)), 0.001);
   v_drift = vec2(u_time * 0.0015, u_time * 0.0006);

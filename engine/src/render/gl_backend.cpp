@@ -894,6 +894,8 @@ class GlBackend final : public RenderBackend {
     glUniform3f(p->Loc("u_skyColor"), s.r, s.g, s.b);
     glUniform3f(p->Loc("u_fogColor"), f.r, f.g, f.b);
     glUniform1f(p->Loc("u_fogOn"), RenderSettings::fog ? 1.0f : 0.0f);
+    const Color& hz = RenderSettings::skyHorizon;
+    glUniform4f(p->Loc("u_horizon"), hz.r, hz.g, hz.b, std::clamp(hz.a, 0.0f, 1.0f));
     // Without a sun: one straight overhead, no colour of its own.
     Vec3 sd = lights.hasSun ? lights.sunDirection : Vec3(0, -1, 0);
     Color sc = lights.hasSun ? lights.sunColor : Color(0.0f, 0.0f, 0.0f, 1.0f);

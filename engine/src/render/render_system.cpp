@@ -262,6 +262,7 @@ void RegisterRenderTypes() {
   Registry::StaticField(rs, "fogDensity", &RenderSettings::fogDensity);
   Registry::StaticField(rs, "ambientLight", &RenderSettings::ambientLight);
   Registry::StaticField(rs, "skyColor", &RenderSettings::skyColor);
+  Registry::StaticField(rs, "skyHorizon", &RenderSettings::skyHorizon);
   StaticInfo& q = Registry::AddStatic("Quality");
   q.fields.push_back({"level", [] { return Value(Quality::level()); },
                       [](const Value& v, std::string& err) {

@@ -166,3 +166,30 @@ TEST_F(SkyOverGround, NoPixelPastTheGroundMissesItsSky) {
 }
 
 }  // namespace
+
+// Below and at the horizon the sky is its horizon colour: the fog's, or a landscape's own haze
+// by its share. Seen from beyond the rim, looking away, the lower half of the view is all of it.
+TEST_F(SkyOverGround, TheHorizonTakesALandscapesHazeByItsShare) {
+  RenderSettings::fog = true;
+  RenderSettings::fogColor = {1.0f, 0.73f, 0.49f, 1};
+  cam->clearFlags = ClearFlags::Sky;
+  cam->transform().SetPosition({64, 20, 200});
+  cam->transform().SetEulerAngles({0, 0, 0});
+  const Color haze{0.9f, 0.83f, 0.7f, 1};
+  struct Case {
+    float share;
+    Color expected;
+  };
+  const Case cases[] = {{0, RenderSettings::fogColor}, {1, haze}, {0.5f, {0.95f, 0.78f, 0.595f, 1}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.share);
+    RenderSettings::skyHorizon = {haze.r, haze.g, haze.b, c.share};
+    Picture p = ShootPicture(engine, "sky_horizon.png");
+    for (int x : {10, p.w / 2, p.w - 10}) {
+      Color got = p.At(x, p.h - 5);
+      EXPECT_NEAR(got.r, c.expected.r, 0.02f);
+      EXPECT_NEAR(got.g, c.expected.g, 0.02f);
+      EXPECT_NEAR(got.b, c.expected.b, 0.02f);
+    }
+  }
+}
