@@ -1,6 +1,8 @@
-// The scene to the output image, scaled to its size on the way: edge smoothing across the scene's
-// texels, the bloom added, a tone curve that leaves colours below 0.75 alone and rolls brighter
-// ones off towards white, and a light grade (a little more colour, a soft vignette).
+// The scene's finished picture, one pixel for each of its texels: edge smoothing across them, the
+// bloom added, a tone curve that leaves colours below 0.75 alone and rolls brighter ones off
+// towards white, and a light grade (a little more colour, a soft vignette). A larger output gets
+// a plain scaled copy of this picture afterwards: a pixel of that copy costs a software renderer
+// well under half of one of this pass, so this pass runs on the fewer pixels.
 // FXAA: the five-tap version with four more taps on an edge. EDGE_AA: no tap beyond the one every
 // pixel takes; the screen derivatives of that tap give each pixel its neighbours inside its 2x2
 // block, and an edge there is blended across. (A software renderer runs both sides of a branch,
@@ -30,7 +32,8 @@ vec3 Grade(vec3 c, vec2 uv) {
 
 void main() {
   vec2 uv = v_uv;
-  vec3 rgbM = texture(u_scene, uv).rgb;
+  // One texel a pixel: no filtering to pay for.
+  vec3 rgbM = texelFetch(u_scene, ivec2(gl_FragCoord.xy), 0).rgb;
   vec3 color = rgbM;
 #ifdef FXAA
   vec2 t = u_sceneTexel;
@@ -54,15 +57,13 @@ void main() {
 #ifdef EDGE_AA
   // Each pixel's partner across its 2x2 block comes from the screen derivatives of the one tap:
   // the pixel plus or minus the difference. Where that difference is an edge, the pixel moves
-  // half-way to its partner, so edges inside a block soften without a second tap.
+  // half-way to its partner, so edges inside a block soften without a second tap. The edge test
+  // takes the derivatives of the brightness alone (one value, not three).
   vec3 dx = dFdx(rgbM), dy = dFdy(rgbM);
   vec2 side = step(0.5, fract(gl_FragCoord.xy * 0.5)) * -2.0 + 1.0;  // +1 left/lower, -1 right/upper
-  float lx = abs(dot(min(dx, vec3(1.0)), vec3(0.299, 0.587, 0.114)));
-  float ly = abs(dot(min(dy, vec3(1.0)), vec3(0.299, 0.587, 0.114)));
   float m = Luma(rgbM);
-  float threshold = max(0.04, m * 0.125);
-  float wx = lx > threshold ? 0.25 : 0.0, wy = ly > threshold ? 0.25 : 0.0;
-  color = rgbM + (wx * side.x) * dx + (wy * side.y) * dy;
+  vec2 w = step(max(0.04, m * 0.125), abs(vec2(dFdx(m), dFdy(m)))) * 0.25 * side;
+  color = rgbM + w.x * dx + w.y * dy;
 #endif
   color += texture(u_bloom, uv).rgb * u_bloomStrength;
   fragColor = vec4(Grade(ToneMap(color), uv), 1.0);

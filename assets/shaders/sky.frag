@@ -21,9 +21,12 @@ void main() {
   c64 *= c64;
   sky += v_sunTint * (c8 * 0.18 + c64 * 0.25);
 #ifndef NO_CLOUDS
-  // Clouds on a plane: two noises of one texel (one read), thinning towards the horizon.
+  // Clouds on a plane: two noises of one texel (one read), thinning towards the horizon. The read
+  // names its level of detail, the finest: working it out per pixel and blending two levels made
+  // the clouds most of the sky's cost, and where the plane's texels would crowd into a pixel
+  // (low over the horizon) the clouds have already faded out.
   vec2 p = d.xz * (0.045 / max(h, 0.01)) + v_drift;
-  vec4 n = texture(u_clouds, p);
+  vec4 n = textureLod(u_clouds, p, 0.0);
   float c = n.a * 0.6 + n.r * 0.4;
   float cover = smoothstep(0.5, 0.68, c) * smoothstep(0.02, 0.25, h);
   vec3 cloud = mix(v_horizon * 0.92, 0.75 + 0.25 * v_sunTint, 0.6 + 0.4 * c4);

@@ -12,6 +12,8 @@ class LandscapeAmbience : public engine::Component {
   engine::Color ambient{0.42f, 0.44f, 0.48f, 1};
   engine::Color sky{0.56f, 0.70f, 0.84f, 1};
   float sunIntensity = 1.1f;  // of the light tagged "MainLight"
+  // The sky's haze at the horizon, alpha its share over the fog's colour (0: the fog's colour).
+  engine::Color horizon{0, 0, 0, 0};
 
  protected:
   void OnEnable() override;

@@ -365,10 +365,12 @@ def box_anchors(name):
 
 # Sky fill (ambient), sky colour and sun strength per landscape. The snow and the green hills share
 # a warm sun: on the snow a weaker sun under a cold, bright sky keeps the snow white-blue.
+# Ambient, sky, sun intensity, and the sky's own haze at the horizon (alpha its share over the fog's
+# colour): the desert's warm fog would tint its whole low sky salmon where no tone curve runs.
 AMBIENCE = {
-    "Snow": ("#6E7FA6FF", "#A9C6E2FF", 0.76),
-    "Green": ("#6A707AFF", "#8FB3D6FF", 1.1),
-    "Desert": ("#7A7E8CFF", "#9FBCD8FF", 1.0),
+    "Snow": ("#6E7FA6FF", "#A9C6E2FF", 0.76, "#00000000"),
+    "Green": ("#6A707AFF", "#8FB3D6FF", 1.1, "#00000000"),
+    "Desert": ("#7A7E8CFF", "#9FBCD8FF", 1.0, "#E6D3B3FF"),
 }
 
 
@@ -399,8 +401,8 @@ def landscape_root(name, terrain, seed):
         # Their own layer: the free camera's clicks pass through them.
         walls.append(obj("Wall " + wname, comp("BoxCollider", size=[1, 1, 1]), position=pos, scale=scale,
                          layer="Boundary"))
-    ambient, sky, sun = AMBIENCE[name]
-    root = obj(name, comp("LandscapeAmbience", ambient=ambient, sky=sky, sunIntensity=sun),
+    ambient, sky, sun, horizon = AMBIENCE[name]
+    root = obj(name, comp("LandscapeAmbience", ambient=ambient, sky=sky, sunIntensity=sun, horizon=horizon),
                children=[ground, spawn, boxes, ramps, props, scenery, prop_shadows, routes(name),
                          obj("Boundary", children=walls)],
                active=False)

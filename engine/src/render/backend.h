@@ -34,9 +34,11 @@ class RenderBackend {
   virtual void DrawShadowMap(const ShadowView& view, const std::vector<DrawItem>& casters, RenderStats& stats) {
     (void)view, (void)casters, (void)stats;
   }
-  virtual void DrawCamera(const Camera& camera, std::vector<DrawItem>& items, const LightSet& lights,
+  /// `skyFloor`: the sine of the lowest elevation at which the sky can show in this view (-1:
+  /// anywhere); the sky is drawn only from there up.
+  virtual void DrawCamera(const Camera& camera, std::vector<DrawItem>& items, const LightSet& lights, float skyFloor,
                           RenderStats& stats) {
-    (void)camera, (void)items, (void)lights, (void)stats;
+    (void)camera, (void)items, (void)lights, (void)skyFloor, (void)stats;
   }
   /// Puts the 3-D image on the output and draws the UI over it.
   virtual void DrawUi(const std::vector<UiQuad>& quads) { (void)quads; }

@@ -81,6 +81,10 @@ struct Target {
   GLuint colourOnlyFbo = 0;  // the same colour without the depth, for passes that sample it
 };
 
+// The sky's dome section: this many triangles from the zenith down to its lowest ring (the
+// count is the shader's too).
+constexpr int kSkyDomeSegments = 16;
+
 // Texture units of the scene copies, above those the materials use.
 constexpr int kShadowUnit = 13, kDepthUnit = 14, kGrabUnit = 15;
 
@@ -185,7 +189,7 @@ class GlBackend final : public RenderBackend {
     Phase(RenderPass::Count);
   }
 
-  void DrawCamera(const Camera& cam, std::vector<DrawItem>& items, const LightSet& lights,
+  void DrawCamera(const Camera& cam, std::vector<DrawItem>& items, const LightSet& lights, float skyFloor,
                   RenderStats& stats) override {
     FirstFrameStep("3-D view");
     ++viewPass_;
@@ -247,7 +251,7 @@ class GlBackend final : public RenderBackend {
       DrawOne(items[i], view, viewProj, eye, lights, stats);
     }
     Phase(RenderPass::Sky);
-    if (cam.clearFlags == ClearFlags::Sky) DrawSky(viewProj, lights);
+    if (cam.clearFlags == ClearFlags::Sky) DrawSky(view, proj, lights, skyFloor);
     Phase(RenderPass::Effects);
     // The later queues: copies of the opaque scene first, for the shaders that read them.
     const int factor = Quality::current().effectsDownsample;
@@ -864,20 +868,35 @@ class GlBackend final : public RenderBackend {
   }
 
   // ---- drawing ----
-  void DrawSky(const Mat4& viewProj, const LightSet& lights) {
-    Program* p = Quality::current().skyClouds ? GetProgram("sky", {}) : GetProgram("sky", {"NO_CLOUDS"});
+  // Over the ground only the part of the sky above `skyFloor` (the sine of an elevation) can
+  // show: there a dome section around the eye, otherwise a triangle over the whole view.
+  void DrawSky(const Mat4& view, const Mat4& proj, const LightSet& lights, float skyFloor) {
+    const bool dome = skyFloor > -1;
+    std::set<std::string> keys;
+    if (!Quality::current().skyClouds) keys.insert("NO_CLOUDS");
+    if (dome) keys.insert("DOME");
+    Program* p = GetProgram("sky", keys);
     if (!p) {
       glClearColor(RenderSettings::skyColor.r, RenderSettings::skyColor.g, RenderSettings::skyColor.b, 1);
       glClear(GL_COLOR_BUFFER_BIT);
       return;
     }
     glUseProgram(p->id);
-    glUniformMatrix4fv(p->Loc("u_invViewProj"), 1, GL_FALSE, glm::value_ptr(glm::inverse(viewProj)));
+    if (dome) {
+      // Directions from the eye: the view's turn without its position.
+      const Mat4 turn = proj * Mat4(glm::mat3(view));
+      glUniformMatrix4fv(p->Loc("u_viewProjTurn"), 1, GL_FALSE, glm::value_ptr(turn));
+      glUniform1f(p->Loc("u_floor"), skyFloor);
+    } else {
+      glUniformMatrix4fv(p->Loc("u_invViewProj"), 1, GL_FALSE, glm::value_ptr(glm::inverse(proj * view)));
+    }
     const Color& s = RenderSettings::skyColor;
     const Color& f = RenderSettings::fogColor;
     glUniform3f(p->Loc("u_skyColor"), s.r, s.g, s.b);
     glUniform3f(p->Loc("u_fogColor"), f.r, f.g, f.b);
     glUniform1f(p->Loc("u_fogOn"), RenderSettings::fog ? 1.0f : 0.0f);
+    const Color& hz = RenderSettings::skyHorizon;
+    glUniform4f(p->Loc("u_horizon"), hz.r, hz.g, hz.b, std::clamp(hz.a, 0.0f, 1.0f));
     // Without a sun: one straight overhead, no colour of its own.
     Vec3 sd = lights.hasSun ? lights.sunDirection : Vec3(0, -1, 0);
     Color sc = lights.hasSun ? lights.sunColor : Color(0.0f, 0.0f, 0.0f, 1.0f);
@@ -896,7 +915,7 @@ class GlBackend final : public RenderBackend {
     glDisable(GL_CULL_FACE);
     glDepthMask(GL_FALSE);
     glBindVertexArray(emptyVao_);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDrawArrays(GL_TRIANGLES, 0, dome ? 3 * kSkyDomeSegments : 3);
     glDepthMask(GL_TRUE);
   }
 

@@ -26,6 +26,7 @@ void RenderSettings::Reset() {
   fogDensity = 0.008f;
   ambientLight = {0.35f, 0.37f, 0.42f, 1};
   skyColor = {0.55f, 0.68f, 0.80f, 1};
+  skyHorizon = {0, 0, 0, 0};
 }
 
 void RenderSettings::Apply(const Value& section) {
@@ -38,6 +39,7 @@ void RenderSettings::Apply(const Value& section) {
     else if (key == "fogDensity") ok = FieldTraits<float>::FromValue(v, fogDensity, err);
     else if (key == "ambient") ok = FieldTraits<Color>::FromValue(v, ambientLight, err);
     else if (key == "sky") ok = FieldTraits<Color>::FromValue(v, skyColor, err);
+    else if (key == "skyHorizon") ok = FieldTraits<Color>::FromValue(v, skyHorizon, err);
     else Log::Line("render section: unknown key \"" + key + "\"");
     if (!ok) Log::Line("render section: " + key + ": " + err);
   }

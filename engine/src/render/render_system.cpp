@@ -14,6 +14,7 @@
 #include "engine/render/primitives.h"
 #include "engine/render/render_settings.h"
 #include "render/backend.h"
+#include "render/sky_bound.h"
 
 namespace engine {
 
@@ -66,6 +67,32 @@ bool RenderSystem::RequestScreenshot(const std::string& path, std::string& error
   return true;
 }
 
+// Where this camera's sky can show: above the highest floor that any one ground it draws gives
+// (each alone hides everything below its own).
+static float SkyFloorFor(const Camera& cam, const std::vector<Handle<Renderer>>& renderers) {
+  if (cam.clearFlags != ClearFlags::Sky) return -1;
+  const Mat4 unproject = glm::inverse(cam.projectionMatrix(cam.aspect()));
+  auto viewPoint = [&](float x, float y, float z) {
+    Vec4 p = unproject * Vec4(x, y, z, 1);
+    return Vec3(p) / p.w;
+  };
+  const float nearReach = glm::length(viewPoint(1, 1, -1));
+  const float farClip = viewPoint(0, 0, 1).z;
+  const Vec3 eye = cam.transform().position();
+  float floor = -1;
+  for (const Handle<Renderer>& hr : renderers) {
+    auto* t = dynamic_cast<TerrainRenderer*>(hr.get());
+    if (!t || !t->terrain || t->chunkCount() == 0 || !t->isActiveAndEnabled()) continue;
+    if (!(cam.layerMask & (1u << (t->object().layer() & 31)))) continue;
+    const Material* m = t->material.get();
+    if (!m || !m->depthWrite || m->blend() != BlendMode::Opaque || m->renderQueue() >= kQueueAfterOpaque) continue;
+    const Bounds b = t->worldBounds();
+    floor = std::max(
+        floor, SkyFloor(*t->terrain, b.center.y - b.extents.y, t->transform().localToWorld(), eye, nearReach, farClip));
+  }
+  return floor;
+}
+
 static LightSet GatherLights(Engine& engine, Vec3 eye) {
   LightSet set;
   std::vector<Light*> points;
@@ -104,6 +131,7 @@ void RenderSystem::OnRender() {
   stats_.meshUploads = stats_.textureUploads = stats_.materialUploads = 0;
   stats_.depthCopies = stats_.grabCopies = stats_.reducedPasses = stats_.groundShadowDraws = 0;
   stats_.postProcessed = false;
+  stats_.skyFloor = -1;
   for (double& ms : stats_.passMs) ms = 0;
   for (double& ms : stats_.passCpuMs) ms = 0;
 
@@ -164,7 +192,9 @@ void RenderSystem::OnRender() {
       DrawShadows(*cam, renderers, lights);
       shadowDrawn = true;
     }
-    backend_->DrawCamera(*cam, items_, lights, stats_);
+    const float skyFloor = SkyFloorFor(*cam, renderers);
+    stats_.skyFloor = skyFloor;
+    backend_->DrawCamera(*cam, items_, lights, skyFloor, stats_);
   }
   if (backend_->gpu()) {
     std::vector<UiQuad> quads;
@@ -232,6 +262,7 @@ void RegisterRenderTypes() {
   Registry::StaticField(rs, "fogDensity", &RenderSettings::fogDensity);
   Registry::StaticField(rs, "ambientLight", &RenderSettings::ambientLight);
   Registry::StaticField(rs, "skyColor", &RenderSettings::skyColor);
+  Registry::StaticField(rs, "skyHorizon", &RenderSettings::skyHorizon);
   StaticInfo& q = Registry::AddStatic("Quality");
   q.fields.push_back({"level", [] { return Value(Quality::level()); },
                       [](const Value& v, std::string& err) {

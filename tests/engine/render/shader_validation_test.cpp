@@ -29,6 +29,7 @@ const std::vector<std::vector<std::string>> kVariants = {{},
                                                          {"FAR", "SHADOWS", "SHADOW_PAIR"},
                                                          {"FAR", "GRAIN"},
                                                          {"NO_CLOUDS"},
+                                                         {"DOME", "NO_CLOUDS"},
                                                          {"COVERAGE"}};
 
 TEST(Shaders, AllValidForGl33CoreAndEs300) {

@@ -17,12 +17,16 @@ struct RenderSettings {
   static inline float fogDensity = 0.008f;  // exponential-squared, per metre
   static inline Color ambientLight{0.35f, 0.37f, 0.42f, 1};
   static inline Color skyColor{0.55f, 0.68f, 0.80f, 1};
+  /// The sky's colour at the horizon where a landscape wants its own haze there; alpha is how
+  /// much of it replaces the fog's colour (or, without fog, the sky's): 0 leaves them.
+  static inline Color skyHorizon{0, 0, 0, 0};
 
   /// The first enabled directional light (null when none).
   static Light* sun();
   static void SetSunColor(Color c);
   static void Reset();
-  /// Applies {"fog", "fogColor", "fogDensity", "ambient", "sky"}; unknown keys are logged.
+  /// Applies {"fog", "fogColor", "fogDensity", "ambient", "sky", "skyHorizon"}; unknown keys are
+  /// logged.
   static void Apply(const Value& section);
 };
 

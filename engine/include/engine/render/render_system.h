@@ -38,6 +38,8 @@ struct RenderStats {
   int reducedPasses = 0;
   int groundShadowDraws = 0;   // ground chunks drawn with the sun's shadow lookup
   bool postProcessed = false;  // the frame went through bloom, edge smoothing and the tone curve
+  /// The sine of the lowest elevation the last camera's sky was drawn down to (-1: all of it).
+  float skyFloor = -1;
   /// Milliseconds per pass this frame, filled only while pass timing is on (it waits for the
   /// GPU between passes, so it slows the frame down; for benchmarks only).
   double passMs[int(RenderPass::Count)] = {};
