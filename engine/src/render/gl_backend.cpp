@@ -86,7 +86,7 @@ struct Target {
 constexpr int kShadowUnit = 13, kDepthUnit = 14, kGrabUnit = 15;
 // The software renderer shades in square tiles of this many pixels, one thread a tile; the
 // reduced pass moves within its target in steps of kShiftStep to share its work out over them.
-constexpr int kRasterTile = 64, kShiftStep = 4;
+constexpr int kRasterTile = 64, kShiftStep = 8;
 
 // What the shaders of one pass see of the scene behind them.
 struct PassInputs {
