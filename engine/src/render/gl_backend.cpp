@@ -1227,11 +1227,16 @@ class GlBackend final : public RenderBackend {
     glClearColor(0, 0, 0, 0);
     // Shaders that read the depth test against it themselves; only the others need a depth
     // attachment at this size.
+    // Items that show the scene itself (a haze reads its colour) draw first: what they show lies
+    // behind every effect, and the renderer switches programs once instead of at every item.
     bool needDepth = false;
+    std::vector<size_t> sceneFirst, rest;
     for (size_t k = from; k < items.size(); ++k)
-      if (items[k].material->reducedResolution && items[k].mesh && !items[k].mesh->indices.empty())
-        if (Program* p = GetProgram(items[k].material->shader(), items[k].material->keywords()); p && !p->readsDepth)
-          needDepth = true;
+      if (items[k].material->reducedResolution && items[k].mesh && !items[k].mesh->indices.empty()) {
+        Program* p = GetProgram(items[k].material->shader(), items[k].material->keywords());
+        if (p && !p->readsDepth) needDepth = true;
+        (p && p->readsGrab ? sceneFirst : rest).push_back(k);
+      }
     Program* down = needDepth ? GetProgram("depth_downsample", {}) : nullptr;
     glDepthMask(GL_TRUE);
     for (const Rect& l : cleared) {
@@ -1260,11 +1265,8 @@ class GlBackend final : public RenderBackend {
     }
     // The blend modes already leave premultiplied colour over a clear target.
     glScissor(drawn.x, drawn.y, drawn.w, drawn.h);
-    for (size_t k = from; k < items.size(); ++k) {
-      const DrawItem& item = items[k];
-      if (!item.material->reducedResolution || !item.mesh || item.mesh->indices.empty()) continue;
-      DrawOne(item, view, viewProj, eye, lights, stats);
-    }
+    for (const auto* order : {&sceneFirst, &rest})
+      for (size_t k : *order) DrawOne(items[k], view, viewProj, eye, lights, stats);
     ++stats.reducedPasses;
     pass_ = full;
     glViewport(viewRect.x, viewRect.y, viewRect.w, viewRect.h);
