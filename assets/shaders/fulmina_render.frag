@@ -30,6 +30,7 @@ uniform float _StepBudget;
 uniform highp sampler2D _CameraDepthTexture;
 uniform vec4 _ZBufferParams;
 uniform vec4 _ScreenParams;
+uniform vec2 _ScreenShift;  // where the pass starts in its target
 
 uniform vec3 u_fogColor;
 uniform float u_fogDensity;
@@ -170,7 +171,7 @@ void main() {
   float tExit = -b + s;
   // Along this ray the scene ends here.
   vec3 forward = normalize(_Camera2World[2].xyz);
-  float sceneDepth = EyeDepth(texture(_CameraDepthTexture, gl_FragCoord.xy * _ScreenParams.zw).r);
+  float sceneDepth = EyeDepth(texture(_CameraDepthTexture, (gl_FragCoord.xy - _ScreenShift) * _ScreenParams.zw).r);
   float tScene = sceneDepth / max(dot(dir, forward), 1e-4);
   tExit = min(tExit, tScene);
   if (tExit <= tEnter) discard;
@@ -179,7 +180,7 @@ void main() {
   // Fewer steps than asked stretch over the whole chord rather than stopping short.
   float stepLen = max(max(_StepSizeWS, radius / float(kMaxSteps)), (tExit - tEnter) / float(steps));
   // Jitter the start per pixel so the steps do not show as rings.
-  float jitter = fract(sin(dot(gl_FragCoord.xy, vec2(12.9898, 78.233))) * 43758.5453);
+  float jitter = fract(sin(dot(gl_FragCoord.xy - _ScreenShift, vec2(12.9898, 78.233))) * 43758.5453);
   float t = tEnter + stepLen * jitter;
   float opaquePerMetre = 16.0 / radius;
   // The colour comes from the first few tenths of a metre under the surface, where the ball turns

@@ -15,6 +15,7 @@ uniform float u_fogDensity;
 uniform sampler2D _GrabTexture;
 uniform highp sampler2D _CameraDepthTexture;
 uniform vec4 _ScreenParams;
+uniform vec2 _ScreenShift;  // where the pass starts in its target
 #endif
 
 out vec4 fragColor;
@@ -29,7 +30,7 @@ void main() {
 #ifdef SHOCKWAVE_HAZE
   float cover = smoothstep(0.2, 0.5, x) * (1.0 - smoothstep(0.96, 1.0, x));
   if (cover * strength < 0.01) discard;  // the still air inside the ring
-  vec2 uv = gl_FragCoord.xy * _ScreenParams.zw;
+  vec2 uv = (gl_FragCoord.xy - _ScreenShift) * _ScreenParams.zw;
   // Its own depth test (the pass reads the depth, so has none attached): ground and cars in
   // front of the ring keep it off.
   if (texture(_CameraDepthTexture, uv).r < gl_FragCoord.z) discard;

@@ -8,6 +8,7 @@ uniform vec4 _ScreenParams;
 uniform vec4 _ZBufferParams;
 uniform vec4 _ReducedSize;      // texels, and their reciprocals
 uniform vec2 _ReducedUvScale;   // reduced texture coordinates per full-resolution ones
+uniform vec2 _ReducedUvShift;   // and where the pass starts in its texture
 
 out vec4 fragColor;
 
@@ -15,14 +16,17 @@ float EyeDepth(float d) { return 1.0 / (_ZBufferParams.z * d + _ZBufferParams.w)
 
 void main() {
   vec2 uv = gl_FragCoord.xy * _ScreenParams.zw;
-  vec2 ruv = uv * _ReducedUvScale;
+  vec2 ruv = uv * _ReducedUvScale + _ReducedUvShift;
   vec4 colour = texture(_ReducedColor, ruv);
   if (colour.a < 0.002 && colour.r + colour.g + colour.b < 0.006) discard;
-  float d = EyeDepth(texture(_CameraDepthTexture, uv).r);
+  float raw = texture(_CameraDepthTexture, uv).r;
   vec2 texel = floor(ruv * _ReducedSize.xy);
   vec2 centre = (texel + 0.5) * _ReducedSize.zw;
-  float texelDepth = EyeDepth(texture(_CameraDepthTexture, centre / _ReducedUvScale).r);
-  if (d < texelDepth * 0.95) {
+  float texelRaw = texture(_CameraDepthTexture, (centre - _ReducedUvShift) / _ReducedUvScale).r;
+  // Nearer by more than 5 %, compared as 1 / eye depth, which is linear in the buffer's value.
+  float inverse = _ZBufferParams.z * raw + _ZBufferParams.w;
+  if (_ZBufferParams.z * texelRaw + _ZBufferParams.w < 0.95 * inverse) {
+    float d = 1.0 / inverse;
     // An edge: this pixel's surface is not the one its texel saw. A neighbouring texel that saw
     // the same surface has the right colour (an effect in front of it, or nothing in front of
     // it); with none, the effect lay behind this nearer surface and adds nothing.
@@ -31,7 +35,7 @@ void main() {
     for (int y = -1; y <= 1; ++y)
       for (int x = -1; x <= 1; ++x) {
         vec2 c = (texel + vec2(float(x), float(y)) + 0.5) * _ReducedSize.zw;
-        float diff = abs(EyeDepth(texture(_CameraDepthTexture, c / _ReducedUvScale).r) - d);
+        float diff = abs(EyeDepth(texture(_CameraDepthTexture, (c - _ReducedUvShift) / _ReducedUvScale).r) - d);
         if (diff < best) {
           best = diff;
           colour = texture(_ReducedColor, c);

@@ -236,6 +236,8 @@ void FulminaExplosion::OnBeforeRender(engine::Camera& camera) {
   const MarchPlan plan = PlanMarch(ProjectedDiameterPx(camera), engine::Quality::current(), maxNumSteps, uvScale,
                                    noiseFrequencyFactor, lit);
   mat->reducedResolution = plan.reduced;
+  // Against a haze ring's one or two lookups a pixel: each step samples the octaves.
+  mat->pixelCost = float(plan.steps + 4) * float(plan.octaves) * (plan.shadowProbe ? 2.0f : 1.0f);
   mat->SetFloat("_StepBudget", float(plan.steps));
   // One variant per octave count: the march's loops then have fixed bounds.
   static const char* const kOctaveKeywords[] = {"NOISE_OCTAVES_2", "NOISE_OCTAVES_3", "NOISE_OCTAVES_4"};

@@ -15,6 +15,7 @@
 #include "engine/render/render_settings.h"
 #include "render/gl_objects.h"
 #include "render/post_process.h"
+#include "render/reduced_layout.h"
 #include "render/shadow_pass.h"
 
 namespace engine {
@@ -87,20 +88,25 @@ constexpr int kSkyDomeSegments = 16;
 
 // Texture units of the scene copies, above those the materials use.
 constexpr int kShadowUnit = 13, kDepthUnit = 14, kGrabUnit = 15;
+// The software renderer shades in square tiles of this many pixels, one thread a tile; the
+// reduced pass moves within its target in steps of kShiftStep to share its work out over them.
+constexpr int kRasterTile = 64, kShiftStep = 8;
 
 // What the shaders of one pass see of the scene behind them.
 struct PassInputs {
   GLuint depth = 0, grab = 0;
   Vec4 screen{1, 1, 1, 1};   // width, height of the pass in its pixels, and their reciprocals
   Vec4 zBuffer{0, 0, 0, 0};  // eye depth = 1 / (z * d + w) for a depth-buffer value d
+  Vec2 shift{0, 0};          // where the pass's first pixel lies in its target
 };
 
 // The copies one size of target needs; kept between frames.
 struct SceneCopies {
   Target depth;    // depth texture only
   Target grab;     // colour only
-  Target reduced;  // colour and depth textures at 1/factor
+  Target reduced;  // colour and depth textures at 1/factor, a tile larger each way
   int factor = 0;
+  PixelShift shift;  // of this frame's reduced pass in `reduced`
 };
 
 class GlBackend final : public RenderBackend {
@@ -260,6 +266,7 @@ class GlBackend final : public RenderBackend {
     const Rect viewRect{vx, vy, vw, vh};
     Rect depthRect = cam.depthTexture ? viewRect : Rect{};
     std::vector<Rect> grabRects, reducedRects;
+    std::vector<std::pair<Rect, float>> reducedItems;  // and what a pixel of each costs
     bool wantDepth = cam.depthTexture, wantGrab = false, anyReduced = false;
     size_t firstReduced = items.size(), lastReduced = items.size();
     for (size_t k = i; k < items.size(); ++k) {
@@ -274,7 +281,7 @@ class GlBackend final : public RenderBackend {
       wantGrab |= grabs;
       if (r.empty()) continue;
       if (reduced) {
-        anyReduced = true, reducedRects.push_back(r);
+        anyReduced = true, reducedRects.push_back(r), reducedItems.push_back({r, items[k].material->pixelCost});
         firstReduced = std::min(firstReduced, k), lastReduced = k;
       }
       if (reduced || p->readsDepth) wantDepth = true, depthRect = Union(depthRect, r);
@@ -305,7 +312,8 @@ class GlBackend final : public RenderBackend {
     // their target is finished by the time the composite needs it, so the renderer waits once.
     Phase(RenderPass::Effects);
     if (anyReduced)
-      DrawReduced(viewRect, reducedRects, *t, *copies, items, firstReduced, factor, view, viewProj, eye, lights, stats);
+      DrawReduced(viewRect, reducedRects, reducedItems, *t, *copies, items, firstReduced, factor, view, viewProj, eye,
+                  lights, stats);
     bool grabbed = false, reducedDone = false;
     GLuint bound = anyReduced ? 0 : t->fbo;
     auto bind = [&](GLuint fbo) {
@@ -1111,6 +1119,7 @@ class GlBackend final : public RenderBackend {
       glUniform4f(l, pass_.zBuffer.x, pass_.zBuffer.y, pass_.zBuffer.z, pass_.zBuffer.w);
     if ((l = p.Loc("_ScreenParams")) >= 0)
       glUniform4f(l, pass_.screen.x, pass_.screen.y, pass_.screen.z, pass_.screen.w);
+    if ((l = p.Loc("_ScreenShift")) >= 0) glUniform2f(l, pass_.shift.x, pass_.shift.y);
     glActiveTexture(GL_TEXTURE0);
   }
 
@@ -1200,40 +1209,54 @@ class GlBackend final : public RenderBackend {
   // full-resolution depth sample, then composited (premultiplied) with a depth-aware upsample.
   // `areas` (inside the viewport, not overlapping) hold every pixel the items may touch; the
   // clears, the depth and the composite keep to them.
-  void DrawReduced(const Rect& viewRect, const std::vector<Rect>& areas, Target& t, SceneCopies& c,
+  void DrawReduced(const Rect& viewRect, const std::vector<Rect>& areas,
+                   const std::vector<std::pair<Rect, float>>& itemRects, Target& t, SceneCopies& c,
                    const std::vector<DrawItem>& items, size_t from, int factor, const Mat4& view, const Mat4& viewProj,
                    Vec3 eye, const LightSet& lights, RenderStats& stats) {
     const int rw = (t.w + factor - 1) / factor, rh = (t.h + factor - 1) / factor;
     if (c.factor != factor) FreeTarget(c.reduced), c.factor = factor;
-    EnsureTextureTarget(c.reduced, rw, rh, true, true);
+    EnsureTextureTarget(c.reduced, rw + kRasterTile, rh + kRasterTile, true, true);
     auto shrink = [&](const Rect& r) {
       int x = r.x / factor, y = r.y / factor;
       return Rect{x, y, std::max(1, (r.x + r.w + factor - 1) / factor - x),
                   std::max(1, (r.y + r.h + factor - 1) / factor - y)};
     };
     const Rect lv = shrink(viewRect);
+    // The pass moves within its target so that its items share out over the renderer's tiles.
+    std::vector<PixelRect> work;
+    for (const auto& [r, cost] : itemRects) {
+      Rect l = Clip(shrink(r), lv);
+      if (!l.empty()) work.push_back({l.x, l.y, l.w, l.h, cost});
+    }
+    c.shift = SpreadOverTiles(work, kRasterTile, kShiftStep);
+    auto shifted = [&](Rect r) { return Rect{r.x + c.shift.x, r.y + c.shift.y, r.w, r.h}; };
     // Reduced texels cleared per area: the texels the area covers and one more all round, where
     // the composite's filter still reads.
     std::vector<Rect> cleared;
     Rect drawn;
     for (const Rect& r : areas.empty() ? std::vector<Rect>{viewRect} : areas) {
       Rect l = shrink(r);
-      cleared.push_back(Clip({l.x - 1, l.y - 1, l.w + 2, l.h + 2}, lv));
+      cleared.push_back(shifted(Clip({l.x - 1, l.y - 1, l.w + 2, l.h + 2}, lv)));
       drawn = Union(drawn, cleared.back());
     }
 
     const PassInputs full = pass_;
     glBindFramebuffer(GL_FRAMEBUFFER, c.reduced.fbo);
-    glViewport(lv.x, lv.y, lv.w, lv.h);
+    glViewport(lv.x + c.shift.x, lv.y + c.shift.y, lv.w, lv.h);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClearColor(0, 0, 0, 0);
     // Shaders that read the depth test against it themselves; only the others need a depth
     // attachment at this size.
+    // Items that show the scene itself (a haze reads its colour) draw first: what they show lies
+    // behind every effect, and the renderer switches programs once instead of at every item.
     bool needDepth = false;
+    std::vector<size_t> sceneFirst, rest;
     for (size_t k = from; k < items.size(); ++k)
-      if (items[k].material->reducedResolution && items[k].mesh && !items[k].mesh->indices.empty())
-        if (Program* p = GetProgram(items[k].material->shader(), items[k].material->keywords()); p && !p->readsDepth)
-          needDepth = true;
+      if (items[k].material->reducedResolution && items[k].mesh && !items[k].mesh->indices.empty()) {
+        Program* p = GetProgram(items[k].material->shader(), items[k].material->keywords());
+        if (p && !p->readsDepth) needDepth = true;
+        (p && p->readsGrab ? sceneFirst : rest).push_back(k);
+      }
     Program* down = needDepth ? GetProgram("depth_downsample", {}) : nullptr;
     glDepthMask(GL_TRUE);
     for (const Rect& l : cleared) {
@@ -1245,6 +1268,7 @@ class GlBackend final : public RenderBackend {
     pass_.grab = t.color;
     pass_.screen = {float(t.w) / float(factor), float(t.h) / float(factor), float(factor) / float(t.w),
                     float(factor) / float(t.h)};
+    pass_.shift = {float(c.shift.x), float(c.shift.y)};
     if (down) {
       glUseProgram(down->id);
       BindPassInputs(*down);
@@ -1261,11 +1285,8 @@ class GlBackend final : public RenderBackend {
     }
     // The blend modes already leave premultiplied colour over a clear target.
     glScissor(drawn.x, drawn.y, drawn.w, drawn.h);
-    for (size_t k = from; k < items.size(); ++k) {
-      const DrawItem& item = items[k];
-      if (!item.material->reducedResolution || !item.mesh || item.mesh->indices.empty()) continue;
-      DrawOne(item, view, viewProj, eye, lights, stats);
-    }
+    for (const auto* order : {&sceneFirst, &rest})
+      for (size_t k : *order) DrawOne(items[k], view, viewProj, eye, lights, stats);
     ++stats.reducedPasses;
     pass_ = full;
     glViewport(viewRect.x, viewRect.y, viewRect.w, viewRect.h);
@@ -1274,7 +1295,7 @@ class GlBackend final : public RenderBackend {
 
   // Puts the reduced pass over the target, each area on its own.
   void CompositeReduced(const Rect& viewRect, const std::vector<Rect>& areas, Target& t, SceneCopies& c, int factor) {
-    const int rw = (t.w + factor - 1) / factor, rh = (t.h + factor - 1) / factor;
+    const int rw = c.reduced.w, rh = c.reduced.h;
     glBindFramebuffer(GL_FRAMEBUFFER, t.depthIsTexture && pass_.depth == t.depth ? ColourOnly(t) : t.fbo);
     Program* comp = GetProgram("reduced_composite", {});
     if (comp) {
@@ -1286,6 +1307,7 @@ class GlBackend final : public RenderBackend {
       glUniform4f(comp->Loc("_ReducedSize"), float(rw), float(rh), 1.0f / float(rw), 1.0f / float(rh));
       glUniform2f(comp->Loc("_ReducedUvScale"), float(t.w) / float(factor) / float(rw),
                   float(t.h) / float(factor) / float(rh));
+      glUniform2f(comp->Loc("_ReducedUvShift"), float(c.shift.x) / float(rw), float(c.shift.y) / float(rh));
       glDisable(GL_DEPTH_TEST);
       glDepthMask(GL_FALSE);
       glDisable(GL_CULL_FACE);

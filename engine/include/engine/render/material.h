@@ -62,6 +62,10 @@ class Material : public Asset {
   /// Transparent queues only: drawn in the reduced-resolution effects pass (the quality level's
   /// factor) and composited over the full image. The shader writes premultiplied colour.
   bool reducedResolution = false;
+  /// Reduced pass only: what one pixel costs to shade, relative to a plain lookup or two (1). The
+  /// pass lays its items out in its target by these weights so that its work shares out evenly
+  /// over the software renderer's threads.
+  float pixelCost = 1;
 
   /// Grows on every change. Drawn from one counter for all materials, so a material made where
   /// a freed one lived never shows that one's version to a cache keyed by address.
