@@ -1,8 +1,8 @@
-// The scene's finished picture, one pixel for each of its texels: edge smoothing across them, the
-// bloom added, a tone curve that leaves colours below 0.75 alone and rolls brighter ones off
-// towards white, and a light grade (a little more colour, a soft vignette). A larger output gets
-// a plain scaled copy of this picture afterwards: a pixel of that copy costs a software renderer
-// well under half of one of this pass, so this pass runs on the fewer pixels.
+// The scene to the output image, scaled to its size on the way: edge smoothing across the scene's
+// texels, the bloom added, a tone curve that leaves colours below 0.75 alone and rolls brighter
+// ones off towards white, and a light grade (a little more colour, a soft vignette). Finishing at
+// the scene's size and copying up costs more: a software renderer pays a filtered copy's pixel
+// about as dearly as this pass's.
 // FXAA: the five-tap version with four more taps on an edge. EDGE_AA: no tap beyond the one every
 // pixel takes; the screen derivatives of that tap give each pixel its neighbours inside its 2x2
 // block, and an edge there is blended across. (A software renderer runs both sides of a branch,
@@ -32,8 +32,7 @@ vec3 Grade(vec3 c, vec2 uv) {
 
 void main() {
   vec2 uv = v_uv;
-  // One texel a pixel: no filtering to pay for.
-  vec3 rgbM = texelFetch(u_scene, ivec2(gl_FragCoord.xy), 0).rgb;
+  vec3 rgbM = texture(u_scene, uv).rgb;
   vec3 color = rgbM;
 #ifdef FXAA
   vec2 t = u_sceneTexel;

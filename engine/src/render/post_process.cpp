@@ -31,7 +31,6 @@ void PostProcess::Free(Target& t) {
 void PostProcess::Free() {
   Free(bright_);
   Free(blur_);
-  Free(graded_);
   if (black_) gl::DeleteTextures(1, &black_), black_ = 0;
 }
 
@@ -40,11 +39,7 @@ bool PostProcess::Run(const PostInputs& in, const ProgramFor& program, GLuint em
   if (in.edges == EdgeSmoothing::Fxaa) keys.insert("FXAA");
   if (in.edges == EdgeSmoothing::Derivative) keys.insert("EDGE_AA");
   GLuint comp = program("post_composite", keys);
-  // The picture is finished at the scene's size (its pixels are the dear ones); a plain scaled
-  // copy takes it to a larger output.
-  const bool scaled = in.outW != in.sceneW || in.outH != in.sceneH;
-  GLuint copy = scaled ? program("post_copy", {}) : 0;
-  if (!comp || (scaled && !copy)) return false;
+  if (!comp) return false;
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
@@ -101,9 +96,8 @@ bool PostProcess::Run(const PostInputs& in, const ProgramFor& program, GLuint em
     }
     bloom = black_;
   }
-  if (scaled) Ensure(graded_, in.sceneW, in.sceneH);
-  glBindFramebuffer(GL_FRAMEBUFFER, scaled ? graded_.fbo : in.output);
-  glViewport(0, 0, in.sceneW, in.sceneH);
+  glBindFramebuffer(GL_FRAMEBUFFER, in.output);
+  glViewport(0, 0, in.outW, in.outH);
   glUseProgram(comp);
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, bloom);
@@ -112,16 +106,9 @@ bool PostProcess::Run(const PostInputs& in, const ProgramFor& program, GLuint em
   glUniform1i(glGetUniformLocation(comp, "u_scene"), 0);
   glUniform1i(glGetUniformLocation(comp, "u_bloom"), 1);
   glUniform2f(glGetUniformLocation(comp, "u_sceneTexel"), 1.0f / float(in.sceneW), 1.0f / float(in.sceneH));
+  glUniform2f(glGetUniformLocation(comp, "u_outSize"), float(in.outW), float(in.outH));
   glUniform1f(glGetUniformLocation(comp, "u_bloomStrength"), bloom == black_ ? 0.0f : in.bloomStrength);
   glDrawArrays(GL_TRIANGLES, 0, 3);
-  if (scaled) {
-    glBindFramebuffer(GL_FRAMEBUFFER, in.output);
-    glViewport(0, 0, in.outW, in.outH);
-    glUseProgram(copy);
-    glBindTexture(GL_TEXTURE_2D, graded_.tex);
-    glUniform1i(glGetUniformLocation(copy, "u_scene"), 0);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-  }
   glDepthMask(GL_TRUE);
   glEnable(GL_DEPTH_TEST);
   glBindVertexArray(0);

@@ -1,7 +1,7 @@
 #pragma once
 // From the scene's floating-point target to the screen: a light bloom, edge smoothing and tone
-// mapping, at the scene's resolution; a larger output then gets a plain scaled copy of that
-// picture (bytes, filtered once), which costs each of its pixels far less than the composite.
+// mapping. The last pass writes the output image itself at its own size, so the scale from the
+// scene's resolution comes with it instead of a blit of its own.
 #include <epoxy/gl.h>
 
 #include <functional>
@@ -46,7 +46,6 @@ class PostProcess {
   static void Ensure(Target& t, int w, int h);
   static void Free(Target& t);
   Target bright_, blur_;
-  Target graded_;     // the finished picture at the scene's size, when the output is larger
   GLuint black_ = 0;  // the bloom when it is off
 };
 
