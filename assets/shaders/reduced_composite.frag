@@ -31,6 +31,7 @@ void main() {
     // the same surface has the right colour (an effect in front of it, or nothing in front of
     // it); with none, the effect lay behind this nearer surface and adds nothing.
     float best = d * 0.05;
+    vec2 picked = vec2(0.0);
     bool found = false;
     for (int y = -1; y <= 1; ++y)
       for (int x = -1; x <= 1; ++x) {
@@ -38,11 +39,13 @@ void main() {
         float diff = abs(EyeDepth(texture(_CameraDepthTexture, (c - _ReducedUvShift) / _ReducedUvScale).r) - d);
         if (diff < best) {
           best = diff;
-          colour = texture(_ReducedColor, c);
+          picked = c;
           found = true;
         }
       }
     if (!found) discard;
+    // One lookup for the texel chosen, not one for each better match on the way.
+    colour = texture(_ReducedColor, picked);
   }
   fragColor = colour;
 }

@@ -1285,8 +1285,11 @@ class GlBackend final : public RenderBackend {
     }
     // The blend modes already leave premultiplied colour over a clear target.
     glScissor(drawn.x, drawn.y, drawn.w, drawn.h);
-    for (const auto* order : {&sceneFirst, &rest})
-      for (size_t k : *order) DrawOne(items[k], view, viewProj, eye, lights, stats);
+    for (size_t k : sceneFirst) DrawOne(items[k], view, viewProj, eye, lights, stats);
+    // The renderer waited for the opaque scene at the first of these and has nothing queued:
+    // handing it the items so far lets it shade them while the rest are set up.
+    if (!sceneFirst.empty() && !rest.empty()) glFlush();
+    for (size_t k : rest) DrawOne(items[k], view, viewProj, eye, lights, stats);
     ++stats.reducedPasses;
     pass_ = full;
     glViewport(viewRect.x, viewRect.y, viewRect.w, viewRect.h);
