@@ -8,6 +8,7 @@
 //     a verdict computed from them (no growth wanted).
 // Usage: memory_bench [--headless] [--render-explosions] [--parked] [--quality N] [--level-seconds S]
 //                     [--minutes M] [--size WxH] [--sample-seconds S] [--assets DIR]
+//                     [--judge FILE]  (judges the rows of an earlier run again)
 // Tables 1 and 2 render offscreen at 1280x720 at quality 3 (Medium) unless --headless; table 3 runs
 // headless (the game's own objects and memory) unless --render-explosions, which takes hours
 // on the software renderer at 1280x720 (--size picks a smaller window: the same objects, GL
@@ -18,12 +19,15 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cctype>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -166,37 +170,62 @@ void PrintSample(const Sample& s) {
   std::printf("\n");
 }
 
-// Growth below these rates over the last two thirds is noise, not a leak: a 15-minute run then
-// gains less than 1.5 MiB resident (page-sized steps of the allocator and the driver's caches)
-// and less than 0.3 MiB of heap, about 300 bytes per explosion.
+// Growth below these rates after the warm-up is noise, not a leak: a 15-minute run then gains
+// less than 1 MiB resident (page-sized steps of the allocator and the driver's caches) and less
+// than 0.3 MiB of heap, about 350 bytes per explosion.
 constexpr double kFlatRssMiBPerMinute = 0.1;
 constexpr double kFlatHeapMiBPerMinute = 0.02;
 
-// Compares the second third of the run with the last third: the first third holds the warm-up
-// (the driver compiling each shader variant on first use, pools filling to their working size).
+// A straight line through the samples past the warm-up, in MiB per game minute, and how far off it
+// may be (two standard errors, 95 %). The heap swings by half a MiB with what the level is doing
+// (a tree burning, boxes bursting), so the difference of two means can read as growth in a short
+// run; the line's margin says when the run is too short to tell. Neighbouring samples that swing
+// together carry less news than independent ones: the margin widens with their correlation.
+struct Trend {
+  double slope = 0, margin = 0;
+  // Growth at the rate `flat` or above is shown; below it is shown; or neither.
+  bool Grows(double flat) const { return slope - margin >= flat; }
+  bool Flat(double flat) const { return slope + margin < flat; }
+};
+Trend FitTrend(const std::vector<const Sample*>& v, long Sample::*field) {
+  Trend t;
+  const size_t n = v.size();
+  if (n < 3) return t;
+  double mx = 0, my = 0;
+  for (const Sample* s : v) mx += s->gameSeconds / 60.0, my += double(s->*field) / 1024.0;
+  mx /= double(n), my /= double(n);
+  double sxx = 0, sxy = 0;
+  for (const Sample* s : v) {
+    const double dx = s->gameSeconds / 60.0 - mx;
+    sxx += dx * dx, sxy += dx * (double(s->*field) / 1024.0 - my);
+  }
+  if (sxx <= 0) return t;
+  t.slope = sxy / sxx;
+  std::vector<double> res;
+  for (const Sample* s : v) res.push_back(double(s->*field) / 1024.0 - my - t.slope * (s->gameSeconds / 60.0 - mx));
+  double ss = 0, lag = 0;
+  for (size_t i = 0; i < n; ++i) ss += res[i] * res[i];
+  for (size_t i = 1; i < n; ++i) lag += res[i] * res[i - 1];
+  const double r1 = ss > 0 ? std::clamp(lag / ss, 0.0, 0.9) : 0.0;
+  t.margin = 2.0 * std::sqrt(ss / double(n - 2) / sxx) * std::sqrt((1 + r1) / (1 - r1));
+  return t;
+}
+
+// Judges the samples past the first third: that holds the warm-up (the driver compiling each
+// shader variant on first use, pools filling to their working size).
 std::string Verdict(const std::vector<Sample>& samples) {
   if (samples.size() < 6)
     return "verdict: too few samples to tell (at least 6 wanted; more minutes or --sample-seconds)";
   const double end = samples.back().gameSeconds, a = end / 3, b = 2 * end / 3;
-  std::vector<const Sample*> second, last;
-  for (const Sample& s : samples)
+  std::vector<const Sample*> second, last, past;
+  for (const Sample& s : samples) {
+    if (s.gameSeconds > a) past.push_back(&s);
     if (s.gameSeconds > b) last.push_back(&s);
     else if (s.gameSeconds > a) second.push_back(&s);
-  if (second.empty() || last.empty()) return "verdict: too few samples to tell";
-  auto mean = [](const std::vector<const Sample*>& v, long Sample::*field) {
-    double sum = 0;
-    for (const Sample* s : v) sum += double(s->*field);
-    return sum / double(v.size()) / 1024.0;
-  };
-  auto midTime = [](const std::vector<const Sample*>& v) {
-    double sum = 0;
-    for (const Sample* s : v) sum += s->gameSeconds;
-    return sum / double(v.size()) / 60.0;
-  };
-  const double minutes = std::max(1e-6, midTime(last) - midTime(second));
-  const double rssRate = (mean(last, &Sample::rssKb) - mean(second, &Sample::rssKb)) / minutes;
-  const double anonRate = (mean(last, &Sample::anonKb) - mean(second, &Sample::anonKb)) / minutes;
-  const double heapRate = (mean(last, &Sample::heapKb) - mean(second, &Sample::heapKb)) / minutes;
+  }
+  if (second.empty() || last.empty() || past.size() < 4) return "verdict: too few samples to tell";
+  const Trend rss = FitTrend(past, &Sample::rssKb), anon = FitTrend(past, &Sample::anonKb),
+              heap = FitTrend(past, &Sample::heapKb);
   // The counts swing with what the level is doing (a tree burning, boxes bursting), and a few
   // samples can line up by chance. Something left behind by each explosion climbs through the
   // whole run instead: a count rose only when its mean grew from the first third (past the first
@@ -231,20 +260,51 @@ std::string Verdict(const std::vector<Sample>& samples) {
     if (d > 0.25) ++steps;
     if (d > biggestStep) biggestStep = d, biggestAt = samples[i].gameSeconds;
   }
-  const bool ours = heapRate >= kFlatHeapMiBPerMinute || !rose.empty();
+  // A count that rose, or a heap shown to climb, is ours; a heap that neither is shown to climb
+  // nor to stay flat means the run was too short for its swings.
+  const bool ours = heap.Grows(kFlatHeapMiBPerMinute) || !rose.empty();
+  const bool heapFlat = heap.Flat(kFlatHeapMiBPerMinute);
   const char* what = ours ? "GROWS"
-                     : rssRate >= kFlatRssMiBPerMinute
-                         ? "no growth of ours (resident rose with the heap and counts flat)"
-                         : "no growth";
+                     : !heapFlat
+                         ? "cannot tell (the heap's line straddles its flat rate: run longer or sample more often)"
+                     : rss.Flat(kFlatRssMiBPerMinute)
+                         ? "no growth"
+                         : "no growth of ours (resident rose while the heap and the counts stayed flat)";
   char line[1024];
   std::snprintf(line, sizeof line,
-                "verdict: %s: between game minutes %.1f-%.1f and %.1f-%.1f resident %+.3f MiB/min (anon %+.3f; "
-                "%d sample-to-sample rises above 0.25 MiB after minute %.1f, the largest %+.1f MiB at %.1f), heap in "
-                "use %+.3f MiB/min (flat below %.2f and %.2f); counts %s",
-                what, a / 60, b / 60, b / 60, end / 60, rssRate, anonRate, steps, a / 60, biggestStep, biggestAt / 60,
-                heapRate, kFlatRssMiBPerMinute, kFlatHeapMiBPerMinute,
+                "verdict: %s: from game minute %.1f to %.1f resident %+.3f +- %.3f MiB/min (anon %+.3f; %d "
+                "sample-to-sample rises above 0.25 MiB, the largest %+.1f MiB at minute %.1f), heap in use %+.3f +- "
+                "%.3f MiB/min (flat below %.2f and %.2f); counts %s",
+                what, a / 60, end / 60, rss.slope, rss.margin, anon.slope, steps, biggestStep, biggestAt / 60,
+                heap.slope, heap.margin, kFlatRssMiBPerMinute, kFlatHeapMiBPerMinute,
                 rose.empty() ? "flat" : ("rose: " + rose).c_str());
   return line;
+}
+
+// Judges the table of an earlier run again (its printed rows, other lines skipped), so that a long
+// run's verdict can be read again without running it again.
+int JudgeSaved(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) return std::fprintf(stderr, "memory_bench: cannot read %s\n", path.c_str()), 2;
+  std::vector<Sample> samples;
+  std::string row;
+  for (int lineNo = 1; std::getline(in, row); ++lineNo) {
+    if (row.empty() || !std::isdigit(static_cast<unsigned char>(row[0]))) continue;
+    std::istringstream fields(row);
+    Sample s;
+    double rss = 0, anon = 0, heap = 0;
+    if (!(fields >> s.gameSeconds >> rss >> anon >> heap))
+      return std::fprintf(stderr, "memory_bench: %s:%d: not a sample row\n", path.c_str(), lineNo), 2;
+    s.rssKb = std::lround(rss * 1024), s.anonKb = std::lround(anon * 1024), s.heapKb = std::lround(heap * 1024);
+    for (long n = 0; fields >> n;) s.counts.push_back(n);
+    if (s.counts.size() != CountColumns().size())
+      return std::fprintf(stderr, "memory_bench: %s:%d: %zu counts where %zu are printed\n", path.c_str(), lineNo,
+                          s.counts.size(), CountColumns().size()),
+             2;
+    samples.push_back(std::move(s));
+  }
+  std::printf("%s\n", Verdict(samples).c_str());
+  return 0;
 }
 
 void RegisterAll() {
@@ -312,7 +372,7 @@ int main(int argc, char** argv) {
   bool headless = false, renderExplosions = false, parked = false;
   int quality = 3;
   float levelSeconds = 300, minutes = 15, sampleSeconds = 60;
-  std::string assets = OFFROAD_ASSETS_DIR, command = argv[0];
+  std::string assets = OFFROAD_ASSETS_DIR, command = argv[0], judge;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     command += " " + a;
@@ -331,6 +391,7 @@ int main(int argc, char** argv) {
     else if (a == "--level-seconds") levelSeconds = std::max(0.0f, float(std::atof(next().c_str())));
     else if (a == "--minutes") minutes = std::max(0.0f, float(std::atof(next().c_str())));
     else if (a == "--assets") assets = next();
+    else if (a == "--judge") judge = next();
     else if (a == "--sample-seconds") sampleSeconds = std::max(1.0f, float(std::atof(next().c_str())));
     else if (a == "--size") {
       std::string v = next();
@@ -343,6 +404,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  if (!judge.empty()) return JudgeSaved(judge);
   auto programStart = Clock::now();
   engine::Assets::SetRoot(assets);
   engine::Log::SetQuiet(true);
