@@ -165,7 +165,7 @@ void PrintHeader() {
   std::printf("\n");
 }
 void PrintSample(const Sample& s) {
-  std::printf("%-12.1f %8.1f %8.1f %8.1f", s.gameSeconds, s.rssKb / 1024.0, s.anonKb / 1024.0, s.heapKb / 1024.0);
+  std::printf("%-12.1f %8.1f %8.1f %8.2f", s.gameSeconds, s.rssKb / 1024.0, s.anonKb / 1024.0, s.heapKb / 1024.0);
   for (long n : s.counts) std::printf(" %9ld", n);
   std::printf("\n");
 }
@@ -217,15 +217,16 @@ std::string Verdict(const std::vector<Sample>& samples) {
   if (samples.size() < 6)
     return "verdict: too few samples to tell (at least 6 wanted; more minutes or --sample-seconds)";
   const double end = samples.back().gameSeconds, a = end / 3, b = 2 * end / 3;
-  std::vector<const Sample*> second, last, past;
+  std::vector<const Sample*> second, last, past, later;
   for (const Sample& s : samples) {
     if (s.gameSeconds > a) past.push_back(&s);
+    if (s.gameSeconds > (a + end) / 2) later.push_back(&s);
     if (s.gameSeconds > b) last.push_back(&s);
     else if (s.gameSeconds > a) second.push_back(&s);
   }
   if (second.empty() || last.empty() || past.size() < 4) return "verdict: too few samples to tell";
   const Trend rss = FitTrend(past, &Sample::rssKb), anon = FitTrend(past, &Sample::anonKb),
-              heap = FitTrend(past, &Sample::heapKb);
+              heap = FitTrend(past, &Sample::heapKb), heapLater = FitTrend(later, &Sample::heapKb);
   // The counts swing with what the level is doing (a tree burning, boxes bursting), and a few
   // samples can line up by chance. Something left behind by each explosion climbs through the
   // whole run instead: a count rose only when its mean grew from the first third (past the first
@@ -260,13 +261,14 @@ std::string Verdict(const std::vector<Sample>& samples) {
     if (d > 0.25) ++steps;
     if (d > biggestStep) biggestStep = d, biggestAt = samples[i].gameSeconds;
   }
-  // A count that rose, or a heap shown to climb, is ours; a heap that neither is shown to climb
-  // nor to stay flat means the run was too short for its swings.
-  const bool ours = heap.Grows(kFlatHeapMiBPerMinute) || !rose.empty();
+  // A count that rose, or a heap shown to climb, is ours. A leak climbs on through the later half
+  // as well; a pool that reached its working size took one step and stays. A heap that is shown
+  // neither to climb on nor to stay flat means the run was too short for its swings.
+  const bool ours = (heap.Grows(kFlatHeapMiBPerMinute) && heapLater.Grows(kFlatHeapMiBPerMinute)) || !rose.empty();
   const bool heapFlat = heap.Flat(kFlatHeapMiBPerMinute);
-  const char* what = ours ? "GROWS"
-                     : !heapFlat
-                         ? "cannot tell (the heap's line straddles its flat rate: run longer or sample more often)"
+  const char* what = ours        ? "GROWS"
+                     : !heapFlat ? "cannot tell (the heap is not shown flat, nor to climb on through the later half: "
+                                   "run longer or sample more often)"
                      : rss.Flat(kFlatRssMiBPerMinute)
                          ? "no growth"
                          : "no growth of ours (resident rose while the heap and the counts stayed flat)";
@@ -274,9 +276,9 @@ std::string Verdict(const std::vector<Sample>& samples) {
   std::snprintf(line, sizeof line,
                 "verdict: %s: from game minute %.1f to %.1f resident %+.3f +- %.3f MiB/min (anon %+.3f; %d "
                 "sample-to-sample rises above 0.25 MiB, the largest %+.1f MiB at minute %.1f), heap in use %+.3f +- "
-                "%.3f MiB/min (flat below %.2f and %.2f); counts %s",
+                "%.3f MiB/min (in the later half %+.3f +- %.3f; flat below %.2f and %.2f); counts %s",
                 what, a / 60, end / 60, rss.slope, rss.margin, anon.slope, steps, biggestStep, biggestAt / 60,
-                heap.slope, heap.margin, kFlatRssMiBPerMinute, kFlatHeapMiBPerMinute,
+                heap.slope, heap.margin, heapLater.slope, heapLater.margin, kFlatRssMiBPerMinute, kFlatHeapMiBPerMinute,
                 rose.empty() ? "flat" : ("rose: " + rose).c_str());
   return line;
 }
