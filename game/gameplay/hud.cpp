@@ -9,7 +9,6 @@
 #include "engine/core/time.h"
 #include "engine/ui/ui.h"
 #include "game/core/level_info.h"
-#include "game/core/progress.h"
 #include "game/gameplay/clock_text.h"
 #include "game/gameplay/game_manager.h"
 #include "game/vehicle/suv_state_pattern.h"
@@ -37,8 +36,9 @@ std::string MissionBrief(int missionType, int target, float seconds) {
   std::string what;
   switch (M(missionType)) {
     case M::Travel: what = "Travel " + t + " m"; break;
-    // The drift meter counts from level 1: a target of 1 is the second level.
-    case M::Drift: what = "Drift to level " + std::to_string(progress::SaturatingAdd(target, 1)); break;
+    // In the words of what the player watches: the meter's count goes up by one each time it
+    // fills, and the counter beside the clock compares that count with the target.
+    case M::Drift: what = "Fill the drift meter " + (target == 1 ? std::string("once") : t + " times"); break;
     case M::Air: what = "Spend " + t + " s in the air"; break;
     case M::Speed: what = "Stay above 100 km/h for " + t + " s"; break;
     case M::Distruct: what = "Destroy " + t + (target == 1 ? " box" : " boxes"); break;
@@ -51,9 +51,7 @@ std::string ReachedText(int missionType, double value, int target) {
   std::string t = std::to_string(target);
   switch (M(missionType)) {
     case M::Travel: return std::to_string(Whole(value)) + " / " + t + " m";
-    case M::Drift:
-      return "Drift level " + std::to_string(Whole(value) + 1) + " / " +
-             std::to_string(progress::SaturatingAdd(target, 1));
+    case M::Drift: return std::to_string(Whole(value)) + " / " + t + " full drift meters";
     case M::Air: return Tenths(value) + " / " + t + " s in the air";
     case M::Speed: return Tenths(value) + " / " + t + " s above 100 km/h";
     case M::Distruct: return std::to_string(Whole(value)) + " / " + t + " boxes";
