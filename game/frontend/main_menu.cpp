@@ -107,6 +107,9 @@ void MainMenu::OnStart() {
 // ---- screens ----
 
 void MainMenu::DeselectAll() {
+  // A passing line belongs to the screen it was said on: it would stand over the next one's controls.
+  toastLeft = 0;
+  if (Toast) Toast->object().SetActive(false);
   Show(LevelSelection, false);
   Show(VehicleSelection, false);
   Show(modeSelection, false);

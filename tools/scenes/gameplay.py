@@ -607,8 +607,10 @@ def write_vehicle_templates():
 def panel(name, title, buttons, color="#000000A0"):
     box_children = [text("Title", title, anchored((0.5, 1), (0, -30), (560, 70)), size=46, bold=True,
                          outline=True)]
+    # Listed first, shown on top: the first is what the player most likely wants (Resume).
+    n = len(buttons)
     for i, (label, binding, tint) in enumerate(buttons):
-        box_children.append(button(label, label, anchored((0.5, 0), (0, 40 + i * 90), (320, 70), (0.5, 0)),
+        box_children.append(button(label, label, anchored((0.5, 0), (0, 40 + (n - 1 - i) * 90), (320, 70), (0.5, 0)),
                                    [binding], color=tint))
     box = image("Box", anchored((0.5, 0.5), (0, 0), (600, 150 + 90 * len(buttons))), "#1E2630E8", radius=22,
                 children=box_children)
@@ -725,7 +727,7 @@ def build():
     # The mission in words for the first seconds, over the sky: below the clock and the drift
     # meter, above the band where the markers stand; a marker that would reach under it moves below.
     start_text = text("Text", "", stretch(), size=38, bold=True, outline=True)
-    start_banner = image("Start Banner", anchored((0.5, 1), (0, -176), (760, 70)), "#0E1318B8", radius=20,
+    start_banner = image("Start Banner", anchored((0.5, 1), (0, -188), (760, 70)), "#0E1318B8", radius=20,
                          children=[start_text], active=False)
     start_banner["components"][1]["fields"]["blocksPointer"] = False
     guidance["components"][-1]["fields"]["keepClear"] = [ref(start_banner["components"][0])]

@@ -232,11 +232,17 @@ def build():
     small = [("Settings", None), ("Achievements", mm("ShowAchievement")), ("Leaderboard", mm("ShowLeaderboard")),
              ("More Games", mm("More")), ("Rate Us", mm("RateUs")), ("Privacy", mm("PP")), ("Quit", mm("AskQuit"))]
     settings_holder = obj("Settings")  # filled below; its qualitysetting starts with the scene
-    row = []
-    for i, (label, b) in enumerate(small):
-        x = (i - (len(small) - 1) / 2) * 154
+    # Each as wide as its word needs, with room at the ends; the row still fits a 4:3 screen.
+    widths = {"Achievements": 172, "Leaderboard": 160, "More Games": 160, "Quit": 120}
+    gap = 6
+    total = sum(widths.get(label, 140) for label, _ in small) + gap * (len(small) - 1)
+    row, left = [], -total / 2
+    for label, b in small:
+        w = widths.get(label, 140)
+        x = left + w / 2
+        left += w + gap
         bindings = [b] if b else [bind(settings_holder, "qualitysetting", "settingButton")]
-        row.append(label_button(label, label, anchored((0.5, 0), (x, 30), (148, 58), (0.5, 0)), bindings,
+        row.append(label_button(label, label, anchored((0.5, 0), (x, 30), (w, 58), (0.5, 0)), bindings,
                                 color="#A8413AD8" if label == "Quit" else "#1E2630D8", size=18))
     subtitle = text("Subtitle", "Snow, green hills and desert: sixteen missions",
                     anchored((0.5, 1), (0, -240), (700, 40), (0.5, 1)), size=26, outline=True)
@@ -277,9 +283,10 @@ def build():
         b["components"][2]["fields"]["disabledColor"] = [0.42, 0.45, 0.5, 0.75]
     vehicle_screen = obj("Vehicle Selection", stretch(), children=[
         name_plate, name_text, spec_panel, price_box, buy_button, start_button,
-        label_button("Left", "<", anchored((0, 0.5), (24, -40), (90, 100), (0, 0.5)), [sc("Left")],
+        # Low enough to pass under the specifications on a 21:9 screen.
+        label_button("Left", "<", anchored((0, 0.5), (24, -70), (90, 100), (0, 0.5)), [sc("Left")],
                      color="#1E2630D8", size=56),
-        label_button("Right", ">", anchored((1, 0.5), (-24, -40), (90, 100), (1, 0.5)), [sc("Right")],
+        label_button("Right", ">", anchored((1, 0.5), (-24, -70), (90, 100), (1, 0.5)), [sc("Right")],
                      color="#1E2630D8", size=56),
         label_button("Back", "BACK", anchored((0, 0), (24, 26), (170, 66), (0, 0)), [mm("mainm")], color=BLUE,
                      size=26),
