@@ -278,11 +278,32 @@ def build():
                               color=ORANGE)
     start_button = label_button("Start", "START", anchored((0.5, 0), (130, 26), (220, 76), (0.5, 0)),
                                 [mm("LetsStart")])
-    # Unavailable reads as switched off, not as a darker green or orange.
+    # Unavailable reads as switched off, not as a darker green or orange: the start button's face
+    # is white and its colours come from the tint, so that switched off it is the slate of the
+    # buy button's switched-off face (buyOffColor under the same tint).
+    off_tint = [0.42, 0.45, 0.5, 0.75]
     for b in (buy_button, start_button):
-        b["components"][2]["fields"]["disabledColor"] = [0.42, 0.45, 0.5, 0.75]
+        b["components"][2]["fields"]["disabledColor"] = off_tint
+    start_button["components"][1]["fields"]["color"] = "#FFFFFFFF"
+    start_button["components"][2]["fields"].update(
+        normalColor=GREEN, hoverColor="#4FA854FF", pressedColor="#2E6E31FF",
+        disabledColor=[round(c * t, 4) for c, t in zip([0x33 / 255, 0x3A / 255, 0x44 / 255], off_tint)] + [0.75])
+
+    # A press on a switched-off start or buy button says which vehicle to buy first; the
+    # catchers draw nothing and are shown only while their button is off.
+    def refusal(name, method):
+        return obj(name, stretch(), comp("Image", color="#00000000"), comp("Button", onClick=[sc(method)]),
+                   active=False)
+
+    start_refused = refusal("Refused", "RefusedStart")
+    buy_refused = refusal("Refused", "RefusedBuy")
+    start_button["children"].append(start_refused)
+    buy_button["children"].append(buy_refused)
+    hint = text("Hint", "", anchored((0.5, 0), (0, 272), (760, 40), (0.5, 0)), size=26, bold=True,
+                color="#FF8C7AFF", active=False)
+    hint_plate = backing("Hint Plate", [hint], color="#0E1318D0", radius=12, padding=(14, 4))
     vehicle_screen = obj("Vehicle Selection", stretch(), children=[
-        name_plate, name_text, spec_panel, price_box, buy_button, start_button,
+        name_plate, name_text, spec_panel, price_box, buy_button, start_button, hint_plate, hint,
         # Low enough to pass under the specifications on a 21:9 screen.
         label_button("Left", "<", anchored((0, 0.5), (24, -70), (90, 100), (0, 0.5)), [sc("Left")],
                      color="#1E2630D8", size=56),
@@ -508,6 +529,9 @@ def build():
         "buyOffColor": "#333A44FF",
         "priceColor": "#FFD86BFF",
         "priceShortColor": "#FF8C7AFF",
+        "startRefused": ref(start_refused),
+        "buyRefused": ref(buy_refused),
+        "hintText": ref(hint["components"][1]),
     }}]
     controller["components"] = [{"type": "MainMenu", "id": menu_comp_id, "fields": {
         "blacks": [ref(b) for b in blacks],

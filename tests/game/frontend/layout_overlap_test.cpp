@@ -68,6 +68,13 @@ bool IsModalLayer(const SceneObject& o) {
   return r->anchorMin == Vec2(0, 0) && r->anchorMax == Vec2(1, 1) && r->size == Vec2(0, 0);
 }
 
+// A control that draws nothing, laid over another to take its presses (a locked tile's, a
+// switched-off button's): there is nothing to see that could overlap.
+bool IsCatcher(const SceneObject& o) {
+  auto* img = o.GetComponent<Image>();
+  return img && img->color.a <= 0 && !img->texture;
+}
+
 // A plate that holds texts or controls of its own (a figures panel, a dialog's box): what it
 // holds may not be covered by another control, nor it by them.
 bool IsHoldingPlate(const SceneObject& o) {
@@ -84,7 +91,7 @@ void Walk(const SceneObject& o, std::vector<Item>& items) {
   if (auto* t = o.GetComponent<Text>(); t && t->isActiveAndEnabled() && !t->text.empty()) {
     UiArea ink = t->inkArea();
     if (ink.max.x > ink.min.x) items.push_back({PathOf(o), ink, &o});
-  } else if (auto* s = o.GetComponent<Selectable>(); s && s->isActiveAndEnabled()) {
+  } else if (auto* s = o.GetComponent<Selectable>(); s && s->isActiveAndEnabled() && !IsCatcher(o)) {
     items.push_back({PathOf(o), o.GetComponent<UiRect>()->screenArea(), &o});
   } else if (IsHoldingPlate(o)) {
     items.push_back({PathOf(o), o.GetComponent<UiRect>()->screenArea(), &o});

@@ -3,6 +3,8 @@
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
 #include "engine/display/display.h"
+#include "engine/input/input.h"
+#include "engine/prefs/pref_store.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
 #include "frontend_fixture.h"
@@ -141,4 +143,61 @@ TEST_F(MenuSceneTest, TheBackdropHillsUseTheGroundShader) {
     ASSERT_TRUE(t->material) << t->object().path();
     EXPECT_EQ(t->material->shader(), "terrain") << t->object().path();
   }
+}
+
+// A press on the showroom's switched-off start or buy button says which vehicle to buy, through
+// the real pointer path; switched off, the start button wears the buy button's off colours.
+TEST_F(MenuSceneTest, SwitchedOffShowroomButtonsSayWhyAndLookOff) {
+  Prefs::SetInt("settingpannel", 1);
+  Load(1);
+  MainMenu::Instance()->VehicleSelect();
+  Frames(1);
+  auto* room = VantorCarChange::Instance();
+  ASSERT_NE(room, nullptr);
+  Text* hint = room->hintText.get();
+  ASSERT_NE(hint, nullptr);
+  Button* start = room->StartBtn.get();
+  Button* buy = room->BuyButton.get();
+  auto drawn = [](Button* b) {
+    auto* img = b->GetComponent<Image>();
+    return img->color.vec() * img->tint.vec();
+  };
+  auto near = [](Vec4 a, Vec4 b) { return glm::all(glm::lessThan(glm::abs(a - b), Vec4(0.003f))); };
+  auto press = [&](Button* b) {
+    Vec2 at = b->GetComponent<UiRect>()->screenArea().min + Vec2(8, 8);
+    Input::InjectMouseMove(at);
+    Input::InjectMouseButton(0, true);
+    Frames(1);
+    Input::InjectMouseButton(0, false);
+    Frames(1);
+  };
+  Vec4 startOn = drawn(start);
+  press(start);
+  EXPECT_FALSE(hint->object().activeSelf()) << "an owned vehicle starts without a word";
+  ASSERT_TRUE(MainMenu::Instance()->modeSelection->activeSelf()) << "the press went on to the landscapes";
+  MainMenu::Instance()->VehicleSelect();
+
+  struct Row {
+    bool onStart;
+    const char* line;
+  } rows[] = {
+      {true, "Buy the Dune Runner to drive it"},                          // the next vehicle
+      {true, "Buy the Dune Runner first"},                                // one behind it
+      {false, "Buy the Dune Runner first: vehicles are bought in turn"},  // its buy button
+  };
+  room->Right();
+  Frames(1);
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(rows[i].line);
+    if (i == 1) room->Right(), Frames(1);
+    ASSERT_FALSE(start->interactable);
+    // Switched off, the start button wears the buy button's off face under the same tint.
+    EXPECT_TRUE(near(drawn(start), room->buyOffColor.vec() * buy->disabledColor.vec()));
+    EXPECT_FALSE(near(drawn(start), startOn));
+    press(rows[i].onStart ? start : buy);
+    EXPECT_TRUE(hint->object().activeSelf());
+    EXPECT_EQ(hint->text, rows[i].line);
+  }
+  Frames(int(room->hintSeconds * 60) + 2);
+  EXPECT_FALSE(hint->object().activeSelf()) << "the line passes";
 }

@@ -180,6 +180,7 @@ TEST_F(ShowroomTest, TheBuyButtonReadsOwnedAffordableShortOrLocked) {
       {0, 3000, 1, O::Affordable, "BUY", true, false, &VantorCarChange::buyColor},      // cash equal to the price
       {0, 2999, 1, O::Short, "BUY", true, true, &VantorCarChange::buyShortColor},       // pressable, says why not
       {0, 99999, 2, O::Locked, "LOCKED", false, false, &VantorCarChange::buyOffColor},  // behind the next one
+      {0, 0, 2, O::Locked, "LOCKED", false, true, &VantorCarChange::buyOffColor},       // and out of reach
       {2, 0, 3, O::Short, "BUY", true, true, &VantorCarChange::buyShortColor},          // the last one is next
       {3, 0, 3, O::Owned, "OWNED", false, false, &VantorCarChange::buyOffColor},        // all owned
   };
