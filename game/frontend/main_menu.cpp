@@ -49,6 +49,7 @@ void MainMenu::Reflect(TypeBuilder<MainMenu>& t) {
       .field("LevelDetails", &MainMenu::LevelDetails)
       .field("QuitDialog", &MainMenu::QuitDialog)
       .field("Toast", &MainMenu::Toast)
+      .field("SkipDialogText", &MainMenu::SkipDialogText)
       .field("toastSeconds", &MainMenu::toastSeconds)
       .field("unlockedLevels", &MainMenu::unlockedLevels)
       .field("loadingSlider", &MainMenu::loadingSlider)
@@ -223,7 +224,16 @@ void MainMenu::IncreamentLevel() {
   Show(SkipDialog, false);
 }
 
-void MainMenu::SkipButton() { Show(SkipDialog, true); }
+void MainMenu::SkipButton() {
+  // Says which level the skip opens, or that there is none left to open on this screen.
+  if (Text* t = SkipDialogText.get()) {
+    int open = progress::UnlockedLevels();
+    t->text = size_t(std::max(open, 0)) >= bns.size() && !bns.empty()
+                  ? "All " + std::to_string(bns.size()) + " levels are open already."
+                  : "Unlock level " + std::to_string(progress::SaturatingAdd(open, 1)) + " without playing it.";
+  }
+  Show(SkipDialog, true);
+}
 void MainMenu::NoSkip() { Show(SkipDialog, false); }
 
 void MainMenu::YesSkipThisLevel() {

@@ -37,6 +37,7 @@ class MainMenu : public engine::Component {
   engine::Handle<engine::SceneObject> QuitDialog;
   /// A short line at the bottom of the menu (a link that could not open).
   engine::Handle<engine::Text> Toast;
+  engine::Handle<engine::Text> SkipDialogText;  // optional: what the skip would unlock
   float toastSeconds = 3;
 
   /// 1-based level to open the level list on when the next menu scene starts (set by Next in the

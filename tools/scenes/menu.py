@@ -415,8 +415,13 @@ def build():
                                                                                cornerRadius=10),
                   slider, children=[area])
         label = text(name + " Label", name, anchored((0.5, 0.5), (-230, y), (170, 36)), size=28, align=0, bold=True)
-        return [label, bar], slider
+        # The figure beside the bar: half a bar of steering is 100 %, not half of anything.
+        value = text(name + " Value", "", anchored((0.5, 0.5), (336, y), (76, 36)), size=22, align=2, bold=True,
+                     color="#C8D2DCFF")
+        value_texts.append(ref(value["components"][1]))
+        return [label, bar, value], slider
 
+    value_texts = []
     master_row, master_slider = volume_row("Master", 50, "SetMasterVolume")
     music_row, music_slider = volume_row("Music", 8, "SetMusicVolume")
     effects_row, effects_slider = volume_row("Effects", -34, "SetEffectsVolume")
@@ -478,7 +483,7 @@ def build():
                                          "fullScreenText": ref(full_button["children"][0]["components"][1]),
                                          "frameRateText": ref(fps_button["children"][0]["components"][1]),
                                          "gamepadText": ref(pad_button["children"][0]["components"][1]),
-                                         "devButton": ref(ad_open)}},
+                                         "devButton": ref(ad_open), "valueTexts": value_texts}},
                                      comp("qualitysetting", lowimage=ref(marks[0]), mediumimage=ref(marks[1]),
                                           highimage=ref(marks[2]), settingpannel=ref(settings_panel))]
     settings_holder["children"] = [settings_panel]
@@ -549,6 +554,7 @@ def build():
         "LevelDetails": ref(level_details["components"][1]),
         "QuitDialog": ref(quit_dialog),
         "Toast": ref(toast["components"][1]),
+        "SkipDialogText": ref(skip_dialog["children"][0]["children"][1]["components"][1]),
     }}]
     controller["children"] = [music]
 

@@ -9,6 +9,7 @@
 #include "engine/render/texture.h"
 #include "frontend_fixture.h"
 #include "game/frontend/main_menu.h"
+#include "game/frontend/player_settings.h"
 #include "game/frontend/vantor_car_change.h"
 
 using namespace engine;
@@ -200,4 +201,44 @@ TEST_F(MenuSceneTest, SwitchedOffShowroomButtonsSayWhyAndLookOff) {
   }
   Frames(int(room->hintSeconds * 60) + 2);
   EXPECT_FALSE(hint->object().activeSelf()) << "the line passes";
+}
+
+// The settings' sliders carry their figures, kept with what is stored as the bars move.
+TEST_F(MenuSceneTest, SettingsSlidersShowTheirValues) {
+  Prefs::SetInt("settingpannel", 1);
+  Prefs::SetInt(playersettings::kSteering, 130);
+  Load(1);
+  auto* screen = engine->FindObjectOfType<SettingsScreen>(true);
+  ASSERT_NE(screen, nullptr);
+  ASSERT_EQ(screen->valueTexts.size(), 4u);
+  auto value = [&](size_t i) { return screen->valueTexts[i] ? screen->valueTexts[i]->text : "(none)"; };
+  EXPECT_EQ(value(0), "100%");
+  EXPECT_EQ(value(3), "130%") << "the stored steering, not the middle of the bar";
+  screen->musicSlider->SetValue(40);
+  EXPECT_EQ(value(1), "40%");
+  EXPECT_EQ(Prefs::GetInt(playersettings::kMusicVolume), 40);
+  screen->steeringSlider->SetValue(150);
+  EXPECT_EQ(value(3), "150%");
+}
+
+// The skip dialog says which level it opens, and when the level list has none left to open.
+TEST_F(MenuSceneTest, TheSkipDialogSaysWhatItUnlocks) {
+  Prefs::SetInt("settingpannel", 1);
+  Load(1);
+  MainMenu* menu = MainMenu::Instance();
+  ASSERT_NE(menu, nullptr);
+  ASSERT_NE(menu->SkipDialogText.get(), nullptr);
+  struct Row {
+    int level;  // stored "Level", 0 for none
+    const char* body;
+  } rows[] = {{0, "Unlock level 2 without playing it."},
+              {15, "Unlock level 16 without playing it."},
+              {16, "All 16 levels are open already."},
+              {25, "All 16 levels are open already."}};
+  for (const Row& r : rows) {
+    if (r.level) Prefs::SetInt("Level", r.level);
+    menu->SkipButton();
+    EXPECT_EQ(menu->SkipDialogText->text, r.body) << r.level;
+    menu->NoSkip();
+  }
 }
