@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "engine/core/registry.h"
@@ -9,6 +10,7 @@
 #include "engine/core/time.h"
 #include "engine/ui/ui.h"
 #include "game/core/level_info.h"
+#include "game/core/progress.h"
 #include "game/gameplay/clock_text.h"
 #include "game/gameplay/game_manager.h"
 #include "game/vehicle/suv_state_pattern.h"
@@ -146,6 +148,36 @@ void StartBanner::OnUpdate() {
   // Real time: a pause at the start must not hold the banner for ten times as long.
   shownFor_ += Time::unscaledDeltaTime();
   if (shownFor_ >= seconds) b->SetActive(false);
+}
+
+// ---- reward popup ----
+
+void RewardPopup::Reflect(TypeBuilder<RewardPopup>& t) {
+  t.field("text", &RewardPopup::text).field("seconds", &RewardPopup::seconds);
+}
+
+void RewardPopup::OnStart() {
+  lastEarning_ = progress::Earning();
+  if (Text* t = text.get()) t->object().SetActive(false);
+}
+
+void RewardPopup::OnUpdate() {
+  Text* t = text.get();
+  if (!t) return;
+  int now = progress::Earning();
+  GameManager* gm = GameManager::Instance();
+  // While the level runs only landings pay; after its end the panel tells the figures.
+  bool running = gm && !gm->missionCondition && !gm->failCondition;
+  if (now > lastEarning_ && running) {
+    t->text = "+" + std::to_string(int64_t(now) - lastEarning_) + " landing bonus";
+    t->object().SetActive(true);
+    shownFor_ = 0;
+  }
+  lastEarning_ = now;
+  if (!t->object().activeSelf()) return;
+  // Real time: a pause must not hold the line for ten times as long.
+  shownFor_ += Time::unscaledDeltaTime();
+  if (shownFor_ >= seconds || !running) t->object().SetActive(false);
 }
 
 // ---- result panels ----

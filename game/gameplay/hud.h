@@ -66,6 +66,24 @@ class StartBanner : public engine::Component {
   float shownFor_ = 0;
 };
 
+/// A passing line over the speedometer when a landing pays while the level runs ("+50 landing
+/// bonus"): the cash changes nowhere else on the driving screen. Draws only.
+class RewardPopup : public engine::Component {
+ public:
+  static void Reflect(engine::TypeBuilder<RewardPopup>& t);
+
+  engine::Handle<engine::Text> text;
+  float seconds = 1.6f;  // real seconds on screen
+
+ protected:
+  void OnStart() override;
+  void OnUpdate() override;
+
+ private:
+  int lastEarning_ = 0;
+  float shownFor_ = 0;
+};
+
 /// Fills a result panel's figures when the panel opens: the earnings of a won run, or what was
 /// reached against the target of a lost one.
 class ResultPanel : public engine::Component {

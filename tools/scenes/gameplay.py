@@ -730,8 +730,15 @@ def build():
     start_banner = image("Start Banner", anchored((0.5, 1), (0, -188), (760, 70)), "#0E1318B8", radius=20,
                          children=[start_text], active=False)
     start_banner["components"][1]["fields"]["blocksPointer"] = False
-    guidance["components"][-1]["fields"]["keepClear"] = [ref(start_banner["components"][0])]
+
     start_holder = obj("Start", comp("StartBanner", banner=ref(start_banner), text=ref(start_text["components"][1])))
+
+    # A landing's pay, over the speedometer for a moment.
+    reward_text = text("Reward", "", anchored((0.5, 0), (0, 146), (420, 44), (0.5, 0)), size=30, bold=True,
+                       outline=True, color="#FFD86BFF", active=False)
+    reward_holder = obj("Reward Popup", comp("RewardPopup", text=ref(reward_text["components"][1])))
+    guidance["components"][-1]["fields"]["keepClear"] = [ref(start_banner["components"][0]),
+                                                         ref(reward_text["components"][0])]
 
     def result_box(name, heading, figures_h, lines, buttons, color, success):
         """A result panel: heading, figures, an optional unlock line and a row of buttons."""
@@ -830,7 +837,8 @@ def build():
     hint_box = backing("Free Camera Help Box", [free_hint])
     canvas = obj("Canvas", comp("Canvas", referenceResolution=[1280, 720], matchWidthOrHeight=0.5),
                  children=[guidance, touch, boost_lines, clock_box, clock, mission_box, mission_name, progress, detail,
-                           gauges, free_button, hint_box, free_hint, pause_button, drift_box, drift, wheel_on, wheel_off, start_banner, start_holder, touch_holder, frame_counter(),
+                           gauges, free_button, hint_box, free_hint, pause_button, drift_box, drift, wheel_on, wheel_off, start_banner, start_holder,
+                           backing("Reward Box", [reward_text], radius=14), reward_text, reward_holder, touch_holder, frame_counter(),
                            pause_panel, fail_panel, complete_panel, loading])
 
     level["components"] = [{

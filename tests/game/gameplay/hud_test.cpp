@@ -11,10 +11,12 @@
 
 #include "engine/render/camera.h"
 #include "game/core/completed_levels.h"
+#include "game/core/progress.h"
 #include "game/frontend/main_menu.h"
 #include "game/gameplay/game_manager.h"
 #include "game/gameplay/guidance.h"
 #include "game/gameplay/hud.h"
+#include "game/vehicle/suv_state_pattern.h"
 #include "game/cameras/free_camera_switch.h"
 #include "game/gameplay/touch_visibility.h"
 #include "game/vehicle/jump_trigger.h"
@@ -113,6 +115,36 @@ TEST_F(HudTest, TheStartBannerShowsTheMissionAndGoesWithoutTakingThePointer) {
   EXPECT_EQ(UiSystem::HitTest(a.center()), nullptr) << "the banner lets the scene's controls work";
   Frames(150);
   EXPECT_FALSE(banner->activeSelf());
+}
+
+// A landing pays while the level runs, and the driving screen says so for a moment; once the
+// level has ended the panel tells the figures and the line stays away.
+TEST_F(HudTest, ALandingsPayShowsOverTheSpeedometer) {
+  StartLevel(1, 0);
+  SceneObject* line = engine->FindByPath("Canvas/Reward");
+  ASSERT_NE(line, nullptr);
+  EXPECT_FALSE(line->activeSelf());
+  SceneObject* car = GameManager::Instance()->playerObj.get();
+  int before = Prefs::GetInt("Earning");
+  // As a ramp's trigger does at take-off, then a short flight.
+  auto* suv = car->GetComponent<SUVStatePattern>();
+  suv->currentState->ToAirBorn();
+  car->transform().SetPosition(car->transform().position() + Vec3(0, 2, 0));
+  bool shown = false;
+  for (int i = 0; i < 180 && !shown; ++i) {
+    Frames(1);
+    shown = line->activeSelf();
+  }
+  ASSERT_TRUE(shown) << "no landing seen; cash " << before << " -> " << Prefs::GetInt("Earning");
+  EXPECT_EQ(Prefs::GetInt("Earning"), before + 50);
+  EXPECT_EQ(line->GetComponent<Text>()->text, "+50 landing bonus");
+  Frames(120);
+  EXPECT_FALSE(line->activeSelf()) << "the line passes";
+
+  GameManager::Instance()->failCondition = true;  // the level ends
+  progress::AddEarning(300);
+  Frames(2);
+  EXPECT_FALSE(line->activeSelf());
 }
 
 // While the start banner shows, every marker stands clear of it: boxes straight ahead put their
