@@ -56,7 +56,7 @@ std::string ReachedText(int missionType, double value, int target) {
     case M::Drift: return std::to_string(Whole(value)) + " / " + t + " full drift meters";
     case M::Air: return Tenths(value) + " / " + t + " s in the air";
     case M::Speed: return Tenths(value) + " / " + t + " s above 100 km/h";
-    case M::Distruct: return std::to_string(Whole(value)) + " / " + t + " boxes";
+    case M::Distruct: return std::to_string(Whole(value)) + " / " + t + (target == 1 ? " box" : " boxes");
     default: return std::to_string(Whole(value)) + " / " + t;
   }
 }
