@@ -3,6 +3,7 @@
 #include "game/frontend/main_menu.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "engine/core/engine.h"
 #include "engine/core/registry.h"
@@ -50,6 +51,7 @@ void MainMenu::Reflect(TypeBuilder<MainMenu>& t) {
       .field("QuitDialog", &MainMenu::QuitDialog)
       .field("Toast", &MainMenu::Toast)
       .field("SkipDialogText", &MainMenu::SkipDialogText)
+      .field("LevelTitle", &MainMenu::LevelTitle)
       .field("toastSeconds", &MainMenu::toastSeconds)
       .field("unlockedLevels", &MainMenu::unlockedLevels)
       .field("loadingSlider", &MainMenu::loadingSlider)
@@ -100,6 +102,7 @@ void MainMenu::OnStart() {
     openOnLevel = 0;
     DeselectAll();
     Show(LevelSelection, true);
+    TitleLevelList();
     UnlockLevels();
     SelectLevel(std::min(level, std::max(1, unlockedLevels)) - 1);
   }
@@ -162,6 +165,14 @@ void MainMenu::SelectMode(int index) {
   LevelInfo::envType = index;
   Show(modeSelection, false);
   Show(LevelSelection, true);
+  TitleLevelList();
+}
+
+void MainMenu::TitleLevelList() {
+  static const char* names[] = {"Snow", "Green Hills", "Desert"};
+  int e = LevelInfo::envType;
+  if (Text* t = LevelTitle.get())
+    t->text = e >= 0 && e < int(std::size(names)) ? std::string(names[e]) + ": choose a level" : "Choose a level";
 }
 
 void MainMenu::SelectLevel(int level) {

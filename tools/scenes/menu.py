@@ -367,9 +367,11 @@ def build():
     mission_text = text("Mission", "", anchored((0.5, 0), (0, 160), (760, 48), (0.5, 0)), size=34,
                         bold=True, outline=True, color="#FFD86BFF")
     level_details = text("Details", "", anchored((0.5, 0), (0, 116), (620, 38), (0.5, 0)), size=26, outline=True)
+    # Sized so that the longest landscape name stays clear of + FREE CASH on a 4:3 screen.
+    level_title = title("Title", "Choose a level", anchored((0.5, 1), (0, -92), (760, 64), (0.5, 1)), size=40)
     # A backdrop: the showroom's car stays behind the grid, not in it.
     level_screen = obj("Level Selection", stretch(), comp("Image", color="#11161CF2"), children=[
-        title("Title", "Choose a level", anchored((0.5, 1), (0, -92), (600, 64), (0.5, 1)), size=46),
+        level_title,
         container, mission_text, level_details,
         label_button("Play", "PLAY", anchored((0.5, 0), (0, 26), (260, 80), (0.5, 0)), [mm("Play")], size=40),
         label_button("Skip", "SKIP LEVEL", anchored((1, 0), (-24, 26), (220, 66), (1, 0)), [mm("SkipButton")],
@@ -555,6 +557,7 @@ def build():
         "QuitDialog": ref(quit_dialog),
         "Toast": ref(toast["components"][1]),
         "SkipDialogText": ref(skip_dialog["children"][0]["children"][1]["components"][1]),
+        "LevelTitle": ref(level_title["components"][1]),
     }}]
     controller["children"] = [music]
 

@@ -242,18 +242,30 @@ TEST_F(LayoutTest, MenuScreensAndDialogsKeepTheirTextsAndControlsApart) {
     room->Right();
     Frames(1);
   }
+  // Browsed all the way round: the first vehicle again. The next one is for sale.
+  ASSERT_EQ(room->activeIndex(), 0);
+  room->Right();
   room->Buy();
   Frames(1);
+  ASSERT_TRUE(room->buyDialog->activeSelf());
   Check("buy dialog");
   room->CloseBuyDialog();
   Prefs::SetInt("Earning", 0);
   room->Buy();
   Frames(1);
+  ASSERT_TRUE(room->insufficentcash->activeSelf());
   Check("not enough cash");
   Click("Canvas/Insufficient Cash/Box/OK");
+  room->RefusedStart();
+  Frames(1);
+  Check("showroom saying why START is off");
+  room->Left();
 
   menu->LetsStart();
   Frames(1);
+  // No dialog left over the screens that follow: a modal layer would hide them from the check.
+  ASSERT_FALSE(room->buyDialog->activeSelf());
+  ASSERT_FALSE(room->insufficentcash->activeSelf());
   Check("landscape choice");
   menu->SelectMode(1);
   Prefs::SetInt("Level", 9);

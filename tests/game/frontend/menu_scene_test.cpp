@@ -242,3 +242,23 @@ TEST_F(MenuSceneTest, TheSkipDialogSaysWhatItUnlocks) {
     menu->NoSkip();
   }
 }
+
+// The level list names its landscape, whose ticks it shows: picked on the landscape screen, or
+// met again on the way back from a won level.
+TEST_F(MenuSceneTest, TheLevelListNamesItsLandscape) {
+  Prefs::SetInt("settingpannel", 1);
+  Load(1);
+  MainMenu* menu = MainMenu::Instance();
+  ASSERT_NE(menu->LevelTitle.get(), nullptr);
+  const char* titles[] = {"Snow: choose a level", "Green Hills: choose a level", "Desert: choose a level"};
+  for (int e = 0; e < 3; ++e) {
+    menu->LetsStart();
+    menu->SelectMode(e);
+    EXPECT_EQ(menu->LevelTitle->text, titles[e]);
+  }
+  LevelInfo::envType = 0;
+  MainMenu::openOnLevel = 2;  // as Next asks
+  Load(1);
+  EXPECT_TRUE(MainMenu::Instance()->LevelSelection->activeSelf());
+  EXPECT_EQ(MainMenu::Instance()->LevelTitle->text, titles[0]);
+}
