@@ -310,6 +310,23 @@ void CheckBackings(const SceneObject& o, std::vector<UiArea>& plates, Unbacked& 
     CheckBackings(o.transform().GetChild(i)->object(), plates, out, path);
 }
 
+// The steering choice (Wheel, Buttons) shows with the touch controls it chooses between: not
+// while the free camera has put them away, and back with them after it.
+TEST_F(HudTest, TheSteeringChoiceGoesWithTheTouchControls) {
+  Prefs::SetInt("TouchControls", 1);
+  StartLevel(0, 0, 3);
+  SceneObject* pedals = engine->FindByPath("Canvas/Touch Controls");
+  SceneObject* choice = engine->FindByPath("Canvas/Steering Wheel On");
+  auto* fc = engine->FindByPath("Free Camera Switch")->GetComponent<FreeCameraSwitch>();
+  ASSERT_TRUE(pedals && choice && fc);
+  for (bool free : {false, true, false}) {
+    fc->SetFree(free);
+    Frames(2);
+    EXPECT_EQ(pedals->activeSelf(), !free) << (free ? "free camera" : "driving");
+    EXPECT_EQ(choice->activeSelf(), !free) << (free ? "free camera" : "driving");
+  }
+}
+
 TEST_F(HudTest, TheGameplaySceneLoadsWithoutUnknownFields) {
   Log::SetCapture(true);
   StartLevel(0, 0, 1);
