@@ -792,25 +792,26 @@ def build():
                        [gm("Steering_wheel_off")], color="#1E2630B0", size=22)
 
     # Touch controls: held pedals and buttons on the right, steering on the left.
-    def hold(name, label, r, color="#FFFFFF40", on_press=(), on_release=()):
+    # Slate rather than see-through white: white at a quarter vanished over snow and bright sand.
+    def hold(name, label, r, color="#3A4654A8", on_press=(), on_release=(), size=26):
         return obj(name, r, comp("Image", color=color, cornerRadius=18),
                    comp("HoldButton", onPress=list(on_press), onRelease=list(on_release)),
-                   children=[text("Label", label, stretch(), size=26, bold=True, outline=True)])
+                   children=[text("Label", label, stretch(), size=size, bold=True, outline=True)])
 
     touch = obj("Touch Controls", stretch())
-    gas = hold("Gas", "GAS", anchored((1, 0), (-30, 30), (130, 170)), "#3C8D4070")
-    brake = hold("Brake", "BRAKE", anchored((1, 0), (-180, 30), (130, 120)), "#B0403A70")
-    left = hold("Left", "<", anchored((0, 0), (30, 30), (130, 130)))
-    right = hold("Right", ">", anchored((0, 0), (180, 30), (130, 130)))
+    gas = hold("Gas", "GAS", anchored((1, 0), (-30, 30), (130, 170)), "#3C8D40A8")
+    brake = hold("Brake", "BRAKE", anchored((1, 0), (-180, 30), (130, 120)), "#B0403AA8")
+    left = hold("Left", "<", anchored((0, 0), (30, 30), (130, 130)), size=52)
+    right = hold("Right", ">", anchored((0, 0), (180, 30), (130, 130)), size=52)
     handbrake = hold("Handbrake", "HAND", anchored((1, 0), (-330, 30), (110, 90)))
-    boost = hold("Boost", "NITRO", anchored((1, 0), (-30, 220), (130, 80)), "#2E7BC970",
+    boost = hold("Boost", "NITRO", anchored((1, 0), (-30, 220), (130, 80)), "#2E7BC9A8",
                  on_press=[bind(touch, "VantorMobileButtons", "ns_true")],
                  on_release=[bind(touch, "VantorMobileButtons", "ns_false")])
     # Right column under the pause button: CAM, then room for a reset button.
     camera_button = button("Camera", "CAM", anchored((1, 1), (-20, -100), (76, 76)),
                            [bind(touch, "VantorMobileButtons", "ChangeCamera")], color="#1E2630C0", size=22)
     wheel = obj("Steering Wheel", anchored((0, 0), (40, 30), (240, 240)),
-                comp("Image", color="#FFFFFF30", cornerRadius=120), comp("VantorSteeringWheel"),
+                comp("Image", color="#3A465490", cornerRadius=120), comp("VantorSteeringWheel"),
                 children=[text("Label", "WHEEL", stretch(), size=24, bold=True)], active=False)
     touch["components"].append(comp("VantorMobileButtons", gasButton=ref(gas), brakeButton=ref(brake),
                                     leftButton=ref(left), rightButton=ref(right), steeringWheel=ref(wheel),

@@ -327,6 +327,26 @@ TEST_F(HudTest, TheSteeringChoiceGoesWithTheTouchControls) {
   }
 }
 
+// The touch controls stand out from snow and from bright sand: each face, laid over white,
+// stays well darker than the white, whatever its colour.
+TEST_F(HudTest, TouchControlsReadOverSnow) {
+  Prefs::SetInt("TouchControls", 1);
+  StartLevel(0, 0, 3);
+  SceneObject* pedals = engine->FindByPath("Canvas/Touch Controls");
+  ASSERT_NE(pedals, nullptr);
+  int checked = 0;
+  for (HoldButton* b : pedals->GetComponentsInChildren<HoldButton>(true)) {
+    auto* face = b->GetComponent<Image>();
+    ASSERT_NE(face, nullptr);
+    Color c = face->color;
+    auto over = [&](float ch) { return ch * c.a + (1 - c.a); };  // over white
+    float lum = 0.2126f * over(c.r) + 0.7152f * over(c.g) + 0.0722f * over(c.b);
+    EXPECT_LT(lum, 0.75f) << b->object().path();
+    ++checked;
+  }
+  EXPECT_GE(checked, 6) << "gas, brake, left, right, handbrake, nitro";
+}
+
 TEST_F(HudTest, TheGameplaySceneLoadsWithoutUnknownFields) {
   Log::SetCapture(true);
   StartLevel(0, 0, 1);
