@@ -52,6 +52,7 @@ void MainMenu::Reflect(TypeBuilder<MainMenu>& t) {
       .field("Toast", &MainMenu::Toast)
       .field("SkipDialogText", &MainMenu::SkipDialogText)
       .field("LevelTitle", &MainMenu::LevelTitle)
+      .field("FreeCashText", &MainMenu::FreeCashText)
       .field("toastSeconds", &MainMenu::toastSeconds)
       .field("unlockedLevels", &MainMenu::unlockedLevels)
       .field("loadingSlider", &MainMenu::loadingSlider)
@@ -88,6 +89,7 @@ void MainMenu::OnStart() {
   if (auto* ads = AdsManager::Require("ShowBannerAdmob")) ads->ShowBannerAdmob();
   _instance = this;
   Time::SetTimeScale(1);
+  if (Text* t = FreeCashText.get()) freeCashOffer_ = t->text;  // the scene's words, put back on each opening
   bns.clear();
   // Taken once: buttons added or shown later are not level buttons. The level screen is usually
   // hidden at this point, so "active" means switched on below the container.
@@ -290,12 +292,23 @@ Routine MainMenu::LoadAsyncGameplay(int lev) {
 
 // ---- currency, services, outside links ----
 
-void MainMenu::FreeCashButton() { Show(freedialogue, true); }
+void MainMenu::FreeCashButton() {
+  if (Text* t = FreeCashText.get(); t && !freeCashOffer_.empty()) t->text = freeCashOffer_;
+  Show(freedialogue, true);
+}
 
 void MainMenu::IncreamentEarning() {
   Show(freedialogue, false);
   // The reward is paid when the video completes.
-  if (auto* ads = AdsManager::Require("ShowRewardedVideo")) ads->ShowRewardedVideo();
+  auto* ads = AdsManager::Require("ShowRewardedVideo");
+  if (!ads) return;
+  bool ready = ads->RewardedVideoReady();
+  ads->ShowRewardedVideo();
+  // Nothing to watch: the offer stays and says so, rather than closing without a word.
+  if (!ready && FreeCashText) {
+    FreeCashText->text = "No video is ready right now. Try again in a moment.";
+    Show(freedialogue, true);
+  }
 }
 
 void MainMenu::CloseFreeCash() { Show(freedialogue, false); }

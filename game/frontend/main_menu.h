@@ -38,6 +38,7 @@ class MainMenu : public engine::Component {
   /// A short line at the bottom of the menu (a link that could not open).
   engine::Handle<engine::Text> Toast;
   engine::Handle<engine::Text> SkipDialogText;  // optional: what the skip would unlock
+  engine::Handle<engine::Text> FreeCashText;    // optional: the free-cash offer's line
   engine::Handle<engine::Text> LevelTitle;      // optional: the level list's title, naming the landscape
   float toastSeconds = 3;
 
@@ -109,6 +110,7 @@ class MainMenu : public engine::Component {
 
   void OpenLink(std::string_view key, const char* what);
   float toastLeft = 0;
+  std::string freeCashOffer_;
   int unlockedLevels = 0;
   std::vector<engine::Handle<engine::Button>> bns;
   std::shared_ptr<engine::SceneLoadOperation> async;

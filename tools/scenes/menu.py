@@ -558,6 +558,7 @@ def build():
         "Toast": ref(toast["components"][1]),
         "SkipDialogText": ref(skip_dialog["children"][0]["children"][1]["components"][1]),
         "LevelTitle": ref(level_title["components"][1]),
+        "FreeCashText": ref(free_dialog["children"][0]["children"][1]["components"][1]),
     }}]
     controller["children"] = [music]
 
