@@ -193,7 +193,14 @@ void MainMenu::SelectLevel(int level) {
 }
 
 void MainMenu::LockedLevel(int level) {
-  if (MissionText) MissionText->text = "Complete level " + std::to_string(std::max(1, level)) + " to unlock";
+  // `level` is the tile's 0-based index: the one before it is `level` in the player's numbers.
+  // Levels open one at a time, so the way there starts at the highest one open now.
+  int before = std::max(1, level);
+  int from = std::clamp(progress::UnlockedLevels(), 1, before);
+  if (MissionText)
+    MissionText->text = from < before
+                            ? "Complete levels " + std::to_string(from) + " to " + std::to_string(before) + " to unlock"
+                            : "Complete level " + std::to_string(before) + " to unlock";
 }
 
 void MainMenu::DecorateTiles() {
