@@ -18,6 +18,11 @@ void Show(const Handle<SceneObject>& o, bool on) {
   if (o) o->SetActive(on);
 }
 
+std::string Capitalised(std::string s) {
+  if (!s.empty() && s[0] >= 'a' && s[0] <= 'z') s[0] = char(s[0] - 'a' + 'A');
+  return s;
+}
+
 // a - b, saturating at the int limits.
 int SaturatingSub(int a, int b) {
   long long d = (long long)a - b;
@@ -40,6 +45,7 @@ void VantorCarChange::Reflect(TypeBuilder<VantorCarChange>& t) {
       .field("buyDialog", &VantorCarChange::buyDialog)
       .field("buyDialogText", &VantorCarChange::buyDialogText)
       .field("insufficentcash", &VantorCarChange::insufficentcash)
+      .field("insufficentcashText", &VantorCarChange::insufficentcashText)
       .field("activeObjectIdx", &VantorCarChange::activeObjectIdx)
       .field("buyLabel", &VantorCarChange::buyLabel)
       .field("buyColor", &VantorCarChange::buyColor)
@@ -209,6 +215,9 @@ void VantorCarChange::Buy() {
     std::string name = i < carNames.size() ? carNames[i] : "this vehicle";
     t->text = "Buy " + name + " for " + std::to_string(prices[i]) + " cash?";
   }
+  if (Text* t = insufficentcashText.get(); t && !enough)
+    t->text = Capitalised(NameOf(activeObjectIdx)) + " costs " + std::to_string(prices[i]) + " and you have " +
+              std::to_string(GetEarning()) + ".\nFinish missions or watch a video to earn more.";
   Show(buyDialog, enough);
   Show(insufficentcash, !enough);
 }

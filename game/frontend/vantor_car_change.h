@@ -38,6 +38,7 @@ class VantorCarChange : public engine::Component {
   engine::Handle<engine::SceneObject> buyDialog;
   engine::Handle<engine::Text> buyDialogText;  // optional: names the vehicle and its price
   engine::Handle<engine::SceneObject> insufficentcash;
+  engine::Handle<engine::Text> insufficentcashText;  // optional: names the price and the cash
 
   // ---- optional: how the buy button and the price read for the vehicle shown ----
   engine::Handle<engine::Text> buyLabel;                // "BUY", "OWNED" or "LOCKED"

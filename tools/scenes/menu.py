@@ -528,6 +528,7 @@ def build():
         "buyDialog": ref(buy_dialog),
         "buyDialogText": ref(buy_dialog["children"][0]["children"][1]["components"][1]),
         "insufficentcash": ref(no_cash),
+        "insufficentcashText": ref(no_cash["children"][0]["children"][1]["components"][1]),
         # The buy button says what the vehicle shown is to the player: owned, for sale (bright
         # when the cash reaches it, grey when it does not) or locked behind the one before it.
         "buyLabel": ref(buy_button["children"][0]["components"][1]),
