@@ -818,6 +818,9 @@ def build():
                                     handbrakeButton=ref(handbrake), boostButton=ref(boost)))
     reset_button = button("Reset Car", "RESET (R)", anchored((1, 1), (-120, -102), (172, 52)), [gm("ResetCar")],
                           color="#1E2630C0", size=20)
+    # Names the key as the player has bound it.
+    reset_button["components"].append(comp("KeyLabel", text=ref(reset_button["children"][0]["components"][1]),
+                                            label="RESET", action="R"))
     touch["children"] = [gas, brake, left, right, handbrake, boost, camera_button, reset_button, wheel]
 
     switch = obj("Free Camera Switch")

@@ -3,6 +3,9 @@
 // result panels show what the store then holds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/core/transform.h"
@@ -12,6 +15,7 @@
 #include "engine/render/camera.h"
 #include "game/core/completed_levels.h"
 #include "game/core/progress.h"
+#include "game/frontend/key_bindings.h"
 #include "game/frontend/main_menu.h"
 #include "game/gameplay/game_manager.h"
 #include "game/gameplay/guidance.h"
@@ -345,6 +349,40 @@ TEST_F(HudTest, TouchControlsReadOverSnow) {
     ++checked;
   }
   EXPECT_GE(checked, 6) << "gas, brake, left, right, handbrake, nitro";
+}
+
+// The HUD names the keys as the player has bound them: the free camera moved to G, the reset to
+// T; then the free camera's own F given to the reset, so no key drives the free camera at all.
+TEST_F(HudTest, KeyHintsFollowThePlayersLayout) {
+  Prefs::SetInt("TouchControls", 1);  // the reset button stands with the touch controls
+  struct Row {
+    const char* freeKey;
+    const char* resetKey;
+    const char *freeLabel, *driveLabel, *resetLabel, *hintEnd;
+  } rows[] = {
+      {nullptr, nullptr, "FREE CAM (F)", "DRIVE (F)", "RESET (R)", "F: drive"},
+      {"G", "T", "FREE CAM (G)", "DRIVE (G)", "RESET (T)", "G: drive"},
+      {"G", "F", "FREE CAM (G)", "DRIVE (G)", "RESET (F)", "G: drive"},
+      {nullptr, "F", "FREE CAM", "DRIVE", "RESET (F)", "explosion"},
+  };
+  for (const Row& r : rows) {
+    keybindings::ResetAll();
+    if (r.freeKey) ASSERT_TRUE(keybindings::Bind(7, r.freeKey));
+    if (r.resetKey) ASSERT_TRUE(keybindings::Bind(9, r.resetKey));
+    StartLevel(0, 0, 2);
+    SCOPED_TRACE(r.freeLabel);
+    Text* label = Get<Text>("Canvas/Free Camera/Label");
+    Text* hint = Get<Text>("Canvas/Free Camera Help");
+    auto* fc = engine->FindByPath("Free Camera Switch")->GetComponent<FreeCameraSwitch>();
+    ASSERT_TRUE(label && hint && fc);
+    EXPECT_EQ(label->text, r.freeLabel);
+    EXPECT_EQ(Get<Text>("Canvas/Touch Controls/Reset Car/Label")->text, r.resetLabel);
+    fc->SetFree(true);
+    EXPECT_EQ(label->text, r.driveLabel);
+    std::string line = hint->text;
+    EXPECT_EQ(line.substr(line.size() - std::min(line.size(), std::strlen(r.hintEnd))), r.hintEnd) << line;
+  }
+  keybindings::ResetAll();
 }
 
 TEST_F(HudTest, TheGameplaySceneLoadsWithoutUnknownFields) {
