@@ -2,8 +2,8 @@
 // The player's settings beyond graphics quality: volumes, touch controls, full screen and the
 // frame-rate counter. Kept in the preference store, applied at once and whenever a scene starts.
 #include <string>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/component.h"
 
