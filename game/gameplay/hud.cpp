@@ -53,7 +53,8 @@ std::string ReachedText(int missionType, double value, int target) {
   std::string t = std::to_string(target);
   switch (M(missionType)) {
     case M::Travel: return std::to_string(Whole(value)) + " / " + t + " m";
-    case M::Drift: return std::to_string(Whole(value)) + " / " + t + " full drift meters";
+    case M::Drift:
+      return std::to_string(Whole(value)) + " / " + t + (target == 1 ? " full drift meter" : " full drift meters");
     case M::Air: return Tenths(value) + " / " + t + " s in the air";
     case M::Speed: return Tenths(value) + " / " + t + " s above 100 km/h";
     case M::Distruct: return std::to_string(Whole(value)) + " / " + t + (target == 1 ? " box" : " boxes");

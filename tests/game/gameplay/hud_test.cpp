@@ -40,7 +40,7 @@ TEST(HudText, MissionBriefsAndReachedFigures) {
   } rows[] = {
       {0, 600, 300, 599.9, "Travel 600 m in 5:00", "599 / 600 m"},
       // The numbers the drift meter's count and the counter show: the target itself.
-      {1, 1, 300, 0, "Fill the drift meter once in 5:00", "0 / 1 full drift meters"},
+      {1, 1, 300, 0, "Fill the drift meter once in 5:00", "0 / 1 full drift meter"},
       {1, 3, 300, 2, "Fill the drift meter 3 times in 5:00", "2 / 3 full drift meters"},
       {2, 10, 300, 8.44, "Spend 10 s in the air in 5:00", "8.4 / 10 s in the air"},
       {3, 3, 400, 2.96, "Stay above 100 km/h for 3 s in 6:40", "3.0 / 3 s above 100 km/h"},
