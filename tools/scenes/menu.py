@@ -304,7 +304,7 @@ def build():
     hint_plate = backing("Hint Plate", [hint], color="#0E1318D0", radius=12, padding=(14, 4))
     vehicle_screen = obj("Vehicle Selection", stretch(), children=[
         name_plate, name_text, spec_panel, price_box, buy_button, start_button, hint_plate, hint,
-        # Low enough to pass under the specifications on a 21:9 screen.
+        # Low enough to pass under the speed, power and grip bars on a 21:9 screen.
         label_button("Left", "<", anchored((0, 0.5), (24, -70), (90, 100), (0, 0.5)), [sc("Left")],
                      color="#1E2630D8", size=56),
         label_button("Right", ">", anchored((1, 0.5), (-24, -70), (90, 100), (1, 0.5)), [sc("Right")],
