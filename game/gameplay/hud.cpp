@@ -151,30 +151,43 @@ void StartBanner::OnUpdate() {
   if (shownFor_ >= seconds) b->SetActive(false);
 }
 
-// ---- reward popup ----
+// ---- driving notice ----
 
-void RewardPopup::Reflect(TypeBuilder<RewardPopup>& t) {
-  t.field("text", &RewardPopup::text).field("seconds", &RewardPopup::seconds);
+void DrivingNotice::Reflect(TypeBuilder<DrivingNotice>& t) {
+  t.field("text", &DrivingNotice::text).field("seconds", &DrivingNotice::seconds);
 }
 
-void RewardPopup::OnStart() {
+void DrivingNotice::OnStart() {
   lastEarning_ = progress::Earning();
+  lastSpeedTime_ = 0;
   if (Text* t = text.get()) t->object().SetActive(false);
 }
 
-void RewardPopup::OnUpdate() {
+void DrivingNotice::Say(const std::string& line) {
   Text* t = text.get();
   if (!t) return;
-  int now = progress::Earning();
+  t->text = line;
+  t->object().SetActive(true);
+  shownFor_ = 0;
+}
+
+void DrivingNotice::OnUpdate() {
+  Text* t = text.get();
+  if (!t) return;
   GameManager* gm = GameManager::Instance();
-  // While the level runs only landings pay; after its end the panel tells the figures.
+  // After the end the panel tells the figures.
   bool running = gm && !gm->missionCondition && !gm->failCondition;
-  if (now > lastEarning_ && running) {
-    t->text = "+" + std::to_string(int64_t(now) - lastEarning_) + " landing bonus";
-    t->object().SetActive(true);
-    shownFor_ = 0;
-  }
+  // While the level runs only landings pay.
+  int now = progress::Earning();
+  if (now > lastEarning_ && running) Say("+" + std::to_string(int64_t(now) - lastEarning_) + " landing bonus");
   lastEarning_ = now;
+  SceneObject* car = gm ? gm->playerObj.get() : nullptr;
+  auto* suv = car ? car->GetComponent<SUVStatePattern>() : nullptr;
+  float speedTime = suv && std::isfinite(suv->speedTime) ? suv->speedTime : 0;
+  // A moment above 100 km/h is not worth a word; a run that counted is.
+  if (running && gm->Missions == GameManager::MissionType::Speed && lastSpeedTime_ >= 0.5f && speedTime <= 0)
+    Say("Below 100 km/h: time reset");
+  lastSpeedTime_ = speedTime;
   if (!t->object().activeSelf()) return;
   // Real time: a pause must not hold the line for ten times as long.
   shownFor_ += Time::unscaledDeltaTime();

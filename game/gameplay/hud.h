@@ -66,11 +66,12 @@ class StartBanner : public engine::Component {
   float shownFor_ = 0;
 };
 
-/// A passing line over the speedometer when a landing pays while the level runs ("+50 landing
-/// bonus"): the cash changes nowhere else on the driving screen. Draws only.
-class RewardPopup : public engine::Component {
+/// A passing line over the speedometer for what the player just did while the level runs: a
+/// landing that paid ("+50 landing bonus"; the cash changes nowhere else on the driving screen),
+/// or, in a speed mission, a drop below 100 km/h that set the time back to nothing. Draws only.
+class DrivingNotice : public engine::Component {
  public:
-  static void Reflect(engine::TypeBuilder<RewardPopup>& t);
+  static void Reflect(engine::TypeBuilder<DrivingNotice>& t);
 
   engine::Handle<engine::Text> text;
   float seconds = 1.6f;  // real seconds on screen
@@ -80,7 +81,9 @@ class RewardPopup : public engine::Component {
   void OnUpdate() override;
 
  private:
+  void Say(const std::string& line);
   int lastEarning_ = 0;
+  float lastSpeedTime_ = 0;
   float shownFor_ = 0;
 };
 

@@ -733,10 +733,10 @@ def build():
 
     start_holder = obj("Start", comp("StartBanner", banner=ref(start_banner), text=ref(start_text["components"][1])))
 
-    # A landing's pay, over the speedometer for a moment.
+    # What the player just did (a landing's pay, a speed run lost), over the speedometer for a moment.
     reward_text = text("Reward", "", anchored((0.5, 0), (0, 146), (420, 44), (0.5, 0)), size=30, bold=True,
                        outline=True, color="#FFD86BFF", active=False)
-    reward_holder = obj("Reward Popup", comp("RewardPopup", text=ref(reward_text["components"][1])))
+    reward_holder = obj("Driving Notice", comp("DrivingNotice", text=ref(reward_text["components"][1])))
     guidance["components"][-1]["fields"]["keepClear"] = [ref(start_banner["components"][0]),
                                                          ref(reward_text["components"][0])]
 

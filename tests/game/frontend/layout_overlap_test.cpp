@@ -312,8 +312,8 @@ TEST_F(LayoutTest, TheHudOfEveryMissionKeepsTheClockCounterAndButtonsClear) {
     Check(m + " HUD with the free camera");
     fc->SetFree(false);
     Frames(1);
-    if (SceneObject* reward = Find("Canvas/Reward")) reward->GetComponent<Text>()->text = "+50 landing bonus";
-    CheckOpen("Canvas/Reward", m + " HUD with a landing's pay");
+    if (SceneObject* reward = Find("Canvas/Reward")) reward->GetComponent<Text>()->text = "Below 100 km/h: time reset";
+    CheckOpen("Canvas/Reward", m + " HUD with its longest passing line");
     CheckOpen("Canvas/Pause Panel", m + " pause panel");
     CheckOpen("Canvas/Fail Panel", m + " fail panel");
     CheckOpen("Canvas/Complete Panel", m + " complete panel");

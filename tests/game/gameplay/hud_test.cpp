@@ -151,6 +151,29 @@ TEST_F(HudTest, ALandingsPayShowsOverTheSpeedometer) {
   EXPECT_FALSE(line->activeSelf());
 }
 
+// In a speed mission a drop below 100 km/h sets the time back to nothing: the driving screen
+// says so, once the run had counted for something.
+TEST_F(HudTest, ASpeedRunLostIsSaid) {
+  StartLevel(0, 3);
+  SceneObject* line = engine->FindByPath("Canvas/Reward");
+  auto* suv = GameManager::Instance()->playerObj->GetComponent<SUVStatePattern>();
+  ASSERT_TRUE(line && suv);
+  struct Row {
+    float before;
+    bool said;
+  } rows[] = {{2.4f, true}, {0.2f, false}};  // a counted run, a brush with 100 km/h
+  for (const Row& r : rows) {
+    Frames(120);  // any earlier line has passed
+    ASSERT_FALSE(line->activeSelf());
+    suv->speedTime = r.before;
+    Frames(1);
+    suv->speedTime = 0;  // as falling back to the normal state does
+    Frames(1);
+    EXPECT_EQ(line->activeSelf(), r.said) << r.before;
+    if (r.said) EXPECT_EQ(line->GetComponent<Text>()->text, "Below 100 km/h: time reset");
+  }
+}
+
 // While the start banner shows, every marker stands clear of it: boxes straight ahead put their
 // markers right where the banner sits, and turned cars move them along the band.
 TEST_F(HudTest, NoMarkerHidesUnderTheStartBanner) {
