@@ -5,6 +5,7 @@
 #include "engine/input/input.h"
 #include "engine/render/camera.h"
 #include "engine/ui/ui.h"
+#include "game/frontend/key_bindings.h"
 #include "game/gameplay/game_manager.h"
 #include "vantor/car_controller.h"
 
@@ -17,6 +18,7 @@ void FreeCameraSwitch::Reflect(TypeBuilder<FreeCameraSwitch>& t) {
       .field("hint", &FreeCameraSwitch::hint)
       .field("driveControls", &FreeCameraSwitch::driveControls)
       .field("key", &FreeCameraSwitch::key)
+      .field("hintLine", &FreeCameraSwitch::hintLine)
       .field("freeCamera", &FreeCameraSwitch::freeCamera)
       .operation("Toggle", &FreeCameraSwitch::Toggle);
 }
@@ -37,8 +39,15 @@ void FreeCameraSwitch::SetFree(bool on) {
   freeCamera = on;
   if (Camera* c = zoomCamera.get()) c->SetEnabled(on);
   if (Camera* c = chaseCamera.get()) c->SetEnabled(!on);
-  if (Text* t = label.get()) t->text = on ? "DRIVE (F)" : "FREE CAM (F)";
-  if (SceneObject* h = hint.get()) h->SetActive(on);
+  // `key` is the action's own key; the player's layout may have moved the action to another.
+  if (Text* t = label.get()) t->text = keybindings::WithKey(on ? "DRIVE" : "FREE CAM", key);
+  if (SceneObject* h = hint.get()) {
+    if (Text* t = h->GetComponent<Text>(); t && !hintLine.empty()) {
+      std::string k = keybindings::BoundKeyFor(key);
+      t->text = k.empty() ? hintLine : hintLine + "    " + k + ": drive";
+    }
+    h->SetActive(on);
+  }
   if (SceneObject* d = driveControls.get()) d->SetActive(!on);
   GameManager* gm = GameManager::Instance();
   if (!gm) return;

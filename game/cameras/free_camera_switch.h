@@ -22,6 +22,8 @@ class FreeCameraSwitch : public engine::Component {
   engine::Handle<engine::SceneObject> hint;           // shown while the free camera is on
   engine::Handle<engine::SceneObject> driveControls;  // the touch pedals, hidden meanwhile
   std::string key = "F";
+  /// The hint's mouse part; the key that drives back is added as the player has bound it.
+  std::string hintLine = "Right drag: orbit    Wheel: zoom    Left click: explosion";
   bool freeCamera = false;
 
   void Toggle();

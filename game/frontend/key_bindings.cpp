@@ -30,6 +30,17 @@ std::string BoundKey(int action) {
   return kActions[action].key;
 }
 
+std::string BoundKeyFor(std::string_view ownKey) {
+  for (int a = 0; a < kActionCount; ++a)
+    if (ownKey == kActions[a].key) return BoundKey(a);
+  return std::string(ownKey);  // not a rebindable action: read as it is
+}
+
+std::string WithKey(const std::string& label, std::string_view ownKey) {
+  std::string k = BoundKeyFor(ownKey);
+  return k.empty() ? label : label + " (" + k + ")";
+}
+
 bool Bind(int action, const std::string& key) {
   int index = Input::KeyIndex(key);
   if (!Valid(action) || index < 0) return false;
@@ -108,4 +119,12 @@ void ControlsScreen::Refresh() {
   }
   if (Text* h = hint.get())
     h->text = waiting_ >= 0 ? "Press the new key (Escape keeps the old one)" : "Click an action to give it another key";
+}
+
+void KeyLabel::Reflect(TypeBuilder<KeyLabel>& t) {
+  t.field("text", &KeyLabel::text).field("label", &KeyLabel::label).field("action", &KeyLabel::action);
+}
+
+void KeyLabel::OnEnable() {
+  if (Text* t = text.get()) t->text = keybindings::WithKey(label, action);
 }

@@ -3,6 +3,7 @@
 // key. Stored per action ("Key" + the action's own key, the chosen key's number + 1; absent or 0
 // keeps the default) and handed to the input layer whenever a scene starts.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -27,6 +28,11 @@ inline constexpr int kActionCount = int(sizeof(kActions) / sizeof(kActions[0]));
 std::string PrefKey(int action);
 /// The key that drives `action` now; "" when its key was given to another action.
 std::string BoundKey(int action);
+/// The key that drives the action whose own key is `ownKey` ("F"): what the HUD names for it.
+std::string BoundKeyFor(std::string_view ownKey);
+/// "RESET (T)" for the label "RESET" and the action of own key "R" bound to T; just the label
+/// when no key drives it.
+std::string WithKey(const std::string& label, std::string_view ownKey);
 /// Moves `action` to `key`; an action that had `key` before goes back to its own key.
 /// False for an unknown action or key name.
 bool Bind(int action, const std::string& key);
@@ -35,6 +41,19 @@ void ResetAll();
 void Apply();
 
 }  // namespace keybindings
+
+/// A HUD label that names the key of its action as the player has bound it ("RESET (R)").
+class KeyLabel : public engine::Component {
+ public:
+  static void Reflect(engine::TypeBuilder<KeyLabel>& t);
+
+  engine::Handle<engine::Text> text;
+  std::string label;   // "RESET"
+  std::string action;  // the action's own key, "R"
+
+ protected:
+  void OnEnable() override;
+};
 
 /// The controls screen: one button per action; after a press the next key becomes the action's
 /// key (Escape keeps the old one).

@@ -3,6 +3,7 @@
 #include "game/frontend/main_menu.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "engine/core/engine.h"
 #include "engine/core/registry.h"
@@ -49,6 +50,9 @@ void MainMenu::Reflect(TypeBuilder<MainMenu>& t) {
       .field("LevelDetails", &MainMenu::LevelDetails)
       .field("QuitDialog", &MainMenu::QuitDialog)
       .field("Toast", &MainMenu::Toast)
+      .field("SkipDialogText", &MainMenu::SkipDialogText)
+      .field("LevelTitle", &MainMenu::LevelTitle)
+      .field("FreeCashText", &MainMenu::FreeCashText)
       .field("toastSeconds", &MainMenu::toastSeconds)
       .field("unlockedLevels", &MainMenu::unlockedLevels)
       .field("loadingSlider", &MainMenu::loadingSlider)
@@ -85,6 +89,7 @@ void MainMenu::OnStart() {
   if (auto* ads = AdsManager::Require("ShowBannerAdmob")) ads->ShowBannerAdmob();
   _instance = this;
   Time::SetTimeScale(1);
+  if (Text* t = FreeCashText.get()) freeCashOffer_ = t->text;  // the scene's words, put back on each opening
   bns.clear();
   // Taken once: buttons added or shown later are not level buttons. The level screen is usually
   // hidden at this point, so "active" means switched on below the container.
@@ -99,6 +104,7 @@ void MainMenu::OnStart() {
     openOnLevel = 0;
     DeselectAll();
     Show(LevelSelection, true);
+    TitleLevelList();
     UnlockLevels();
     SelectLevel(std::min(level, std::max(1, unlockedLevels)) - 1);
   }
@@ -107,6 +113,9 @@ void MainMenu::OnStart() {
 // ---- screens ----
 
 void MainMenu::DeselectAll() {
+  // A passing line belongs to the screen it was said on: it would stand over the next one's controls.
+  toastLeft = 0;
+  if (Toast) Toast->object().SetActive(false);
   Show(LevelSelection, false);
   Show(VehicleSelection, false);
   Show(modeSelection, false);
@@ -158,6 +167,14 @@ void MainMenu::SelectMode(int index) {
   LevelInfo::envType = index;
   Show(modeSelection, false);
   Show(LevelSelection, true);
+  TitleLevelList();
+}
+
+void MainMenu::TitleLevelList() {
+  static const char* names[] = {"Snow", "Green Hills", "Desert"};
+  int e = LevelInfo::envType;
+  if (Text* t = LevelTitle.get())
+    t->text = e >= 0 && e < int(std::size(names)) ? std::string(names[e]) + ": choose a level" : "Choose a level";
 }
 
 void MainMenu::SelectLevel(int level) {
@@ -176,7 +193,14 @@ void MainMenu::SelectLevel(int level) {
 }
 
 void MainMenu::LockedLevel(int level) {
-  if (MissionText) MissionText->text = "Complete level " + std::to_string(std::max(1, level)) + " to unlock";
+  // `level` is the tile's 0-based index: the one before it is `level` in the player's numbers.
+  // Levels open one at a time, so the way there starts at the highest one open now.
+  int before = std::max(1, level);
+  int from = std::clamp(progress::UnlockedLevels(), 1, before);
+  if (MissionText)
+    MissionText->text = from < before
+                            ? "Complete levels " + std::to_string(from) + " to " + std::to_string(before) + " to unlock"
+                            : "Complete level " + std::to_string(before) + " to unlock";
 }
 
 void MainMenu::DecorateTiles() {
@@ -220,7 +244,16 @@ void MainMenu::IncreamentLevel() {
   Show(SkipDialog, false);
 }
 
-void MainMenu::SkipButton() { Show(SkipDialog, true); }
+void MainMenu::SkipButton() {
+  // Says which level the skip opens, or that there is none left to open on this screen.
+  if (Text* t = SkipDialogText.get()) {
+    int open = progress::UnlockedLevels();
+    t->text = size_t(std::max(open, 0)) >= bns.size() && !bns.empty()
+                  ? "All " + std::to_string(bns.size()) + " levels are open already."
+                  : "Unlock level " + std::to_string(progress::SaturatingAdd(open, 1)) + " without playing it.";
+  }
+  Show(SkipDialog, true);
+}
 void MainMenu::NoSkip() { Show(SkipDialog, false); }
 
 void MainMenu::YesSkipThisLevel() {
@@ -266,12 +299,23 @@ Routine MainMenu::LoadAsyncGameplay(int lev) {
 
 // ---- currency, services, outside links ----
 
-void MainMenu::FreeCashButton() { Show(freedialogue, true); }
+void MainMenu::FreeCashButton() {
+  if (Text* t = FreeCashText.get(); t && !freeCashOffer_.empty()) t->text = freeCashOffer_;
+  Show(freedialogue, true);
+}
 
 void MainMenu::IncreamentEarning() {
   Show(freedialogue, false);
   // The reward is paid when the video completes.
-  if (auto* ads = AdsManager::Require("ShowRewardedVideo")) ads->ShowRewardedVideo();
+  auto* ads = AdsManager::Require("ShowRewardedVideo");
+  if (!ads) return;
+  bool ready = ads->RewardedVideoReady();
+  ads->ShowRewardedVideo();
+  // Nothing to watch: the offer stays and says so, rather than closing without a word.
+  if (!ready && FreeCashText) {
+    FreeCashText->text = "No video is ready right now. Try again in a moment.";
+    Show(freedialogue, true);
+  }
 }
 
 void MainMenu::CloseFreeCash() { Show(freedialogue, false); }

@@ -37,6 +37,9 @@ class MainMenu : public engine::Component {
   engine::Handle<engine::SceneObject> QuitDialog;
   /// A short line at the bottom of the menu (a link that could not open).
   engine::Handle<engine::Text> Toast;
+  engine::Handle<engine::Text> SkipDialogText;  // optional: what the skip would unlock
+  engine::Handle<engine::Text> FreeCashText;    // optional: the free-cash offer's line
+  engine::Handle<engine::Text> LevelTitle;      // optional: the level list's title, naming the landscape
   float toastSeconds = 3;
 
   /// 1-based level to open the level list on when the next menu scene starts (set by Next in the
@@ -84,6 +87,8 @@ class MainMenu : public engine::Component {
   void Quit();
   void CloseQuit();
   void ShowToast(const std::string& line);
+  /// The level list's title for the landscape in LevelInfo::envType: its ticks are that landscape's.
+  void TitleLevelList();
 
   int unlockedLevelCount() const { return unlockedLevels; }
   /// A dialog of the menu, the showroom or the settings is open, or the loading screen is up.
@@ -105,6 +110,7 @@ class MainMenu : public engine::Component {
 
   void OpenLink(std::string_view key, const char* what);
   float toastLeft = 0;
+  std::string freeCashOffer_;
   int unlockedLevels = 0;
   std::vector<engine::Handle<engine::Button>> bns;
   std::shared_ptr<engine::SceneLoadOperation> async;

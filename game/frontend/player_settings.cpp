@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "engine/audio/audio.h"
 #include "engine/core/registry.h"
@@ -58,7 +59,8 @@ void SettingsScreen::Reflect(TypeBuilder<SettingsScreen>& t) {
       .field("fullScreenText", &SettingsScreen::fullScreenText)
       .field("frameRateText", &SettingsScreen::frameRateText)
       .field("gamepadText", &SettingsScreen::gamepadText)
-      .field("devButton", &SettingsScreen::devButton);
+      .field("devButton", &SettingsScreen::devButton)
+      .field("valueTexts", &SettingsScreen::valueTexts);
   t.operation("SetMasterVolume", &SettingsScreen::SetMasterVolume)
       .operation("SetMusicVolume", &SettingsScreen::SetMusicVolume)
       .operation("SetEffectsVolume", &SettingsScreen::SetEffectsVolume)
@@ -87,18 +89,36 @@ void SettingsScreen::Refresh() {
   if (Text* t = gamepadText.get()) t->text = std::string("Gamepad: ") + (Input::gamepadEnabled() ? "On" : "Off");
   if (Text* t = frameRateText.get())
     t->text = std::string("Frame rate: ") + (playersettings::FrameCounterOn() ? "On" : "Off");
+  ShowValues();
 }
 
-void SettingsScreen::SetMasterVolume(int percent) { playersettings::SetVolume(playersettings::kMasterVolume, percent); }
-void SettingsScreen::SetMusicVolume(int percent) { playersettings::SetVolume(playersettings::kMusicVolume, percent); }
+void SettingsScreen::ShowValues() {
+  // What is stored, so that the figure and the sound agree even when a value was clamped.
+  const int values[] = {playersettings::Volume(playersettings::kMasterVolume),
+                        playersettings::Volume(playersettings::kMusicVolume),
+                        playersettings::Volume(playersettings::kEffectsVolume), playersettings::SteeringPercent()};
+  for (size_t i = 0; i < valueTexts.size() && i < std::size(values); ++i)
+    if (Text* t = valueTexts[i].get()) t->text = std::to_string(values[i]) + "%";
+}
+
+void SettingsScreen::SetMasterVolume(int percent) {
+  playersettings::SetVolume(playersettings::kMasterVolume, percent);
+  ShowValues();
+}
+void SettingsScreen::SetMusicVolume(int percent) {
+  playersettings::SetVolume(playersettings::kMusicVolume, percent);
+  ShowValues();
+}
 void SettingsScreen::SetEffectsVolume(int percent) {
   playersettings::SetVolume(playersettings::kEffectsVolume, percent);
+  ShowValues();
 }
 
 void SettingsScreen::SetSteeringSensitivity(int percent) {
   int v = std::clamp(percent, playersettings::kSteeringMin, playersettings::kSteeringMax);
   if (playersettings::SteeringPercent() != v || !Prefs::HasKey(playersettings::kSteering))
     Prefs::SetInt(playersettings::kSteering, v);
+  ShowValues();
 }
 
 void SettingsScreen::NextTouchMode() {

@@ -3,6 +3,7 @@
 // frame-rate counter. Kept in the preference store, applied at once and whenever a scene starts.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/component.h"
 
@@ -52,6 +53,8 @@ class SettingsScreen : public engine::Component {
   engine::Handle<engine::Text> frameRateText;     // "Frame rate: Off"
   engine::Handle<engine::Text> gamepadText;       // "Gamepad: On"
   engine::Handle<engine::SceneObject> devButton;  // the ad test panel's button
+  /// Optional: beside the master, music, effects and steering sliders, their values ("80%").
+  std::vector<engine::Handle<engine::Text>> valueTexts;
 
   void SetMasterVolume(int percent);
   void SetMusicVolume(int percent);
@@ -68,6 +71,7 @@ class SettingsScreen : public engine::Component {
 
  private:
   void Refresh();
+  void ShowValues();
 };
 
 /// Frames per second in a corner while the setting is on; counted over half-second windows of

@@ -19,6 +19,7 @@ void RegisterFrontendTypes() {
   Registry::Add<SettingsScreen>("SettingsScreen");
   Registry::Add<FrameRateCounter>("FrameRateCounter");
   Registry::Add<ControlsScreen>("ControlsScreen");
+  Registry::Add<KeyLabel>("KeyLabel");
   auto& s = Registry::AddStatic("VantorCarChange");
   Registry::StaticField(s, "selectedCar", &VantorCarChange::selectedCar);
 }

@@ -4,6 +4,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
+#include "engine/core/time.h"
 #include "engine/prefs/pref_store.h"
 #include "engine/ui/ui.h"
 #include "game/core/progress.h"
@@ -15,6 +16,11 @@ constexpr const char* kOwned = "Owned";
 
 void Show(const Handle<SceneObject>& o, bool on) {
   if (o) o->SetActive(on);
+}
+
+std::string Capitalised(std::string s) {
+  if (!s.empty() && s[0] >= 'a' && s[0] <= 'z') s[0] = char(s[0] - 'a' + 'A');
+  return s;
 }
 
 // a - b, saturating at the int limits.
@@ -39,13 +45,18 @@ void VantorCarChange::Reflect(TypeBuilder<VantorCarChange>& t) {
       .field("buyDialog", &VantorCarChange::buyDialog)
       .field("buyDialogText", &VantorCarChange::buyDialogText)
       .field("insufficentcash", &VantorCarChange::insufficentcash)
+      .field("insufficentcashText", &VantorCarChange::insufficentcashText)
       .field("activeObjectIdx", &VantorCarChange::activeObjectIdx)
       .field("buyLabel", &VantorCarChange::buyLabel)
       .field("buyColor", &VantorCarChange::buyColor)
       .field("buyShortColor", &VantorCarChange::buyShortColor)
       .field("buyOffColor", &VantorCarChange::buyOffColor)
       .field("priceColor", &VantorCarChange::priceColor)
-      .field("priceShortColor", &VantorCarChange::priceShortColor);
+      .field("priceShortColor", &VantorCarChange::priceShortColor)
+      .field("startRefused", &VantorCarChange::startRefused)
+      .field("buyRefused", &VantorCarChange::buyRefused)
+      .field("hintText", &VantorCarChange::hintText)
+      .field("hintSeconds", &VantorCarChange::hintSeconds);
   t.readonly<int>("offer", [](const VantorCarChange& c) { return int(c.offer()); });
   t.operation("SetupEarning", &VantorCarChange::SetupEarning)
       .operation("Left", &VantorCarChange::Left)
@@ -53,7 +64,9 @@ void VantorCarChange::Reflect(TypeBuilder<VantorCarChange>& t) {
       .operation("Buy", &VantorCarChange::Buy)
       .operation("YesBuyThisCar", &VantorCarChange::YesBuyThisCar)
       .operation("CloseBuyDialog", &VantorCarChange::CloseBuyDialog)
-      .operation("CloseInsufficentCash", &VantorCarChange::CloseInsufficentCash);
+      .operation("CloseInsufficentCash", &VantorCarChange::CloseInsufficentCash)
+      .operation("RefusedStart", &VantorCarChange::RefusedStart)
+      .operation("RefusedBuy", &VantorCarChange::RefusedBuy);
 }
 
 void VantorCarChange::OnStart() {
@@ -90,7 +103,45 @@ void VantorCarChange::ShowOffer() {
   if (Button* b = BuyButton.get())
     if (auto* face = b->GetComponent<Image>())
       face->color = o == Offer::Affordable ? buyColor : o == Offer::Short ? buyShortColor : buyOffColor;
-  if (Text* p = priceText.get()) p->color = o == Offer::Short ? priceShortColor : priceColor;
+  // The price is red whenever the cash does not reach it, also for a vehicle still locked.
+  size_t i = size_t(activeObjectIdx);
+  bool shortOfIt = o == Offer::Short || (o == Offer::Locked && i < prices.size() && GetEarning() < prices[i]);
+  if (Text* p = priceText.get()) p->color = shortOfIt ? priceShortColor : priceColor;
+  Show(startRefused, o != Offer::Owned);
+  Show(buyRefused, o == Offer::Locked);
+}
+
+std::string VantorCarChange::NameOf(int index) const {
+  if (index >= 0 && size_t(index) < carNames.size() && !carNames[size_t(index)].empty())
+    return "the " + carNames[size_t(index)];
+  return "vehicle " + std::to_string(progress::SaturatingAdd(index, 1));
+}
+
+void VantorCarChange::Hint(const std::string& line) {
+  Text* t = hintText.get();
+  if (!t) return;
+  t->text = line;
+  t->object().SetActive(true);
+  hintLeft_ = hintSeconds;
+}
+
+void VantorCarChange::RefusedStart() {
+  Offer o = offer();
+  if (o == Offer::Owned) return;
+  int next = progress::SaturatingAdd(GetCar(), 1);
+  Hint(o == Offer::Locked ? "Buy " + NameOf(next) + " first" : "Buy " + NameOf(activeObjectIdx) + " to drive it");
+}
+
+void VantorCarChange::RefusedBuy() {
+  if (offer() != Offer::Locked) return;
+  Hint("Buy " + NameOf(progress::SaturatingAdd(GetCar(), 1)) + " first: vehicles are bought in turn");
+}
+
+void VantorCarChange::OnUpdate() {
+  if (hintLeft_ <= 0) return;
+  // Real time, as the menu's other passing lines.
+  hintLeft_ -= Time::unscaledDeltaTime();
+  if (hintLeft_ <= 0 && hintText) hintText->object().SetActive(false);
 }
 
 void VantorCarChange::SetupCars() {
@@ -138,6 +189,8 @@ void VantorCarChange::Browse(int step) {
     return;
   }
   activeObjectIdx = ((activeObjectIdx + step) % n + n) % n;
+  hintLeft_ = 0;
+  if (hintText) hintText->object().SetActive(false);
   DisableCars();
   Show(Cars[size_t(activeObjectIdx)], true);
   // Also for a vehicle that is not owned: the start button is what keeps it from being driven.
@@ -162,6 +215,9 @@ void VantorCarChange::Buy() {
     std::string name = i < carNames.size() ? carNames[i] : "this vehicle";
     t->text = "Buy " + name + " for " + std::to_string(prices[i]) + " cash?";
   }
+  if (Text* t = insufficentcashText.get(); t && !enough)
+    t->text = Capitalised(NameOf(activeObjectIdx)) + " costs " + std::to_string(prices[i]) + " and you have " +
+              std::to_string(GetEarning()) + ".\nFinish missions or watch a video to earn more.";
   Show(buyDialog, enough);
   Show(insufficentcash, !enough);
 }

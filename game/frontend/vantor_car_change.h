@@ -38,6 +38,7 @@ class VantorCarChange : public engine::Component {
   engine::Handle<engine::SceneObject> buyDialog;
   engine::Handle<engine::Text> buyDialogText;  // optional: names the vehicle and its price
   engine::Handle<engine::SceneObject> insufficentcash;
+  engine::Handle<engine::Text> insufficentcashText;  // optional: names the price and the cash
 
   // ---- optional: how the buy button and the price read for the vehicle shown ----
   engine::Handle<engine::Text> buyLabel;                // "BUY", "OWNED" or "LOCKED"
@@ -46,6 +47,12 @@ class VantorCarChange : public engine::Component {
   engine::Color buyOffColor{0.2f, 0.23f, 0.27f, 1};     // owned or locked: nothing to buy
   engine::Color priceColor{1, 0.85f, 0.42f, 1};         // owned or affordable
   engine::Color priceShortColor{1, 0.55f, 0.48f, 1};    // earnings short of the price
+
+  // ---- optional: why a switched-off start or buy button does nothing ----
+  engine::Handle<engine::SceneObject> startRefused;  // over the start button while it is off
+  engine::Handle<engine::SceneObject> buyRefused;    // over the buy button while a vehicle is locked
+  engine::Handle<engine::Text> hintText;             // the line that says why, for a moment
+  float hintSeconds = 2.5f;                          // real seconds on screen
 
   /// How the vehicle shown stands, as the buy button and price show it.
   enum class Offer { Owned, Affordable, Short, Locked };
@@ -64,11 +71,15 @@ class VantorCarChange : public engine::Component {
   void YesBuyThisCar();
   void CloseBuyDialog();
   void CloseInsufficentCash();
+  /// Pressed on the switched-off start or buy button: says which vehicle to buy first.
+  void RefusedStart();
+  void RefusedBuy();
 
   int activeIndex() const { return activeObjectIdx; }
 
  protected:
   void OnStart() override;
+  void OnUpdate() override;
 
  private:
   void SetupCars();
@@ -78,8 +89,11 @@ class VantorCarChange : public engine::Component {
   void DisableCars();
   void Browse(int step);
   void ShowOffer();
+  std::string NameOf(int index) const;
+  void Hint(const std::string& line);
 
   int activeObjectIdx = 0;
+  float hintLeft_ = 0;
 
   static inline engine::Handle<VantorCarChange> _instance;
 };

@@ -40,8 +40,13 @@ void GameManager::OnUpdate() {
   CheckForMissionComplete();
   TimeControl();
   GameOver();
-  // On desktop, Escape or P does what the pause button does.
-  if (Input::GetKeyDown("Escape") || Input::GetKeyDown("P")) PauseGame();
+  // On desktop, Escape or P does what the pause button does, while the button can be pressed: not
+  // under an end panel or the loading screen, where it would open the pause panel out of sight.
+  // A pause that is on can always be ended.
+  if (Input::GetKeyDown("Escape") || Input::GetKeyDown("P")) {
+    auto shown = [](const Handle<SceneObject>& o) { return o && o->activeInHierarchy(); };
+    if (pause || !(shown(completepanel) || shown(failpanel) || shown(Loading))) PauseGame();
+  }
 }
 
 void GameManager::CheckForMissionComplete() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "engine/core/registry.h"
@@ -37,8 +38,9 @@ std::string MissionBrief(int missionType, int target, float seconds) {
   std::string what;
   switch (M(missionType)) {
     case M::Travel: what = "Travel " + t + " m"; break;
-    // The drift meter counts from level 1: a target of 1 is the second level.
-    case M::Drift: what = "Drift to level " + std::to_string(progress::SaturatingAdd(target, 1)); break;
+    // In the words of what the player watches: the meter's count goes up by one each time it
+    // fills, and the counter beside the clock compares that count with the target.
+    case M::Drift: what = "Fill the drift meter " + (target == 1 ? std::string("once") : t + " times"); break;
     case M::Air: what = "Spend " + t + " s in the air"; break;
     case M::Speed: what = "Stay above 100 km/h for " + t + " s"; break;
     case M::Distruct: what = "Destroy " + t + (target == 1 ? " box" : " boxes"); break;
@@ -52,11 +54,10 @@ std::string ReachedText(int missionType, double value, int target) {
   switch (M(missionType)) {
     case M::Travel: return std::to_string(Whole(value)) + " / " + t + " m";
     case M::Drift:
-      return "Drift level " + std::to_string(Whole(value) + 1) + " / " +
-             std::to_string(progress::SaturatingAdd(target, 1));
+      return std::to_string(Whole(value)) + " / " + t + (target == 1 ? " full drift meter" : " full drift meters");
     case M::Air: return Tenths(value) + " / " + t + " s in the air";
     case M::Speed: return Tenths(value) + " / " + t + " s above 100 km/h";
-    case M::Distruct: return std::to_string(Whole(value)) + " / " + t + " boxes";
+    case M::Distruct: return std::to_string(Whole(value)) + " / " + t + (target == 1 ? " box" : " boxes");
     default: return std::to_string(Whole(value)) + " / " + t;
   }
 }
@@ -148,6 +149,49 @@ void StartBanner::OnUpdate() {
   // Real time: a pause at the start must not hold the banner for ten times as long.
   shownFor_ += Time::unscaledDeltaTime();
   if (shownFor_ >= seconds) b->SetActive(false);
+}
+
+// ---- driving notice ----
+
+void DrivingNotice::Reflect(TypeBuilder<DrivingNotice>& t) {
+  t.field("text", &DrivingNotice::text).field("seconds", &DrivingNotice::seconds);
+}
+
+void DrivingNotice::OnStart() {
+  lastEarning_ = progress::Earning();
+  lastSpeedTime_ = 0;
+  if (Text* t = text.get()) t->object().SetActive(false);
+}
+
+void DrivingNotice::Say(const std::string& line) {
+  Text* t = text.get();
+  if (!t) return;
+  t->text = line;
+  t->object().SetActive(true);
+  shownFor_ = 0;
+}
+
+void DrivingNotice::OnUpdate() {
+  Text* t = text.get();
+  if (!t) return;
+  GameManager* gm = GameManager::Instance();
+  // After the end the panel tells the figures.
+  bool running = gm && !gm->missionCondition && !gm->failCondition;
+  // While the level runs only landings pay.
+  int now = progress::Earning();
+  if (now > lastEarning_ && running) Say("+" + std::to_string(int64_t(now) - lastEarning_) + " landing bonus");
+  lastEarning_ = now;
+  SceneObject* car = gm ? gm->playerObj.get() : nullptr;
+  auto* suv = car ? car->GetComponent<SUVStatePattern>() : nullptr;
+  float speedTime = suv && std::isfinite(suv->speedTime) ? suv->speedTime : 0;
+  // A moment above 100 km/h is not worth a word; a run that counted is.
+  if (running && gm->Missions == GameManager::MissionType::Speed && lastSpeedTime_ >= 0.5f && speedTime <= 0)
+    Say("Below 100 km/h: time reset");
+  lastSpeedTime_ = speedTime;
+  if (!t->object().activeSelf()) return;
+  // Real time: a pause must not hold the line for ten times as long.
+  shownFor_ += Time::unscaledDeltaTime();
+  if (shownFor_ >= seconds || !running) t->object().SetActive(false);
 }
 
 // ---- result panels ----

@@ -66,6 +66,27 @@ class StartBanner : public engine::Component {
   float shownFor_ = 0;
 };
 
+/// A passing line over the speedometer for what the player just did while the level runs: a
+/// landing that paid ("+50 landing bonus"; the cash changes nowhere else on the driving screen),
+/// or, in a speed mission, a drop below 100 km/h that set the time back to nothing. Draws only.
+class DrivingNotice : public engine::Component {
+ public:
+  static void Reflect(engine::TypeBuilder<DrivingNotice>& t);
+
+  engine::Handle<engine::Text> text;
+  float seconds = 1.6f;  // real seconds on screen
+
+ protected:
+  void OnStart() override;
+  void OnUpdate() override;
+
+ private:
+  void Say(const std::string& line);
+  int lastEarning_ = 0;
+  float lastSpeedTime_ = 0;
+  float shownFor_ = 0;
+};
+
 /// Fills a result panel's figures when the panel opens: the earnings of a won run, or what was
 /// reached against the target of a lost one.
 class ResultPanel : public engine::Component {

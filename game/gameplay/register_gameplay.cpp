@@ -19,6 +19,7 @@ void RegisterGameplayTypes() {
   engine::Registry::Add<LandscapeAmbience>("LandscapeAmbience");
   engine::Registry::Add<HudGauges>("HudGauges");
   engine::Registry::Add<StartBanner>("StartBanner");
+  engine::Registry::Add<DrivingNotice>("DrivingNotice");
   engine::Registry::Add<ResultPanel>("ResultPanel");
   engine::Registry::Add<TextBacking>("TextBacking");
   engine::Registry::Add<TouchControlsVisibility>("TouchControlsVisibility");

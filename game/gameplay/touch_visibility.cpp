@@ -40,8 +40,11 @@ void TouchControlsVisibility::Apply(bool force) {
   bool driving = !fc || !fc->freeCamera;
   // The free camera shows the controls again when it ends; checked every frame, so it wins.
   if (SceneObject* c = controls.get(); c && c->activeSelf() != (on && driving)) c->SetActive(on && driving);
-  if (!force && on == shown_) return;
   shown_ = on;
+  // The steering choice goes with the pedals it chooses between, also into the free camera.
+  bool both = on && driving;
+  if (!force && both == togetherShown_) return;
+  togetherShown_ = both;
   for (const auto& o : together)
-    if (o) o->SetActive(on);
+    if (o) o->SetActive(both);
 }

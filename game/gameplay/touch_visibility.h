@@ -35,5 +35,6 @@ class TouchControlsVisibility : public engine::Component {
  private:
   void Apply(bool force);
   bool shown_ = false;
+  bool togetherShown_ = false;  // the steering choice: only with the controls it chooses between
   int mode_ = 0;
 };

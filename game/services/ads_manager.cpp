@@ -164,6 +164,13 @@ void AdsManager::ShowRewardedVideo() {
   }
 }
 
+bool AdsManager::RewardedVideoReady() const {
+  const auto& list = AdMediation::Instance().RewardedList();
+  for (size_t i = 0; i < 5 && i < list.size(); ++i)
+    if (list[i]->IsRewardedVideoReady()) return true;
+  return false;
+}
+
 void AdsManager::CompleteMethod(bool completed) {
   if (!completed) return;
   progress::AddEarning(kVideoReward);

@@ -42,6 +42,8 @@ class AdsManager : public engine::Component {
   void ShowBannerIronSource();
   void HideBanner();
   void ShowRewardedVideo();
+  /// Whether ShowRewardedVideo would find a video to show now.
+  bool RewardedVideoReady() const;
 
  protected:
   void OnCreate() override;

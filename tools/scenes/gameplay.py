@@ -607,8 +607,10 @@ def write_vehicle_templates():
 def panel(name, title, buttons, color="#000000A0"):
     box_children = [text("Title", title, anchored((0.5, 1), (0, -30), (560, 70)), size=46, bold=True,
                          outline=True)]
+    # Listed first, shown on top: the first is what the player most likely wants (Resume).
+    n = len(buttons)
     for i, (label, binding, tint) in enumerate(buttons):
-        box_children.append(button(label, label, anchored((0.5, 0), (0, 40 + i * 90), (320, 70), (0.5, 0)),
+        box_children.append(button(label, label, anchored((0.5, 0), (0, 40 + (n - 1 - i) * 90), (320, 70), (0.5, 0)),
                                    [binding], color=tint))
     box = image("Box", anchored((0.5, 0.5), (0, 0), (600, 150 + 90 * len(buttons))), "#1E2630E8", radius=22,
                 children=box_children)
@@ -725,11 +727,18 @@ def build():
     # The mission in words for the first seconds, over the sky: below the clock and the drift
     # meter, above the band where the markers stand; a marker that would reach under it moves below.
     start_text = text("Text", "", stretch(), size=38, bold=True, outline=True)
-    start_banner = image("Start Banner", anchored((0.5, 1), (0, -176), (760, 70)), "#0E1318B8", radius=20,
+    start_banner = image("Start Banner", anchored((0.5, 1), (0, -188), (760, 70)), "#0E1318B8", radius=20,
                          children=[start_text], active=False)
     start_banner["components"][1]["fields"]["blocksPointer"] = False
-    guidance["components"][-1]["fields"]["keepClear"] = [ref(start_banner["components"][0])]
+
     start_holder = obj("Start", comp("StartBanner", banner=ref(start_banner), text=ref(start_text["components"][1])))
+
+    # What the player just did (a landing's pay, a speed run lost), over the speedometer for a moment.
+    reward_text = text("Reward", "", anchored((0.5, 0), (0, 146), (420, 44), (0.5, 0)), size=30, bold=True,
+                       outline=True, color="#FFD86BFF", active=False)
+    reward_holder = obj("Driving Notice", comp("DrivingNotice", text=ref(reward_text["components"][1])))
+    guidance["components"][-1]["fields"]["keepClear"] = [ref(start_banner["components"][0]),
+                                                         ref(reward_text["components"][0])]
 
     def result_box(name, heading, figures_h, lines, buttons, color, success):
         """A result panel: heading, figures, an optional unlock line and a row of buttons."""
@@ -783,31 +792,35 @@ def build():
                        [gm("Steering_wheel_off")], color="#1E2630B0", size=22)
 
     # Touch controls: held pedals and buttons on the right, steering on the left.
-    def hold(name, label, r, color="#FFFFFF40", on_press=(), on_release=()):
+    # Slate rather than see-through white: white at a quarter vanished over snow and bright sand.
+    def hold(name, label, r, color="#3A4654A8", on_press=(), on_release=(), size=26):
         return obj(name, r, comp("Image", color=color, cornerRadius=18),
                    comp("HoldButton", onPress=list(on_press), onRelease=list(on_release)),
-                   children=[text("Label", label, stretch(), size=26, bold=True, outline=True)])
+                   children=[text("Label", label, stretch(), size=size, bold=True, outline=True)])
 
     touch = obj("Touch Controls", stretch())
-    gas = hold("Gas", "GAS", anchored((1, 0), (-30, 30), (130, 170)), "#3C8D4070")
-    brake = hold("Brake", "BRAKE", anchored((1, 0), (-180, 30), (130, 120)), "#B0403A70")
-    left = hold("Left", "<", anchored((0, 0), (30, 30), (130, 130)))
-    right = hold("Right", ">", anchored((0, 0), (180, 30), (130, 130)))
+    gas = hold("Gas", "GAS", anchored((1, 0), (-30, 30), (130, 170)), "#3C8D40A8")
+    brake = hold("Brake", "BRAKE", anchored((1, 0), (-180, 30), (130, 120)), "#B0403AA8")
+    left = hold("Left", "<", anchored((0, 0), (30, 30), (130, 130)), size=52)
+    right = hold("Right", ">", anchored((0, 0), (180, 30), (130, 130)), size=52)
     handbrake = hold("Handbrake", "HAND", anchored((1, 0), (-330, 30), (110, 90)))
-    boost = hold("Boost", "NITRO", anchored((1, 0), (-30, 220), (130, 80)), "#2E7BC970",
+    boost = hold("Boost", "NITRO", anchored((1, 0), (-30, 220), (130, 80)), "#2E7BC9A8",
                  on_press=[bind(touch, "VantorMobileButtons", "ns_true")],
                  on_release=[bind(touch, "VantorMobileButtons", "ns_false")])
     # Right column under the pause button: CAM, then room for a reset button.
     camera_button = button("Camera", "CAM", anchored((1, 1), (-20, -100), (76, 76)),
                            [bind(touch, "VantorMobileButtons", "ChangeCamera")], color="#1E2630C0", size=22)
     wheel = obj("Steering Wheel", anchored((0, 0), (40, 30), (240, 240)),
-                comp("Image", color="#FFFFFF30", cornerRadius=120), comp("VantorSteeringWheel"),
+                comp("Image", color="#3A465490", cornerRadius=120), comp("VantorSteeringWheel"),
                 children=[text("Label", "WHEEL", stretch(), size=24, bold=True)], active=False)
     touch["components"].append(comp("VantorMobileButtons", gasButton=ref(gas), brakeButton=ref(brake),
                                     leftButton=ref(left), rightButton=ref(right), steeringWheel=ref(wheel),
                                     handbrakeButton=ref(handbrake), boostButton=ref(boost)))
     reset_button = button("Reset Car", "RESET (R)", anchored((1, 1), (-120, -102), (172, 52)), [gm("ResetCar")],
                           color="#1E2630C0", size=20)
+    # Names the key as the player has bound it.
+    reset_button["components"].append(comp("KeyLabel", text=ref(reset_button["children"][0]["components"][1]),
+                                            label="RESET", action="R"))
     touch["children"] = [gas, brake, left, right, handbrake, boost, camera_button, reset_button, wheel]
 
     switch = obj("Free Camera Switch")
@@ -828,7 +841,8 @@ def build():
     hint_box = backing("Free Camera Help Box", [free_hint])
     canvas = obj("Canvas", comp("Canvas", referenceResolution=[1280, 720], matchWidthOrHeight=0.5),
                  children=[guidance, touch, boost_lines, clock_box, clock, mission_box, mission_name, progress, detail,
-                           gauges, free_button, hint_box, free_hint, pause_button, drift_box, drift, wheel_on, wheel_off, start_banner, start_holder, touch_holder, frame_counter(),
+                           gauges, free_button, hint_box, free_hint, pause_button, drift_box, drift, wheel_on, wheel_off, start_banner, start_holder,
+                           backing("Reward Box", [reward_text], radius=14), reward_text, reward_holder, touch_holder, frame_counter(),
                            pause_panel, fail_panel, complete_panel, loading])
 
     level["components"] = [{

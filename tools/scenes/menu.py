@@ -232,11 +232,17 @@ def build():
     small = [("Settings", None), ("Achievements", mm("ShowAchievement")), ("Leaderboard", mm("ShowLeaderboard")),
              ("More Games", mm("More")), ("Rate Us", mm("RateUs")), ("Privacy", mm("PP")), ("Quit", mm("AskQuit"))]
     settings_holder = obj("Settings")  # filled below; its qualitysetting starts with the scene
-    row = []
-    for i, (label, b) in enumerate(small):
-        x = (i - (len(small) - 1) / 2) * 154
+    # Each as wide as its word needs, with room at the ends; the row still fits a 4:3 screen.
+    widths = {"Achievements": 172, "Leaderboard": 160, "More Games": 160, "Quit": 120}
+    gap = 6
+    total = sum(widths.get(label, 140) for label, _ in small) + gap * (len(small) - 1)
+    row, left = [], -total / 2
+    for label, b in small:
+        w = widths.get(label, 140)
+        x = left + w / 2
+        left += w + gap
         bindings = [b] if b else [bind(settings_holder, "qualitysetting", "settingButton")]
-        row.append(label_button(label, label, anchored((0.5, 0), (x, 30), (148, 58), (0.5, 0)), bindings,
+        row.append(label_button(label, label, anchored((0.5, 0), (x, 30), (w, 58), (0.5, 0)), bindings,
                                 color="#A8413AD8" if label == "Quit" else "#1E2630D8", size=18))
     subtitle = text("Subtitle", "Snow, green hills and desert: sixteen missions",
                     anchored((0.5, 1), (0, -240), (700, 40), (0.5, 1)), size=26, outline=True)
@@ -272,14 +278,36 @@ def build():
                               color=ORANGE)
     start_button = label_button("Start", "START", anchored((0.5, 0), (130, 26), (220, 76), (0.5, 0)),
                                 [mm("LetsStart")])
-    # Unavailable reads as switched off, not as a darker green or orange.
+    # Unavailable reads as switched off, not as a darker green or orange: the start button's face
+    # is white and its colours come from the tint, so that switched off it is the slate of the
+    # buy button's switched-off face (buyOffColor under the same tint).
+    off_tint = [0.42, 0.45, 0.5, 0.75]
     for b in (buy_button, start_button):
-        b["components"][2]["fields"]["disabledColor"] = [0.42, 0.45, 0.5, 0.75]
+        b["components"][2]["fields"]["disabledColor"] = off_tint
+    start_button["components"][1]["fields"]["color"] = "#FFFFFFFF"
+    start_button["components"][2]["fields"].update(
+        normalColor=GREEN, hoverColor="#4FA854FF", pressedColor="#2E6E31FF",
+        disabledColor=[round(c * t, 4) for c, t in zip([0x33 / 255, 0x3A / 255, 0x44 / 255], off_tint)] + [0.75])
+
+    # A press on a switched-off start or buy button says which vehicle to buy first; the
+    # catchers draw nothing and are shown only while their button is off.
+    def refusal(name, method):
+        return obj(name, stretch(), comp("Image", color="#00000000"), comp("Button", onClick=[sc(method)]),
+                   active=False)
+
+    start_refused = refusal("Refused", "RefusedStart")
+    buy_refused = refusal("Refused", "RefusedBuy")
+    start_button["children"].append(start_refused)
+    buy_button["children"].append(buy_refused)
+    hint = text("Hint", "", anchored((0.5, 0), (0, 272), (760, 40), (0.5, 0)), size=26, bold=True,
+                color="#FF8C7AFF", active=False)
+    hint_plate = backing("Hint Plate", [hint], color="#0E1318D0", radius=12, padding=(14, 4))
     vehicle_screen = obj("Vehicle Selection", stretch(), children=[
-        name_plate, name_text, spec_panel, price_box, buy_button, start_button,
-        label_button("Left", "<", anchored((0, 0.5), (24, -40), (90, 100), (0, 0.5)), [sc("Left")],
+        name_plate, name_text, spec_panel, price_box, buy_button, start_button, hint_plate, hint,
+        # Low enough to pass under the speed, power and grip bars on a 21:9 screen.
+        label_button("Left", "<", anchored((0, 0.5), (24, -70), (90, 100), (0, 0.5)), [sc("Left")],
                      color="#1E2630D8", size=56),
-        label_button("Right", ">", anchored((1, 0.5), (-24, -40), (90, 100), (1, 0.5)), [sc("Right")],
+        label_button("Right", ">", anchored((1, 0.5), (-24, -70), (90, 100), (1, 0.5)), [sc("Right")],
                      color="#1E2630D8", size=56),
         label_button("Back", "BACK", anchored((0, 0), (24, 26), (170, 66), (0, 0)), [mm("mainm")], color=BLUE,
                      size=26),
@@ -339,9 +367,11 @@ def build():
     mission_text = text("Mission", "", anchored((0.5, 0), (0, 160), (760, 48), (0.5, 0)), size=34,
                         bold=True, outline=True, color="#FFD86BFF")
     level_details = text("Details", "", anchored((0.5, 0), (0, 116), (620, 38), (0.5, 0)), size=26, outline=True)
+    # Sized so that the longest landscape name stays clear of + FREE CASH on a 4:3 screen.
+    level_title = title("Title", "Choose a level", anchored((0.5, 1), (0, -92), (760, 64), (0.5, 1)), size=40)
     # A backdrop: the showroom's car stays behind the grid, not in it.
     level_screen = obj("Level Selection", stretch(), comp("Image", color="#11161CF2"), children=[
-        title("Title", "Choose a level", anchored((0.5, 1), (0, -92), (600, 64), (0.5, 1)), size=46),
+        level_title,
         container, mission_text, level_details,
         label_button("Play", "PLAY", anchored((0.5, 0), (0, 26), (260, 80), (0.5, 0)), [mm("Play")], size=40),
         label_button("Skip", "SKIP LEVEL", anchored((1, 0), (-24, 26), (220, 66), (1, 0)), [mm("SkipButton")],
@@ -387,8 +417,13 @@ def build():
                                                                                cornerRadius=10),
                   slider, children=[area])
         label = text(name + " Label", name, anchored((0.5, 0.5), (-230, y), (170, 36)), size=28, align=0, bold=True)
-        return [label, bar], slider
+        # The figure beside the bar: half a bar of steering is 100 %, not half of anything.
+        value = text(name + " Value", "", anchored((0.5, 0.5), (336, y), (76, 36)), size=22, align=2, bold=True,
+                     color="#C8D2DCFF")
+        value_texts.append(ref(value["components"][1]))
+        return [label, bar, value], slider
 
+    value_texts = []
     master_row, master_slider = volume_row("Master", 50, "SetMasterVolume")
     music_row, music_slider = volume_row("Music", 8, "SetMusicVolume")
     effects_row, effects_slider = volume_row("Effects", -34, "SetEffectsVolume")
@@ -450,7 +485,7 @@ def build():
                                          "fullScreenText": ref(full_button["children"][0]["components"][1]),
                                          "frameRateText": ref(fps_button["children"][0]["components"][1]),
                                          "gamepadText": ref(pad_button["children"][0]["components"][1]),
-                                         "devButton": ref(ad_open)}},
+                                         "devButton": ref(ad_open), "valueTexts": value_texts}},
                                      comp("qualitysetting", lowimage=ref(marks[0]), mediumimage=ref(marks[1]),
                                           highimage=ref(marks[2]), settingpannel=ref(settings_panel))]
     settings_holder["children"] = [settings_panel]
@@ -493,6 +528,7 @@ def build():
         "buyDialog": ref(buy_dialog),
         "buyDialogText": ref(buy_dialog["children"][0]["children"][1]["components"][1]),
         "insufficentcash": ref(no_cash),
+        "insufficentcashText": ref(no_cash["children"][0]["children"][1]["components"][1]),
         # The buy button says what the vehicle shown is to the player: owned, for sale (bright
         # when the cash reaches it, grey when it does not) or locked behind the one before it.
         "buyLabel": ref(buy_button["children"][0]["components"][1]),
@@ -501,6 +537,9 @@ def build():
         "buyOffColor": "#333A44FF",
         "priceColor": "#FFD86BFF",
         "priceShortColor": "#FF8C7AFF",
+        "startRefused": ref(start_refused),
+        "buyRefused": ref(buy_refused),
+        "hintText": ref(hint["components"][1]),
     }}]
     controller["components"] = [{"type": "MainMenu", "id": menu_comp_id, "fields": {
         "blacks": [ref(b) for b in blacks],
@@ -518,6 +557,9 @@ def build():
         "LevelDetails": ref(level_details["components"][1]),
         "QuitDialog": ref(quit_dialog),
         "Toast": ref(toast["components"][1]),
+        "SkipDialogText": ref(skip_dialog["children"][0]["children"][1]["components"][1]),
+        "LevelTitle": ref(level_title["components"][1]),
+        "FreeCashText": ref(free_dialog["children"][0]["children"][1]["components"][1]),
     }}]
     controller["children"] = [music]
 

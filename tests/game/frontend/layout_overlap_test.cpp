@@ -68,6 +68,21 @@ bool IsModalLayer(const SceneObject& o) {
   return r->anchorMin == Vec2(0, 0) && r->anchorMax == Vec2(1, 1) && r->size == Vec2(0, 0);
 }
 
+// A control that draws nothing, laid over another to take its presses (a locked tile's, a
+// switched-off button's): there is nothing to see that could overlap.
+bool IsCatcher(const SceneObject& o) {
+  auto* img = o.GetComponent<Image>();
+  return img && img->color.a <= 0 && !img->texture;
+}
+
+// A plate that holds texts or controls of its own (a figures panel, a dialog's box): what it
+// holds may not be covered by another control, nor it by them.
+bool IsHoldingPlate(const SceneObject& o) {
+  auto* img = o.GetComponent<Image>();
+  return img && img->isActiveAndEnabled() && img->color.a > 0 && o.childCount() > 0 && !IsModalLayer(o) &&
+         !o.GetComponent<Selectable>();
+}
+
 void Walk(const SceneObject& o, std::vector<Item>& items) {
   // The guidance markers follow targets in the world, not the layout; they keep to the band
   // between the top of the HUD and the speedometer by themselves.
@@ -76,10 +91,29 @@ void Walk(const SceneObject& o, std::vector<Item>& items) {
   if (auto* t = o.GetComponent<Text>(); t && t->isActiveAndEnabled() && !t->text.empty()) {
     UiArea ink = t->inkArea();
     if (ink.max.x > ink.min.x) items.push_back({PathOf(o), ink, &o});
-  } else if (auto* s = o.GetComponent<Selectable>(); s && s->isActiveAndEnabled()) {
+  } else if (auto* s = o.GetComponent<Selectable>(); s && s->isActiveAndEnabled() && !IsCatcher(o)) {
+    items.push_back({PathOf(o), o.GetComponent<UiRect>()->screenArea(), &o});
+  } else if (IsHoldingPlate(o)) {
     items.push_back({PathOf(o), o.GetComponent<UiRect>()->screenArea(), &o});
   }
   for (size_t i = 0; i < o.childCount(); ++i) Walk(*o.child(i), items);
+}
+
+// A button's own label must keep clear of the button's edges, or it reads as cut off.
+std::string CrampedLabels(const std::vector<Item>& items) {
+  std::ostringstream out;
+  for (const Item& it : items) {
+    const SceneObject* parent = it.object->parentObject();
+    if (!parent || !parent->GetComponent<Button>() || !it.object->GetComponent<Text>()) continue;
+    auto* r = parent->GetComponent<UiRect>();
+    auto* c = r ? r->canvas() : nullptr;
+    float margin = 6 * (c ? c->scaleFactor() : 1.0f);  // canvas units, in pixels
+    UiArea b = r->screenArea();
+    if (it.box.min.x < b.min.x + margin || it.box.max.x > b.max.x - margin || it.box.min.y < b.min.y ||
+        it.box.max.y > b.max.y)
+      out << "  label too wide for its button: " << it.path << "\n";
+  }
+  return out.str();
 }
 
 std::vector<Item> VisibleItems() {
@@ -110,6 +144,7 @@ std::string LayoutFaults(Size size) {
       if (!apart) out << "  " << items[i].path << " overlaps " << items[j].path << "\n";
     }
   }
+  out << CrampedLabels(items);
   return out.str();
 }
 
@@ -207,18 +242,30 @@ TEST_F(LayoutTest, MenuScreensAndDialogsKeepTheirTextsAndControlsApart) {
     room->Right();
     Frames(1);
   }
+  // Browsed all the way round: the first vehicle again. The next one is for sale.
+  ASSERT_EQ(room->activeIndex(), 0);
+  room->Right();
   room->Buy();
   Frames(1);
+  ASSERT_TRUE(room->buyDialog->activeSelf());
   Check("buy dialog");
   room->CloseBuyDialog();
   Prefs::SetInt("Earning", 0);
   room->Buy();
   Frames(1);
+  ASSERT_TRUE(room->insufficentcash->activeSelf());
   Check("not enough cash");
   Click("Canvas/Insufficient Cash/Box/OK");
+  room->RefusedStart();
+  Frames(1);
+  Check("showroom saying why START is off");
+  room->Left();
 
   menu->LetsStart();
   Frames(1);
+  // No dialog left over the screens that follow: a modal layer would hide them from the check.
+  ASSERT_FALSE(room->buyDialog->activeSelf());
+  ASSERT_FALSE(room->insufficentcash->activeSelf());
   Check("landscape choice");
   menu->SelectMode(1);
   Prefs::SetInt("Level", 9);
@@ -265,6 +312,8 @@ TEST_F(LayoutTest, TheHudOfEveryMissionKeepsTheClockCounterAndButtonsClear) {
     Check(m + " HUD with the free camera");
     fc->SetFree(false);
     Frames(1);
+    if (SceneObject* reward = Find("Canvas/Reward")) reward->GetComponent<Text>()->text = "Below 100 km/h: time reset";
+    CheckOpen("Canvas/Reward", m + " HUD with its longest passing line");
     CheckOpen("Canvas/Pause Panel", m + " pause panel");
     CheckOpen("Canvas/Fail Panel", m + " fail panel");
     CheckOpen("Canvas/Complete Panel", m + " complete panel");
@@ -273,3 +322,22 @@ TEST_F(LayoutTest, TheHudOfEveryMissionKeepsTheClockCounterAndButtonsClear) {
 }
 
 }  // namespace
+
+TEST_F(LayoutTest, PanelsReadTopDownFromTheLikeliestChoice) {
+  LevelInfo::currentlevel = 1, LevelInfo::levelType = 0, LevelInfo::levelTime = 300;
+  LevelInfo::distanceToTravel = 600;
+  std::string err;
+  ASSERT_TRUE(engine->LoadSceneNow(2, &err)) << err;
+  Frames(2);
+  SceneObject* panel = Find("Canvas/Pause Panel");
+  ASSERT_NE(panel, nullptr);
+  panel->SetActive(true);
+  Frames(1);
+  // Screen y grows upwards: Resume on top, the way out of the level at the bottom.
+  auto top = [&](const char* name) {
+    SceneObject* b = Find(std::string("Canvas/Pause Panel/Box/") + name);
+    return b ? b->GetComponent<UiRect>()->screenArea().max.y : 0.0f;
+  };
+  EXPECT_GT(top("Resume"), top("Restart"));
+  EXPECT_GT(top("Restart"), top("Menu"));
+}

@@ -214,6 +214,26 @@ TEST_F(MenuTest, PlayAgainAfterALevelKeepsTheLastSelection) {
   EXPECT_EQ(LevelInfo::currentlevel, 4);
 }
 
+// A locked tile says what stands between the player and it: the next level to complete, or
+// the run of them from the highest one open now.
+TEST_F(MenuTest, ALockedTileSaysWhichLevelsOpenIt) {
+  struct Row {
+    int stored;  // "Level", 0 for none
+    int tile;    // 0-based
+    const char* line;
+  } rows[] = {{0, 1, "Complete level 1 to unlock"},          // the next one
+              {0, 4, "Complete levels 1 to 4 to unlock"},    // first run, far down the list
+              {3, 3, "Complete level 3 to unlock"},          // right after the open ones
+              {3, 15, "Complete levels 3 to 15 to unlock"},  // the last tile
+              {9, 12, "Complete levels 9 to 12 to unlock"}};
+  for (const Row& r : rows) {
+    if (r.stored) Prefs::SetInt("Level", r.stored);
+    Build();
+    menu->LockedLevel(r.tile);
+    EXPECT_EQ(missionText->text, r.line) << "Level " << r.stored << ", tile " << r.tile;
+  }
+}
+
 TEST_F(MenuTest, FreeCashDialogAndReward) {
   Prefs::SetInt("Earning", 40);
   Build();

@@ -3,10 +3,13 @@
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
 #include "engine/display/display.h"
+#include "engine/input/input.h"
+#include "engine/prefs/pref_store.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
 #include "frontend_fixture.h"
 #include "game/frontend/main_menu.h"
+#include "game/frontend/player_settings.h"
 #include "game/frontend/vantor_car_change.h"
 
 using namespace engine;
@@ -141,4 +144,121 @@ TEST_F(MenuSceneTest, TheBackdropHillsUseTheGroundShader) {
     ASSERT_TRUE(t->material) << t->object().path();
     EXPECT_EQ(t->material->shader(), "terrain") << t->object().path();
   }
+}
+
+// A press on the showroom's switched-off start or buy button says which vehicle to buy, through
+// the real pointer path; switched off, the start button wears the buy button's off colours.
+TEST_F(MenuSceneTest, SwitchedOffShowroomButtonsSayWhyAndLookOff) {
+  Prefs::SetInt("settingpannel", 1);
+  Load(1);
+  MainMenu::Instance()->VehicleSelect();
+  Frames(1);
+  auto* room = VantorCarChange::Instance();
+  ASSERT_NE(room, nullptr);
+  Text* hint = room->hintText.get();
+  ASSERT_NE(hint, nullptr);
+  Button* start = room->StartBtn.get();
+  Button* buy = room->BuyButton.get();
+  auto drawn = [](Button* b) {
+    auto* img = b->GetComponent<Image>();
+    return img->color.vec() * img->tint.vec();
+  };
+  auto near = [](Vec4 a, Vec4 b) { return glm::all(glm::lessThan(glm::abs(a - b), Vec4(0.003f))); };
+  auto press = [&](Button* b) {
+    Vec2 at = b->GetComponent<UiRect>()->screenArea().min + Vec2(8, 8);
+    Input::InjectMouseMove(at);
+    Input::InjectMouseButton(0, true);
+    Frames(1);
+    Input::InjectMouseButton(0, false);
+    Frames(1);
+  };
+  Vec4 startOn = drawn(start);
+  press(start);
+  EXPECT_FALSE(hint->object().activeSelf()) << "an owned vehicle starts without a word";
+  ASSERT_TRUE(MainMenu::Instance()->modeSelection->activeSelf()) << "the press went on to the landscapes";
+  MainMenu::Instance()->VehicleSelect();
+
+  struct Row {
+    bool onStart;
+    const char* line;
+  } rows[] = {
+      {true, "Buy the Dune Runner to drive it"},                          // the next vehicle
+      {true, "Buy the Dune Runner first"},                                // one behind it
+      {false, "Buy the Dune Runner first: vehicles are bought in turn"},  // its buy button
+  };
+  room->Right();
+  Frames(1);
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(rows[i].line);
+    if (i == 1) room->Right(), Frames(1);
+    ASSERT_FALSE(start->interactable);
+    // Switched off, the start button wears the buy button's off face under the same tint.
+    EXPECT_TRUE(near(drawn(start), room->buyOffColor.vec() * buy->disabledColor.vec()));
+    EXPECT_FALSE(near(drawn(start), startOn));
+    press(rows[i].onStart ? start : buy);
+    EXPECT_TRUE(hint->object().activeSelf());
+    EXPECT_EQ(hint->text, rows[i].line);
+  }
+  Frames(int(room->hintSeconds * 60) + 2);
+  EXPECT_FALSE(hint->object().activeSelf()) << "the line passes";
+}
+
+// The settings' sliders carry their figures, kept with what is stored as the bars move.
+TEST_F(MenuSceneTest, SettingsSlidersShowTheirValues) {
+  Prefs::SetInt("settingpannel", 1);
+  Prefs::SetInt(playersettings::kSteering, 130);
+  Load(1);
+  auto* screen = engine->FindObjectOfType<SettingsScreen>(true);
+  ASSERT_NE(screen, nullptr);
+  ASSERT_EQ(screen->valueTexts.size(), 4u);
+  auto value = [&](size_t i) { return screen->valueTexts[i] ? screen->valueTexts[i]->text : "(none)"; };
+  EXPECT_EQ(value(0), "100%");
+  EXPECT_EQ(value(3), "130%") << "the stored steering, not the middle of the bar";
+  screen->musicSlider->SetValue(40);
+  EXPECT_EQ(value(1), "40%");
+  EXPECT_EQ(Prefs::GetInt(playersettings::kMusicVolume), 40);
+  screen->steeringSlider->SetValue(150);
+  EXPECT_EQ(value(3), "150%");
+}
+
+// The skip dialog says which level it opens, and when the level list has none left to open.
+TEST_F(MenuSceneTest, TheSkipDialogSaysWhatItUnlocks) {
+  Prefs::SetInt("settingpannel", 1);
+  Load(1);
+  MainMenu* menu = MainMenu::Instance();
+  ASSERT_NE(menu, nullptr);
+  ASSERT_NE(menu->SkipDialogText.get(), nullptr);
+  struct Row {
+    int level;  // stored "Level", 0 for none
+    const char* body;
+  } rows[] = {{0, "Unlock level 2 without playing it."},
+              {15, "Unlock level 16 without playing it."},
+              {16, "All 16 levels are open already."},
+              {25, "All 16 levels are open already."}};
+  for (const Row& r : rows) {
+    if (r.level) Prefs::SetInt("Level", r.level);
+    menu->SkipButton();
+    EXPECT_EQ(menu->SkipDialogText->text, r.body) << r.level;
+    menu->NoSkip();
+  }
+}
+
+// The level list names its landscape, whose ticks it shows: picked on the landscape screen, or
+// met again on the way back from a won level.
+TEST_F(MenuSceneTest, TheLevelListNamesItsLandscape) {
+  Prefs::SetInt("settingpannel", 1);
+  Load(1);
+  MainMenu* menu = MainMenu::Instance();
+  ASSERT_NE(menu->LevelTitle.get(), nullptr);
+  const char* titles[] = {"Snow: choose a level", "Green Hills: choose a level", "Desert: choose a level"};
+  for (int e = 0; e < 3; ++e) {
+    menu->LetsStart();
+    menu->SelectMode(e);
+    EXPECT_EQ(menu->LevelTitle->text, titles[e]);
+  }
+  LevelInfo::envType = 0;
+  MainMenu::openOnLevel = 2;  // as Next asks
+  Load(1);
+  EXPECT_TRUE(MainMenu::Instance()->LevelSelection->activeSelf());
+  EXPECT_EQ(MainMenu::Instance()->LevelTitle->text, titles[0]);
 }

@@ -111,6 +111,21 @@ TEST_F(ShowroomTest, BuyNeedsEarningsOfAtLeastThePrice) {
   EXPECT_FALSE(noCash->activeSelf());
 }
 
+// The refusal says by how much: the vehicle's price against the cash held.
+TEST_F(ShowroomTest, NotEnoughCashNamesThePriceAndTheCash) {
+  Build();
+  Text* why = Object("Why", noCash)->AddComponent<Text>();
+  room->insufficentcashText = why;
+  room->carNames = {"Ranger", "Dune Runner", "Ridge Crawler", "Thunder"};
+  Prefs::SetInt("Earning", 2999);
+  room->Right();
+  room->Buy();
+  EXPECT_EQ(why->text, "The Dune Runner costs 3000 and you have 2999.\nFinish missions or watch a video to earn more.");
+  room->carNames.clear();  // a showroom without names still reads
+  room->Buy();
+  EXPECT_EQ(why->text, "Vehicle 2 costs 3000 and you have 2999.\nFinish missions or watch a video to earn more.");
+}
+
 TEST_F(ShowroomTest, BuyingTheNextVehicleMakesItOwned) {
   Prefs::SetInt("Earning", 5000);
   Build();
@@ -180,6 +195,7 @@ TEST_F(ShowroomTest, TheBuyButtonReadsOwnedAffordableShortOrLocked) {
       {0, 3000, 1, O::Affordable, "BUY", true, false, &VantorCarChange::buyColor},      // cash equal to the price
       {0, 2999, 1, O::Short, "BUY", true, true, &VantorCarChange::buyShortColor},       // pressable, says why not
       {0, 99999, 2, O::Locked, "LOCKED", false, false, &VantorCarChange::buyOffColor},  // behind the next one
+      {0, 0, 2, O::Locked, "LOCKED", false, true, &VantorCarChange::buyOffColor},       // and out of reach
       {2, 0, 3, O::Short, "BUY", true, true, &VantorCarChange::buyShortColor},          // the last one is next
       {3, 0, 3, O::Owned, "OWNED", false, false, &VantorCarChange::buyOffColor},        // all owned
   };

@@ -8,6 +8,7 @@
 #include "engine/core/registry.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
+#include "engine/input/input.h"
 #include "engine/prefs/pref_store.h"
 #include "engine/ui/ui.h"
 #include "game/core/level_info.h"
@@ -106,6 +107,28 @@ TEST_F(LevelTest, PauseSlowsToATenthAndResumes) {
   EXPECT_FALSE(pausePanel->activeSelf());
   EXPECT_FLOAT_EQ(music->volume, 0.4f);
   EXPECT_FLOAT_EQ(Time::timeScale(), 1);
+}
+
+// Escape and P do what the pause button does while it can be pressed; under an end panel they
+// would open the pause panel out of sight. A pause that is on can still be ended.
+TEST_F(LevelTest, ThePauseKeyWorksWhereThePauseButtonDoes) {
+  Build();
+  auto tap = [&] {
+    Input::InjectKey("Escape", true);
+    engine->RunFrame();
+    Input::InjectKey("Escape", false);
+    engine->RunFrame();
+  };
+  tap();
+  EXPECT_TRUE(pausePanel->activeSelf()) << "while driving";
+  gm->failCondition = true;  // the clock runs out while paused: the fail panel over the pause one
+  engine->RunFrame();
+  ASSERT_TRUE(failPanel->activeSelf());
+  tap();
+  EXPECT_FALSE(pausePanel->activeSelf()) << "the pause on is ended";
+  tap();
+  EXPECT_FALSE(pausePanel->activeSelf()) << "no new pause under the fail panel";
+  EXPECT_FLOAT_EQ(Time::timeScale(), 0.2f);
 }
 
 TEST_F(LevelTest, ClockRunsOutIntoTheFailurePanel) {

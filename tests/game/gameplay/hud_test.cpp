@@ -3,6 +3,9 @@
 // result panels show what the store then holds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/core/transform.h"
@@ -11,10 +14,13 @@
 
 #include "engine/render/camera.h"
 #include "game/core/completed_levels.h"
+#include "game/core/progress.h"
+#include "game/frontend/key_bindings.h"
 #include "game/frontend/main_menu.h"
 #include "game/gameplay/game_manager.h"
 #include "game/gameplay/guidance.h"
 #include "game/gameplay/hud.h"
+#include "game/vehicle/suv_state_pattern.h"
 #include "game/cameras/free_camera_switch.h"
 #include "game/gameplay/touch_visibility.h"
 #include "game/vehicle/jump_trigger.h"
@@ -33,10 +39,12 @@ TEST(HudText, MissionBriefsAndReachedFigures) {
     const char *brief, *reached;
   } rows[] = {
       {0, 600, 300, 599.9, "Travel 600 m in 5:00", "599 / 600 m"},
-      {1, 1, 300, 0, "Drift to level 2 in 5:00", "Drift level 1 / 2"},
+      // The numbers the drift meter's count and the counter show: the target itself.
+      {1, 1, 300, 0, "Fill the drift meter once in 5:00", "0 / 1 full drift meter"},
+      {1, 3, 300, 2, "Fill the drift meter 3 times in 5:00", "2 / 3 full drift meters"},
       {2, 10, 300, 8.44, "Spend 10 s in the air in 5:00", "8.4 / 10 s in the air"},
       {3, 3, 400, 2.96, "Stay above 100 km/h for 3 s in 6:40", "3.0 / 3 s above 100 km/h"},
-      {4, 1, 300, 0, "Destroy 1 box in 5:00", "0 / 1 boxes"},
+      {4, 1, 300, 0, "Destroy 1 box in 5:00", "0 / 1 box"},
       {4, 8, 400, 7, "Destroy 8 boxes in 6:40", "7 / 8 boxes"},
       {9, 5, 59, 1e300, "Mission 9 in 59 Sec", "1000000000000000 / 5"},
   };
@@ -111,6 +119,59 @@ TEST_F(HudTest, TheStartBannerShowsTheMissionAndGoesWithoutTakingThePointer) {
   EXPECT_EQ(UiSystem::HitTest(a.center()), nullptr) << "the banner lets the scene's controls work";
   Frames(150);
   EXPECT_FALSE(banner->activeSelf());
+}
+
+// A landing pays while the level runs, and the driving screen says so for a moment; once the
+// level has ended the panel tells the figures and the line stays away.
+TEST_F(HudTest, ALandingsPayShowsOverTheSpeedometer) {
+  StartLevel(1, 0);
+  SceneObject* line = engine->FindByPath("Canvas/Reward");
+  ASSERT_NE(line, nullptr);
+  EXPECT_FALSE(line->activeSelf());
+  SceneObject* car = GameManager::Instance()->playerObj.get();
+  int before = Prefs::GetInt("Earning");
+  // As a ramp's trigger does at take-off, then a short flight.
+  auto* suv = car->GetComponent<SUVStatePattern>();
+  suv->currentState->ToAirBorn();
+  car->transform().SetPosition(car->transform().position() + Vec3(0, 2, 0));
+  bool shown = false;
+  for (int i = 0; i < 180 && !shown; ++i) {
+    Frames(1);
+    shown = line->activeSelf();
+  }
+  ASSERT_TRUE(shown) << "no landing seen; cash " << before << " -> " << Prefs::GetInt("Earning");
+  EXPECT_EQ(Prefs::GetInt("Earning"), before + 50);
+  EXPECT_EQ(line->GetComponent<Text>()->text, "+50 landing bonus");
+  Frames(120);
+  EXPECT_FALSE(line->activeSelf()) << "the line passes";
+
+  GameManager::Instance()->failCondition = true;  // the level ends
+  progress::AddEarning(300);
+  Frames(2);
+  EXPECT_FALSE(line->activeSelf());
+}
+
+// In a speed mission a drop below 100 km/h sets the time back to nothing: the driving screen
+// says so, once the run had counted for something.
+TEST_F(HudTest, ASpeedRunLostIsSaid) {
+  StartLevel(0, 3);
+  SceneObject* line = engine->FindByPath("Canvas/Reward");
+  auto* suv = GameManager::Instance()->playerObj->GetComponent<SUVStatePattern>();
+  ASSERT_TRUE(line && suv);
+  struct Row {
+    float before;
+    bool said;
+  } rows[] = {{2.4f, true}, {0.2f, false}};  // a counted run, a brush with 100 km/h
+  for (const Row& r : rows) {
+    Frames(120);  // any earlier line has passed
+    ASSERT_FALSE(line->activeSelf());
+    suv->speedTime = r.before;
+    Frames(1);
+    suv->speedTime = 0;  // as falling back to the normal state does
+    Frames(1);
+    EXPECT_EQ(line->activeSelf(), r.said) << r.before;
+    if (r.said) EXPECT_EQ(line->GetComponent<Text>()->text, "Below 100 km/h: time reset");
+  }
 }
 
 // While the start banner shows, every marker stands clear of it: boxes straight ahead put their
@@ -274,6 +335,77 @@ void CheckBackings(const SceneObject& o, std::vector<UiArea>& plates, Unbacked& 
   }
   for (size_t i = 0; i < o.transform().childCount(); ++i)
     CheckBackings(o.transform().GetChild(i)->object(), plates, out, path);
+}
+
+// The steering choice (Wheel, Buttons) shows with the touch controls it chooses between: not
+// while the free camera has put them away, and back with them after it.
+TEST_F(HudTest, TheSteeringChoiceGoesWithTheTouchControls) {
+  Prefs::SetInt("TouchControls", 1);
+  StartLevel(0, 0, 3);
+  SceneObject* pedals = engine->FindByPath("Canvas/Touch Controls");
+  SceneObject* choice = engine->FindByPath("Canvas/Steering Wheel On");
+  auto* fc = engine->FindByPath("Free Camera Switch")->GetComponent<FreeCameraSwitch>();
+  ASSERT_TRUE(pedals && choice && fc);
+  for (bool free : {false, true, false}) {
+    fc->SetFree(free);
+    Frames(2);
+    EXPECT_EQ(pedals->activeSelf(), !free) << (free ? "free camera" : "driving");
+    EXPECT_EQ(choice->activeSelf(), !free) << (free ? "free camera" : "driving");
+  }
+}
+
+// The touch controls stand out from snow and from bright sand: each face, laid over white,
+// stays well darker than the white, whatever its colour.
+TEST_F(HudTest, TouchControlsReadOverSnow) {
+  Prefs::SetInt("TouchControls", 1);
+  StartLevel(0, 0, 3);
+  SceneObject* pedals = engine->FindByPath("Canvas/Touch Controls");
+  ASSERT_NE(pedals, nullptr);
+  int checked = 0;
+  for (HoldButton* b : pedals->GetComponentsInChildren<HoldButton>(true)) {
+    auto* face = b->GetComponent<Image>();
+    ASSERT_NE(face, nullptr);
+    Color c = face->color;
+    auto over = [&](float ch) { return ch * c.a + (1 - c.a); };  // over white
+    float lum = 0.2126f * over(c.r) + 0.7152f * over(c.g) + 0.0722f * over(c.b);
+    EXPECT_LT(lum, 0.75f) << b->object().path();
+    ++checked;
+  }
+  EXPECT_GE(checked, 6) << "gas, brake, left, right, handbrake, nitro";
+}
+
+// The HUD names the keys as the player has bound them: the free camera moved to G, the reset to
+// T; then the free camera's own F given to the reset, so no key drives the free camera at all.
+TEST_F(HudTest, KeyHintsFollowThePlayersLayout) {
+  Prefs::SetInt("TouchControls", 1);  // the reset button stands with the touch controls
+  struct Row {
+    const char* freeKey;
+    const char* resetKey;
+    const char *freeLabel, *driveLabel, *resetLabel, *hintEnd;
+  } rows[] = {
+      {nullptr, nullptr, "FREE CAM (F)", "DRIVE (F)", "RESET (R)", "F: drive"},
+      {"G", "T", "FREE CAM (G)", "DRIVE (G)", "RESET (T)", "G: drive"},
+      {"G", "F", "FREE CAM (G)", "DRIVE (G)", "RESET (F)", "G: drive"},
+      {nullptr, "F", "FREE CAM", "DRIVE", "RESET (F)", "explosion"},
+  };
+  for (const Row& r : rows) {
+    keybindings::ResetAll();
+    if (r.freeKey) ASSERT_TRUE(keybindings::Bind(7, r.freeKey));
+    if (r.resetKey) ASSERT_TRUE(keybindings::Bind(9, r.resetKey));
+    StartLevel(0, 0, 2);
+    SCOPED_TRACE(r.freeLabel);
+    Text* label = Get<Text>("Canvas/Free Camera/Label");
+    Text* hint = Get<Text>("Canvas/Free Camera Help");
+    auto* fc = engine->FindByPath("Free Camera Switch")->GetComponent<FreeCameraSwitch>();
+    ASSERT_TRUE(label && hint && fc);
+    EXPECT_EQ(label->text, r.freeLabel);
+    EXPECT_EQ(Get<Text>("Canvas/Touch Controls/Reset Car/Label")->text, r.resetLabel);
+    fc->SetFree(true);
+    EXPECT_EQ(label->text, r.driveLabel);
+    std::string line = hint->text;
+    EXPECT_EQ(line.substr(line.size() - std::min(line.size(), std::strlen(r.hintEnd))), r.hintEnd) << line;
+  }
+  keybindings::ResetAll();
 }
 
 TEST_F(HudTest, TheGameplaySceneLoadsWithoutUnknownFields) {
