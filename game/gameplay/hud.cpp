@@ -24,9 +24,12 @@ namespace gameplay {
 namespace {
 using M = GameManager::MissionType;
 
+// Cut, not rounded, like the whole figure beside it: 1.96 s reads 1.9 next to a 1, and 9.96 never
+// reads as the 10 that would have won.
 std::string Tenths(double v) {
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%.1f", std::isfinite(v) ? std::clamp(v, -1e9, 1e9) : 0.0);
+  const double tenths = std::isfinite(v) ? std::trunc(std::clamp(v, -1e9, 1e9) * 10.0) / 10.0 : 0.0;
+  std::snprintf(buf, sizeof buf, "%.1f", tenths == 0.0 ? 0.0 : tenths);
   return buf;
 }
 

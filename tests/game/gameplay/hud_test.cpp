@@ -43,7 +43,9 @@ TEST(HudText, MissionBriefsAndReachedFigures) {
       {1, 1, 300, 0, "Fill the drift meter once in 5:00", "0 / 1 full drift meter"},
       {1, 3, 300, 2, "Fill the drift meter 3 times in 5:00", "2 / 3 full drift meters"},
       {2, 10, 300, 8.44, "Spend 10 s in the air in 5:00", "8.4 / 10 s in the air"},
-      {3, 3, 400, 2.96, "Stay above 100 km/h for 3 s in 6:40", "3.0 / 3 s above 100 km/h"},
+      // Cut like the whole figure: 2.96 s has not won yet and must not read 3.0.
+      {3, 3, 400, 2.96, "Stay above 100 km/h for 3 s in 6:40", "2.9 / 3 s above 100 km/h"},
+      {2, 10, 300, 1.96, "Spend 10 s in the air in 5:00", "1.9 / 10 s in the air"},
       {4, 1, 300, 0, "Destroy 1 box in 5:00", "0 / 1 box"},
       {4, 8, 400, 7, "Destroy 8 boxes in 6:40", "7 / 8 boxes"},
       {9, 5, 59, 1e300, "Mission 9 in 59 Sec", "1000000000000000 / 5"},
