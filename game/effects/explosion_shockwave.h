@@ -27,7 +27,15 @@ class ExplosionShockwave : public engine::Component, public IExplosionModule {
 
   /// The ring shared by all shockwaves; built on the first detonation.
   static std::shared_ptr<engine::Mesh> meshInstance;
-  static constexpr int kRingSegments = 40;
+  static constexpr int kRingSegments = 40;  // the most a ring is drawn with (meshInstance)
+  static constexpr int kMinRingSegments = 12;
+
+  /// The shared ring of `segments` segments, clamped to kMinRingSegments..kRingSegments and
+  /// rounded up to a multiple of 4 (so that few meshes exist); kRingSegments is meshInstance.
+  static std::shared_ptr<engine::Mesh> RingMesh(int segments);
+  /// Segments enough for a ring `radiusPx` pixels (of the pass drawing it) in radius: its
+  /// outline strays from the circle by at most a quarter of a pixel.
+  static int SegmentsFor(float radiusPx);
 
   void OnExplode(ExplosionSystem& parent) override;
   /// What a detonation does: the ring object, its material and its scheduled end.

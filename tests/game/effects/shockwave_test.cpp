@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "effects_fixture.h"
 #include "engine/render/renderer.h"
 #include "game/effects/explosion_shockwave.h"
 #include "game/effects/shader_names.h"
+#include "engine/render/render_settings.h"
 
 using namespace engine;
 using Fulmina::ExplosionShockwave;
@@ -112,6 +115,55 @@ TEST_F(Shockwave, HandsEachRenderingCameraItsMatrix) {
   second->depth = 5;
   Frames(1);
   EXPECT_EQ(s->material->GetMatrix("_Camera2World"), second->transform().localToWorld());
+}
+
+// A ring's outline keeps within a quarter of a pixel of its circle with as few segments as do
+// that, and never more than the full ring's.
+TEST(ShockwaveRing, SegmentsFollowTheRadiusOnScreen) {
+  auto stray = [](int n, float r) { return r * (1 - std::cos(3.14159265f / float(n))); };
+  int last = 0;
+  for (float r : {1.0f, 5.0f, 12.0f, 25.0f, 60.0f, 100.0f, 400.0f}) {
+    const int n = ExplosionShockwave::SegmentsFor(r);
+    EXPECT_GE(n, last) << r << " px: larger rings never take fewer";
+    last = n;
+    if (n < ExplosionShockwave::kRingSegments) {
+      EXPECT_LE(stray(n, r), 0.25f) << r << " px";
+    }
+    if (n > ExplosionShockwave::kMinRingSegments) {
+      EXPECT_GT(stray(n - 2, r), 0.25f) << r << " px: no more than needed";
+    }
+    auto mesh = ExplosionShockwave::RingMesh(n);
+    const int segments = int(mesh->vertices.size() / 2);
+    EXPECT_GE(segments, n) << r << " px";
+    EXPECT_LT(segments, n + 4) << r << " px";
+  }
+  EXPECT_EQ(ExplosionShockwave::SegmentsFor(400), ExplosionShockwave::kRingSegments);
+  for (float bad : {0.0f, -3.0f, std::nanf("")}) {
+    EXPECT_EQ(ExplosionShockwave::SegmentsFor(bad), ExplosionShockwave::kMinRingSegments) << bad;
+  }
+  EXPECT_EQ(ExplosionShockwave::RingMesh(1000), ExplosionShockwave::meshInstance);
+  EXPECT_EQ(ExplosionShockwave::RingMesh(13), ExplosionShockwave::RingMesh(16)) << "shared by count";
+}
+
+// Each camera draws the ring with the segments its size there needs: a near ring in full, a far
+// one coarser, and the coarse reduced pass coarser still.
+TEST_F(Shockwave, EachCameraTakesTheSegmentsItsViewNeeds) {
+  const int saved = Quality::level();
+  ExplosionShockwave* nearRing = Detonate({0, 2, -9});
+  ExplosionShockwave* farRing = Detonate({0, 2, 60});
+  auto segments = [](ExplosionShockwave* s) {
+    return int(s->shockwave->GetComponent<MeshRenderer>()->mesh->vertices.size() / 2);
+  };
+  Quality::SetLevel(6);
+  Frames(1);
+  EXPECT_EQ(segments(nearRing), ExplosionShockwave::kRingSegments);
+  const int farFull = segments(farRing);
+  EXPECT_LT(farFull, ExplosionShockwave::kRingSegments);
+  Quality::SetLevel(3);
+  Frames(1);
+  ASSERT_TRUE(farRing->material->reducedResolution);
+  EXPECT_LT(segments(farRing), farFull) << "a sixteenth of the pixels";
+  Quality::SetLevel(saved);
 }
 
 }  // namespace
