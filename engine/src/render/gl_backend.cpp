@@ -371,7 +371,9 @@ class GlBackend final : public RenderBackend {
     } else if (straight) {
       output_ = {scene_.fbo, scene_.w, scene_.h, true};
     } else {
-      EnsureTarget(final_, outW_, outH_, false);
+      // Colour only: the copy and the UI test no depth, and a depth buffer that is attached
+      // costs the software renderer work at every pixel all the same.
+      EnsureTextureTarget(final_, outW_, outH_, true, false);
       output_ = {final_.fbo, final_.w, final_.h, true};
     }
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, output_.fbo);
@@ -831,6 +833,9 @@ class GlBackend final : public RenderBackend {
     else glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    // The scaled copy's filter at the image's rim must not reach round to the opposite side.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
     if (depthTexture) {
       t.depthIsTexture = true;
