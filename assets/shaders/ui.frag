@@ -1,6 +1,6 @@
-// Solid, textured (TEXTURED) or glyph-coverage (COVERAGE: glyph atlas, red channel) quads with
-// optional rounded corners. One variant a kind rather than a branch: a software renderer would run
-// both texture reads in every pixel of every quad.
+// Solid, textured (TEXTURED) or glyph-coverage (COVERAGE: glyph atlas, red channel) quads, with
+// rounded corners in ROUNDED. One variant a kind rather than a branch: a software renderer would
+// run both texture reads, and the corners' distance, in every pixel of every quad.
 #ifdef GL_ES
 #define NOPERSPECTIVE
 #else
@@ -25,10 +25,12 @@ void main() {
 #ifdef COVERAGE
   c.a *= texture(u_texture, v_uv).r;
 #endif
-  // Rounded corners: the distance to the rounded rectangle (zero radius leaves the quad whole).
+#ifdef ROUNDED
+  // The distance to the rounded rectangle.
   float radius = v_shape.z;
   vec2 q = abs(v_local) - (v_shape.xy - vec2(radius));
   float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - radius;
-  c.a *= radius > 0.0 ? clamp(0.5 - d, 0.0, 1.0) : 1.0;
+  c.a *= clamp(0.5 - d, 0.0, 1.0);
+#endif
   fragColor = c;
 }
