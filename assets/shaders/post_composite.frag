@@ -7,7 +7,12 @@
 // pixel takes; the screen derivatives of that tap give each pixel its neighbours inside its 2x2
 // block, and an edge there is blended across. (A software renderer runs both sides of a branch,
 // so a tap taken only on edges would cost every pixel: each tap is a good share of this pass.)
-in vec2 v_uv;
+#ifdef GL_ES
+#define NOPERSPECTIVE
+#else
+#define NOPERSPECTIVE noperspective
+#endif
+NOPERSPECTIVE in vec2 v_uv;
 uniform sampler2D u_scene;
 uniform sampler2D u_bloom;
 uniform vec2 u_sceneTexel;   // one texel of the scene

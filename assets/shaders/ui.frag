@@ -1,10 +1,15 @@
-// Solid, textured (TEXTURED) or glyph-coverage (COVERAGE: glyph atlas, red channel) quads with
-// optional rounded corners. One variant a kind rather than a branch: a software renderer would run
-// both texture reads in every pixel of every quad.
-in vec2 v_uv;
-in vec4 v_color;
-in vec4 v_rect;
-in float v_radius;
+// Solid, textured (TEXTURED) or glyph-coverage (COVERAGE: glyph atlas, red channel) quads, with
+// rounded corners in ROUNDED. One variant a kind rather than a branch: a software renderer would
+// run both texture reads, and the corners' distance, in every pixel of every quad.
+#ifdef GL_ES
+#define NOPERSPECTIVE
+#else
+#define NOPERSPECTIVE noperspective
+#endif
+NOPERSPECTIVE in vec2 v_uv;
+NOPERSPECTIVE in vec2 v_local;
+flat in vec4 v_color;
+flat in vec3 v_shape;
 
 #if defined(TEXTURED) || defined(COVERAGE)
 uniform sampler2D u_texture;
@@ -20,9 +25,12 @@ void main() {
 #ifdef COVERAGE
   c.a *= texture(u_texture, v_uv).r;
 #endif
-  // Rounded corners: the distance to the rounded rectangle (zero radius leaves the quad whole).
-  vec2 q = abs(v_rect.xy) - (v_rect.zw - vec2(v_radius));
-  float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - v_radius;
-  c.a *= v_radius > 0.0 ? clamp(0.5 - d, 0.0, 1.0) : 1.0;
+#ifdef ROUNDED
+  // The distance to the rounded rectangle.
+  float radius = v_shape.z;
+  vec2 q = abs(v_local) - (v_shape.xy - vec2(radius));
+  float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - radius;
+  c.a *= clamp(0.5 - d, 0.0, 1.0);
+#endif
   fragColor = c;
 }

@@ -1,4 +1,11 @@
-// UI quads in screen pixels, origin at the bottom left.
+// UI quads in screen pixels, origin at the bottom left. What is the same at every corner of a
+// quad goes flat, and the 2-D rest without the perspective divide (ES 3.00 has no noperspective):
+// a software renderer otherwise interpolates every input at every pixel, divide included.
+#ifdef GL_ES
+#define NOPERSPECTIVE
+#else
+#define NOPERSPECTIVE noperspective
+#endif
 layout(location = 0) in vec2 a_position;
 layout(location = 1) in vec2 a_uv;
 layout(location = 2) in vec4 a_color;
@@ -7,15 +14,15 @@ layout(location = 4) in float a_radius;
 
 uniform vec2 u_screen;
 
-out vec2 v_uv;
-out vec4 v_color;
-out vec4 v_rect;
-out float v_radius;
+NOPERSPECTIVE out vec2 v_uv;
+NOPERSPECTIVE out vec2 v_local;
+flat out vec4 v_color;
+flat out vec3 v_shape;  // half size, corner radius
 
 void main() {
   v_uv = a_uv;
+  v_local = a_rect.xy;
   v_color = a_color;
-  v_rect = a_rect;
-  v_radius = a_radius;
+  v_shape = vec3(a_rect.zw, a_radius);
   gl_Position = vec4(a_position / u_screen * 2.0 - 1.0, 0.0, 1.0);
 }

@@ -65,7 +65,11 @@ class Window {
       SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, t.minor);
       SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, t.es ? 0 : SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
       SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-      SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+      // The 3-D image has a depth buffer of its own; the window takes only the finished picture
+      // and the UI, and a depth buffer attached to it costs a software renderer work at every
+      // pixel all the same.
+      SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+      SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
       window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(1, o.width),
                                  std::max(1, o.height), flags);
       if (!window_) continue;

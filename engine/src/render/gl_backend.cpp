@@ -371,7 +371,9 @@ class GlBackend final : public RenderBackend {
     } else if (straight) {
       output_ = {scene_.fbo, scene_.w, scene_.h, true};
     } else {
-      EnsureTarget(final_, outW_, outH_, false);
+      // Colour only: the copy and the UI test no depth, and a depth buffer that is attached
+      // costs the software renderer work at every pixel all the same.
+      EnsureTextureTarget(final_, outW_, outH_, true, false);
       output_ = {final_.fbo, final_.w, final_.h, true};
     }
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, output_.fbo);
@@ -411,8 +413,9 @@ class GlBackend final : public RenderBackend {
     if (quads.empty()) return;
     FirstFrameStep("UI");
     Phase(RenderPass::Ui);
-    // One program a kind of quad: solid, textured, glyph coverage.
-    Program* kinds[3] = {GetProgram("ui", {}), nullptr, nullptr};
+    // One program a kind of quad: solid, textured, glyph coverage; each with or without rounded
+    // corners (glyphs and most images have none, and the corners' distance costs every pixel).
+    Program* kinds[6] = {GetProgram("ui", {}), nullptr, nullptr, nullptr, nullptr, nullptr};
     if (!kinds[0]) return;
     Program* bound = nullptr;
     glDisable(GL_DEPTH_TEST);
@@ -421,45 +424,60 @@ class GlBackend final : public RenderBackend {
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glBindVertexArray(uiVao_);
     glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
-    std::vector<float> v;
-    size_t i = 0;
-    while (i < quads.size()) {
-      // Consecutive quads with the same texture and mode go in one draw.
+    // Consecutive quads of one texture and kind go in one draw; all the draws' corners go up in
+    // one upload.
+    struct Batch {
+      size_t quad;  // its first quad
+      int mode;
+      GLint first;
+      GLsizei count;
+    };
+    std::vector<Batch> batches;
+    uiVertices_.clear();
+    for (size_t i = 0; i < quads.size();) {
       const Texture2D* tex = quads[i].texture.get();
-      bool cov = quads[i].coverage;
-      v.clear();
+      const bool cov = quads[i].coverage, round = quads[i].radius > 0;
+      const GLint first = GLint(uiVertices_.size() / 13);
       size_t j = i;
-      for (; j < quads.size() && quads[j].texture.get() == tex && quads[j].coverage == cov; ++j) {
+      for (; j < quads.size() && quads[j].texture.get() == tex && quads[j].coverage == cov &&
+             (quads[j].radius > 0) == round;
+           ++j) {
         const UiQuad& q = quads[j];
         Vec2 half = (q.max - q.min) * 0.5f;
         const Vec2 pos[6] = {q.min, {q.max.x, q.min.y}, q.max, q.min, q.max, {q.min.x, q.max.y}};
         const Vec2 uv[6] = {q.uvMin, {q.uvMax.x, q.uvMin.y}, q.uvMax, q.uvMin, q.uvMax, {q.uvMin.x, q.uvMax.y}};
         for (int k = 0; k < 6; ++k) {
           Vec2 local = pos[k] - (q.min + half);
-          v.insert(v.end(), {pos[k].x, pos[k].y, uv[k].x, uv[k].y, q.color.r, q.color.g, q.color.b, q.color.a, local.x,
-                             local.y, half.x, half.y, q.radius});
+          uiVertices_.insert(uiVertices_.end(), {pos[k].x, pos[k].y, uv[k].x, uv[k].y, q.color.r, q.color.g, q.color.b,
+                                                 q.color.a, local.x, local.y, half.x, half.y, q.radius});
         }
       }
-      const int mode = tex ? (cov ? 2 : 1) : 0;
-      if (!kinds[mode]) kinds[mode] = GetProgram("ui", {mode == 2 ? "COVERAGE" : "TEXTURED"});
-      Program* p = kinds[mode];
-      if (!p) {
-        i = j;
-        continue;
+      const int mode = (tex ? (cov ? 2 : 1) : 0) + (round ? 3 : 0);
+      batches.push_back({i, mode, first, GLsizei(uiVertices_.size() / 13) - first});
+      i = j;
+    }
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(uiVertices_.size() * sizeof(float)), uiVertices_.data(), GL_STREAM_DRAW);
+    for (const Batch& b : batches) {
+      if (!kinds[b.mode]) {
+        std::set<std::string> keys;
+        if (b.mode % 3 == 1) keys.insert("TEXTURED");
+        if (b.mode % 3 == 2) keys.insert("COVERAGE");
+        if (b.mode >= 3) keys.insert("ROUNDED");
+        kinds[b.mode] = GetProgram("ui", keys);
       }
+      Program* p = kinds[b.mode];
+      if (!p) continue;
       if (p != bound) {
         glUseProgram(p->id);
         glUniform2f(p->Loc("u_screen"), float(output_.w), float(output_.h));
         glUniform1i(p->Loc("u_texture"), 0);
         bound = p;
       }
-      if (tex) {
+      if (quads[b.quad].texture) {
         glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, TextureId(quads[i].texture));
+        glBindTexture(GL_TEXTURE_2D, TextureId(quads[b.quad].texture));
       }
-      glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * sizeof(float)), v.data(), GL_STREAM_DRAW);
-      glDrawArrays(GL_TRIANGLES, 0, GLsizei(v.size() / 13));
-      i = j;
+      glDrawArrays(GL_TRIANGLES, b.first, b.count);
     }
     glDisable(GL_BLEND);
     glBindVertexArray(0);
@@ -831,6 +849,9 @@ class GlBackend final : public RenderBackend {
     else glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    // The scaled copy's filter at the image's rim must not reach round to the opposite side.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
     if (depthTexture) {
       t.depthIsTexture = true;
@@ -1374,6 +1395,7 @@ class GlBackend final : public RenderBackend {
   uint64_t viewPass_ = 0;  // counts the camera passes; programs compare it with their own
   std::unique_ptr<startup::Phase> firstFrameStep_;
   GLuint uiVao_ = 0, uiVbo_ = 0, emptyVao_ = 0, farDepth_ = 0;
+  std::vector<float> uiVertices_;  // this frame's UI corners, kept for their capacity
   int outW_ = 1, outH_ = 1, sceneW_ = 1, sceneH_ = 1;
   bool sceneDrawn_ = false, reportedError_ = false;
   RenderStats* stats_ = nullptr;

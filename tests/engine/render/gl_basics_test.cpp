@@ -9,6 +9,7 @@
 #include "engine/render/render_settings.h"
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
+#include "engine/ui/ui.h"
 
 using namespace engine;
 
@@ -119,6 +120,37 @@ TEST_F(GlBasics, PointLightsReachWideSurfacesByTheirNearestPart) {
 }  // namespace
 
 namespace {
+
+// UI images with and without rounded corners side by side: a rounded corner shows what lies
+// below, a square corner, the straight edges and the middles are the image's.
+TEST_F(GlBasics, UiImagesRoundOnlyTheCornersTheyAskFor) {
+  SceneObject* root = engine.CreateObject("Canvas");
+  root->AddComponent<Canvas>()->referenceResolution = {160, 90};
+  auto image = [&](Vec2 centre, float radius, Color color) {
+    SceneObject* o = engine.CreateObject("Image", &root->transform());
+    auto* r = o->AddComponent<UiRect>();
+    r->anchorMin = r->anchorMax = Vec2(0);
+    r->anchoredPosition = centre, r->size = {60, 60};
+    auto* img = o->AddComponent<Image>();
+    img->cornerRadius = radius, img->color = color;
+  };
+  image({40, 45}, 20, {1, 0, 0, 1});  // x 10..70, y 15..75
+  image({120, 45}, 0, {0, 1, 0, 1});  // x 90..150
+  struct Probe {
+    int x, y;
+    Vec3 rgb;
+  } probes[] = {
+      {12, 17, {0, 0, 1}},  // outside the rounded corner: the clear colour
+      {40, 45, {1, 0, 0}},  // the rounded image's middle
+      {40, 16, {1, 0, 0}},  // its straight edge between the corners
+      {92, 17, {0, 1, 0}},  // the square image's corner is its own
+      {120, 45, {0, 1, 0}},
+  };
+  for (const Probe& p : probes) {
+    Vec3 c = Pixel(p.x, p.y);
+    EXPECT_LT(glm::length(c - p.rgb), 0.1f) << p.x << "," << p.y << ": " << c.x << " " << c.y << " " << c.z;
+  }
+}
 
 // Two cameras draw lit things with the same shader in one frame: each draw is placed by its own
 // camera's view, not by the view of the camera that used the shader before it.

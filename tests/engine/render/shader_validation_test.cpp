@@ -30,7 +30,9 @@ const std::vector<std::vector<std::string>> kVariants = {{},
                                                          {"FAR", "GRAIN"},
                                                          {"NO_CLOUDS"},
                                                          {"DOME", "NO_CLOUDS"},
-                                                         {"COVERAGE"}};
+                                                         {"COVERAGE"},
+                                                         {"ROUNDED"},
+                                                         {"TEXTURED", "ROUNDED"}};
 
 TEST(Shaders, AllValidForGl33CoreAndEs300) {
   std::string dir = engine::Assets::FilePath("shaders");
